@@ -1,0 +1,33 @@
+// INI files with the rules of the Windows profile functions: section and key names match
+// without regard to letter case, a value is read as at most 2047 characters, each write
+// changes one entry and leaves every other section, key and comment as it was. Texts are
+// UTF-8 here and in the system code page in the file.
+#pragma once
+
+#include <string>
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::string fileName);
+
+  const std::string& FileName() const { return FileName_; }
+
+  // The value, or `def` when the file, section or key is missing.
+  std::string ReadString(const std::string& section, const std::string& key,
+                         const std::string& def) const;
+  // Decimal, or hexadecimal after "0x"/"0X"; `def` when absent or not a whole 32-bit number.
+  int ReadInteger(const std::string& section, const std::string& key, int def) const;
+  // An integer that is not zero; `def` when absent or not a whole number.
+  bool ReadBool(const std::string& section, const std::string& key, bool def) const;
+  // True when the section holds the key.
+  bool ValueExists(const std::string& section, const std::string& key) const;
+
+  // Writes one entry, creating the file and the section when missing. Raises EWriteError
+  // "Unable to write to <file>" when the file can't be written.
+  void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  void WriteInteger(const std::string& section, const std::string& key, int value);
+  void WriteBool(const std::string& section, const std::string& key, bool value);
+
+ private:
+  std::string FileName_;
+};

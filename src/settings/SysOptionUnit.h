@@ -1,0 +1,35 @@
+// The host's system settings, sections "SysOption" and "DoorlockOption" of Option.ini.
+#pragma once
+
+#include <string>
+
+class TSysOption {
+ public:
+  // Keeps the settings file path; reads nothing.
+  explicit TSysOption(std::string FileName);
+
+  // Reads every key, with its default where absent or unreadable. The default password is
+  // the installation's, from Install.ini beside the settings file. Never fails.
+  void Load();
+  // Writes every key in order, the password in hash form. Raises EWriteError.
+  void Save();
+
+  int DoorlockPortNo = 8886;
+  int HandPortNo = 8886;
+  bool UseNativeDoorlockDb = false;
+  bool SaveDoorlockRecord = false;
+  int PolicePortNo = 8885;
+  int MemberPortNo = 8883;
+  int ScanPortNo = 8881;
+  std::string FileName;
+  std::string Password;  // stored form: an argon2id hash, or a clear text from a hand edit
+  int DelayMinutes = 0;
+  int DelayMinutes2 = 0;
+  bool WriteLog = true;
+  bool AutoReadDoorCard = false;
+  std::string PmsServer = "127.0.0.1";
+  int PmsServerPort = 9873;
+};
+
+// The process-wide settings; created and loaded at start-up.
+extern TSysOption* SysOption;

@@ -1,0 +1,23 @@
+// Conversion between UTF-8 (the program's inner text form) and the system's narrow code
+// page (the encoder library, the INI file, the log). On POSIX the locale's code set decides;
+// a plain C or POSIX locale counts as UTF-8.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace codepage {
+
+// The iconv name of the system's narrow code set ("UTF-8", "GBK", ...), fixed for the process.
+const std::string& SystemCodeSet();
+// Overrides the system code set (tests, and an installation that needs a fixed one).
+void SetSystemCodeSet(const std::string& codeSet);
+
+// UTF-8 text to the system code page; characters it can't hold become '?'.
+std::string ToSystem(std::string_view utf8);
+// System code page bytes to UTF-8; bytes that are no character become U+FFFD.
+std::string FromSystem(std::string_view narrow);
+// Between two named code sets, with the same replacement rules.
+std::string Convert(std::string_view text, const std::string& from, const std::string& to);
+
+}  // namespace codepage

@@ -1,0 +1,19 @@
+// Strict UTF-8 checking and the code point codec used for request texts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace utf8 {
+
+// True when the bytes are well-formed UTF-8: no stray continuation byte, no overlong form,
+// no surrogate, nothing above U+10FFFF, no sequence cut off by the end.
+bool IsValid(std::string_view bytes);
+// The request text of received bytes: the bytes themselves when valid, else the empty text.
+std::string DecodeRequest(std::string_view bytes);
+// Code points of valid UTF-8 (invalid input gives the empty result).
+std::u32string Decode(std::string_view bytes);
+// UTF-8 bytes of code points.
+std::string Encode(std::u32string_view text);
+
+}  // namespace utf8
