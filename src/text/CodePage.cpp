@@ -1,0 +1,108 @@
+#include "text/CodePage.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cerrno>
+#include <mutex>
+
+#include "text/StringUtils.h"
+
+namespace codepage {
+namespace {
+
+std::mutex codeSetMutex;
+std::string* codeSetOverride = nullptr;
+
+bool IsUtf8(const std::string& name) {
+  return SameText(name, "UTF-8") || SameText(name, "UTF8");
+}
+
+}  // namespace
+
+std::string CodeSetOfLocale(const char* localeName) {
+  locale_t loc = newlocale(LC_CTYPE_MASK, localeName, static_cast<locale_t>(0));
+  if (loc == static_cast<locale_t>(0)) return "UTF-8";
+  std::string name = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  // A plain C or POSIX locale reports ASCII; the program's texts are Chinese, so it counts as
+  // UTF-8 rather than turning every such text into question marks.
+  if (name.empty() || SameText(name, "ANSI_X3.4-1968") || SameText(name, "ASCII") ||
+      SameText(name, "US-ASCII"))
+    return "UTF-8";
+  return name;
+}
+
+const std::string& SystemCodeSet() {
+  static const std::string fromLocale = CodeSetOfLocale("");
+  std::lock_guard lock(codeSetMutex);
+  return codeSetOverride ? *codeSetOverride : fromLocale;
+}
+
+void SetSystemCodeSet(const std::string& codeSet) {
+  std::lock_guard lock(codeSetMutex);
+  static std::string storage;
+  storage = codeSet;
+  codeSetOverride = &storage;
+}
+
+std::string Convert(std::string_view text, const std::string& from, const std::string& to) {
+  if (text.empty()) return {};
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
+  const bool toUtf8 = IsUtf8(to);
+  std::string out;
+  out.resize(text.size() * 4 + 16);
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) break;
+    if (errno == E2BIG) {
+      const size_t used = outPtr - out.data();
+      out.resize(out.size() * 2);
+      outPtr = out.data() + used;
+      outLeft = out.size() - used;
+      continue;
+    }
+    // A byte sequence that is no character here, or a character the target can't hold:
+    // put a replacement in its place and go on after it.
+    const std::string replacement = toUtf8 ? "\xEF\xBF\xBD" : "?";
+    if (outLeft < replacement.size() + 1) {
+      const size_t used = outPtr - out.data();
+      out.resize(out.size() * 2);
+      outPtr = out.data() + used;
+      outLeft = out.size() - used;
+    }
+    for (char c : replacement) *outPtr++ = c, --outLeft;
+    // Skip one whole UTF-8 character when the source is UTF-8, else one byte.
+    size_t skip = 1;
+    if (IsUtf8(from)) {
+      const auto lead = static_cast<unsigned char>(*in);
+      skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (skip > inLeft) skip = inLeft;
+    }
+    in += skip;
+    inLeft -= skip;
+  }
+  iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+  iconv_close(cd);
+  out.resize(outPtr - out.data());
+  return out;
+}
+
+std::string ToSystem(std::string_view utf8) {
+  const std::string& target = SystemCodeSet();
+  if (IsUtf8(target)) return std::string(utf8);
+  return Convert(utf8, "UTF-8", target);
+}
+
+std::string FromSystem(std::string_view narrow) {
+  const std::string& source = SystemCodeSet();
+  if (IsUtf8(source)) return std::string(narrow);
+  return Convert(narrow, source, "UTF-8");
+}
+
+}  // namespace codepage

@@ -1,0 +1,118 @@
+#include "log/LogFileUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "TestSupport.h"
+#include "text/CodePage.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+// A clock that tests move by hand.
+struct FakeClock {
+  TDateTime now = EncodeDateTime({2024, 3, 5, 14, 7, 9, 0});
+  TClock clock() {
+    return [this] { return now; };
+  }
+};
+
+TEST(LogFile, NamesTheFileAfterTheStartDayAndFormatsEachEntry) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock());
+  EXPECT_EQ(log.FileName(), dir.dir() + "20240305.LOG");
+  EXPECT_FALSE(std::filesystem::exists(log.FileName()));
+
+  log.WriteLine("\xE7\xAB\xAF\xE5\x8F\xA3\xE6\x89\x93\xE5\xBC\x80\xE6\x88\x90\xE5\x8A\x9F");
+  log.WriteLine("");
+  log.WriteLine("收到消息: \r\n<a/>");
+  EXPECT_EQ(ReadFile(log.FileName()),
+            "2024-03-05 14:07:09 端口打开成功\r\n"
+            "2024-03-05 14:07:09 \r\n"
+            "2024-03-05 14:07:09 收到消息: \r\n<a/>\r\n");
+}
+
+TEST(LogFile, KeepsTheStartDaysFileAcrossMidnight) {
+  TempDir dir;
+  FakeClock clock;
+  clock.now = EncodeDateTime({2024, 3, 5, 23, 59, 0, 0});
+  TLogFile log(dir.dir(), {}, clock.clock());
+  clock.now = EncodeDateTime({2024, 3, 6, 0, 1, 0, 0});
+  log.WriteLine("later");
+  EXPECT_EQ(ReadFile(dir.path() / "20240305.LOG"), "2024-03-06 00:01:00 later\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "20240306.LOG"));
+}
+
+TEST(LogFile, SwitchedOffTouchesNothing) {
+  TempDir dir;
+  FakeClock clock;
+  bool on = false;
+  TLogFile log(
+      dir.dir(), [&] { return on; }, clock.clock());
+  log.WriteLine("dropped");
+  EXPECT_FALSE(std::filesystem::exists(log.FileName()));
+  on = true;
+  log.WriteLine("kept");
+  EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 kept\r\n");
+}
+
+TEST(LogFile, AFileThatCantBeWrittenDropsTheEntryAndTheNextCallTriesAgain) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock());
+  // A directory in the file's place makes every open fail, also for root.
+  std::filesystem::create_directory(log.FileName());
+  EXPECT_NO_THROW(log.WriteLine("lost"));
+  std::filesystem::remove(log.FileName());
+  log.WriteLine("back");
+  EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 back\r\n");
+
+  TLogFile nowhere(dir.dir() + "missing/", {}, clock.clock());
+  EXPECT_NO_THROW(nowhere.WriteLine("lost"));
+}
+
+TEST(LogFile, WritesInTheSystemCodePage) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock());
+  codepage::SetSystemCodeSet("GBK");
+  log.WriteLine("中文");
+  codepage::SetSystemCodeSet("UTF-8");
+  EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 \xD6\xD0\xCE\xC4\r\n");
+}
+
+TEST(LogFile, ConcurrentWritersNeverLoseOrInterleaveEntries) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock());
+  constexpr int kPerThread = 300;
+  const std::string a(200, 'a'), b(200, 'b');
+  std::thread t1([&] {
+    for (int i = 0; i < kPerThread; ++i) log.WriteLine(a);
+  });
+  std::thread t2([&] {
+    for (int i = 0; i < kPerThread; ++i) log.WriteLine(b);
+  });
+  t1.join();
+  t2.join();
+  const std::string content = ReadFile(log.FileName());
+  const std::string lineA = "2024-03-05 14:07:09 " + a + "\r\n";
+  const std::string lineB = "2024-03-05 14:07:09 " + b + "\r\n";
+  ASSERT_EQ(content.size(), kPerThread * (lineA.size() + lineB.size()));
+  int countA = 0, countB = 0;
+  for (size_t pos = 0; pos < content.size(); pos += lineA.size()) {
+    const std::string line = content.substr(pos, lineA.size());
+    countA += line == lineA;
+    countB += line == lineB;
+  }
+  EXPECT_EQ(countA, kPerThread);
+  EXPECT_EQ(countB, kPerThread);
+}
+
+}  // namespace

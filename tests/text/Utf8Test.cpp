@@ -1,0 +1,42 @@
+#include "text/Utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  bool valid;
+};
+
+TEST(Utf8, AcceptsWellFormedAndRefusesEveryMalformedSequence) {
+  const Utf8Case cases[] = {
+      {"empty", "", true},
+      {"ascii", "<a type=\"ReadCard\"/>", true},
+      {"two-byte", "\xC3\xA9", true},
+      {"three-byte Chinese", "\xE4\xB8\xAD\xE6\x96\x87", true},
+      {"four-byte", "\xF0\x9F\x98\x80", true},
+      {"GBK bytes D6 D0", "<a>\xD6\xD0</a>", false},
+      {"stray continuation", "a\x80", false},
+      {"overlong slash", "\xC0\xAF", false},
+      {"overlong three-byte", "\xE0\x80\xAF", false},
+      {"surrogate", "\xED\xA0\x80", false},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", false},
+      {"cut off at the end", "ab\xE4\xB8", false},
+      {"lead byte FF", "\xFF", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8::IsValid(c.bytes), c.valid) << c.name;
+    EXPECT_EQ(utf8::DecodeRequest(c.bytes), c.valid ? c.bytes : "") << c.name;
+  }
+}
+
+TEST(Utf8, DecodeAndEncodeRoundTrip) {
+  const std::u32string text = U"A\u00e9\u4e2d\U0001F600";
+  EXPECT_EQ(utf8::Decode(utf8::Encode(text)), text);
+  EXPECT_EQ(utf8::Encode(U"\u4e2d"), "\xE4\xB8\xAD");
+  EXPECT_TRUE(utf8::Decode("\xD6\xD0").empty());
+}
+
+}  // namespace
