@@ -1,1 +1,123 @@
-int main() { return 0; }
+// Program entry: start-up in order, the main window, shutdown in reverse order.
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "driver/NewICDLL.h"
+#include "driver/OptionUnit.h"
+#include "driver/VarnokMFDoorlockUnit.h"
+#include "host/DeviceWorker.h"
+#include "host/MainFormUnit.h"
+#include "log/LogFileUnit.h"
+#include "settings/AppPaths.h"
+#include "settings/SysOptionUnit.h"
+
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
+}
+
+// SIGINT and SIGTERM end the run as a closed window does, without the password prompt: a
+// signal from the system or a service manager is not a window close.
+void InstallStopSignals(QApplication& application) {
+  if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
+    QApplication::quit();
+  });
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+}  // namespace
+#else
+namespace {
+void InstallStopSignals(QApplication&) {}
+}  // namespace
+#endif
+
+int main(int argc, char* argv[]) {
+  const std::string directory = ExecutableDirectory();
+  const std::string settingsFile = directory + "Option.ini";
+
+  // 1. Lock options, 2. system settings, 3. the day's log.
+  auto option = std::make_unique<TOption>(settingsFile);
+  option->Load();
+  Option = option.get();
+  auto sysOption = std::make_unique<TSysOption>(settingsFile);
+  sysOption->Load();
+  SysOption = sysOption.get();
+  auto logFile = std::make_unique<TLogFile>(directory, [] { return SysOption->WriteLog; });
+  LogFile = logFile.get();
+
+  // Everything that touches the encoder or the record store runs on one worker thread.
+  auto worker = std::make_unique<TDeviceWorker>();
+  DeviceWorker = worker.get();
+
+  // 4. The record store; a failure is logged and start-up goes on.
+  auto store = TDoorlockRecordManager::Create(directory, settingsFile);
+  worker->Run([&store] { store->Connect(); });
+  DoorlockRecordManager = store.get();
+
+  // 5. The application object; without a display it draws offscreen.
+  if (IsHeadless()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  InstallStopSignals(application);
+
+  int status = 0;
+  {
+    // 6. The door-lock driver over the encoder library beside the executable.
+    std::unique_ptr<TNewICDLL> library;
+    try {
+      library = std::make_unique<TNewICDLL>(TNewICDLL::Load(directory));
+    } catch (const std::exception& e) {
+      LogLine(e.what());
+      ShowErrorBox(nullptr, e.what());
+      status = 1;
+    }
+    if (library) {
+      auto driver = std::make_unique<TVarnokMFDoorlock>(library->Functions());
+      try {
+        // 7. Open the encoder port; the result is not looked at (the driver logs it).
+        worker->Run([&driver] { driver->OpenPort(); });
+        // 8. The main window, until it closes.
+        RunMainWindow(application, driver.get());
+        // 9. Close the encoder port.
+        worker->Run([&driver] { driver->ClosePort(); });
+      } catch (const std::exception& e) {
+        LogLine(e.what());
+        status = 1;
+      }
+      // 10. The driver goes.
+      DoorlockDriver = nullptr;
+      driver.reset();
+    }
+  }
+
+  // 11. Final clean-up in reverse order.
+  DoorlockRecordManager = nullptr;
+  worker->Run([&store] { store.reset(); });
+  DeviceWorker = nullptr;
+  worker.reset();
+  LogFile = nullptr;
+  logFile.reset();
+  return status;
+}

@@ -1,0 +1,54 @@
+// The door-lock interface's requests: issue a guest card, read a card, erase a card.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "host/HandlerContract.h"
+#include "text/DateTime.h"
+
+namespace pugi {
+class xml_node;
+}
+
+// Set by issue requests that carry the keep-open element; read by the pipeline after each
+// door-lock request. One flag for the whole process.
+extern std::atomic<bool> KeepConnectionOpen;
+
+// The door-lock answer.
+class TResponse {
+ public:
+  std::string RequestID;
+  std::string ResultCode;
+  std::string ResultMessage;
+  int64_t CardNo = 0;
+
+  // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
+  // </ResultMessage><CardNo>..</CardNo></DoorResponse>", nothing escaped, nothing around it.
+  std::string ToXml() const;
+};
+
+// A Boolean text of a request: a number is true when not zero; otherwise "True" and "False"
+// in any letter case; anything else is false.
+bool RequestBool(const std::string& text);
+
+class TDoorlockMessageHandler : public TMessageHandler {
+ public:
+  // `clock` gives the present moment for start times and history rows.
+  explicit TDoorlockMessageHandler(TClock clock = SystemNow);
+
+  void HandleRequest(TConnection& connection, const std::string& request) override;
+
+  // Serves an issue request; the driver's result, false without a driver.
+  bool DoIssueCard(const pugi::xml_node& root, int64_t& CardNo);
+  // Reads the card on the encoder; false without a driver.
+  bool DoReadCard(int64_t& CardNo);
+  // Erases the card on the encoder; false without a driver.
+  bool DoEraseCard();
+  // Writes the response and its 0 byte in one write; a failure is logged, never raised.
+  void SendResponse(TConnection& connection, const TResponse& response);
+
+ private:
+  TClock Clock_;
+};

@@ -1,0 +1,57 @@
+// The storage engine behind the door-lock record store: the operations on the tables T_Room
+// and T_IssueCardRecord. Every operation raises EDatabaseError (or another std::exception) on
+// any failure; TDoorlockRecordManager catches and logs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "text/DateTime.h"
+
+// A failure of the database engine, with the engine's own message as one line of text.
+class EDatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One row of T_IssueCardRecord.
+struct TIssueCardRecord {
+  std::string RegisterId;
+  std::string CardNo;  // the card number in decimal, "0" when none
+  std::string RoomNo;
+  int CardType = 0;
+  TDateTime LastCheckInTime = 0;
+  TDateTime CheckInTime = 0;
+  TDateTime CheckOutTime = 0;
+  bool IsCopy = false;
+  std::string GuestName;
+  TDateTime OpratingTime = 0;
+};
+
+// One database connection and the statements of the record store. Not thread-safe: the
+// caller runs one operation at a time.
+class TRecordBackend {
+ public:
+  virtual ~TRecordBackend() = default;
+
+  // Opens the connection, closing an open one first.
+  virtual void Connect() = 0;
+  // LastCheckInTime of the first T_Room row with the key; 0 when no row or the value is empty.
+  virtual TDateTime SelectLastCheckInTime(const std::string& roomNo) = 0;
+  // Sets LastCheckInTime of every T_Room row with the key; the number of rows changed.
+  virtual int64_t UpdateLastCheckInTime(const std::string& roomNo, TDateTime lastCheckInTime) = 0;
+  // Inserts one T_Room row.
+  virtual void InsertRoom(const std::string& roomNo, TDateTime lastCheckInTime) = 0;
+  // Inserts one T_IssueCardRecord row.
+  virtual void InsertIssueCardRecord(const TIssueCardRecord& record) = 0;
+};
+
+// "yyyy-mm-dd hh:nn:ss", with ".zzz" when `milliseconds`: the stores' text form of a local
+// date-time.
+std::string StoreDateTimeText(TDateTime value, bool milliseconds);
+// Reads "yyyy-mm-dd hh:nn[:ss[.fraction]]" (a 'T' may stand for the blank; a date alone is
+// midnight); digits of the fraction beyond milliseconds are dropped. Empty when not a date.
+std::optional<TDateTime> ParseStoreDateTime(std::string_view text);

@@ -1,0 +1,156 @@
+#include "driver/VarnokMFDoorlockUnit.h"
+
+#include <array>
+#include <cstring>
+
+#include "driver/OptionUnit.h"
+#include "log/LogFileUnit.h"
+#include "text/CodePage.h"
+#include "text/Errors.h"
+
+std::function<void()> ShowDoorlockOptionsWindow;
+
+namespace {
+
+// A zero-filled output buffer for one library call.
+using TBuffer = std::array<char, NewICBufferSize>;
+
+// The text a library call left in a buffer: up to the first NUL, or all of it.
+std::string BufferText(const TBuffer& buffer) {
+  return codepage::FromSystem(
+      std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
+}
+
+// The status code in the low 8 bits of a card operation's result.
+int32_t CardStatus(int32_t result) {
+  return static_cast<int32_t>(static_cast<uint32_t>(result) & 0xFFu);
+}
+
+}  // namespace
+
+TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library) : Library_(Library) {}
+
+void TVarnokMFDoorlock::ShowOptions() {
+  if (ShowDoorlockOptionsWindow) ShowDoorlockOptionsWindow();
+}
+
+bool TVarnokMFDoorlock::OpenPort() {
+  int32_t status = Library_.OpenPort();
+  if (status == 0) {
+    LogLine("端口打开成功");
+    return true;
+  }
+  LogLine("端口打开失败" + StatusText(status));
+  return false;
+}
+
+void TVarnokMFDoorlock::Beep() {
+  Library_.BeepNow();
+}
+
+bool TVarnokMFDoorlock::ClosePort() {
+  Library_.ClosePort();
+  return true;
+}
+
+bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCode,
+                                  std::string FloorCode, std::string RoomCode,
+                                  std::string GuestName, TDateTime StartTime, TDateTime EndTime,
+                                  bool IsCopy, int64_t& CardNo) {
+  (void)RegisterId, (void)GuestName, (void)IsCopy;
+  bool loss = Option != nullptr ? Option->Loss : true;
+  std::string data =
+      codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
+  TBuffer cardNo{};
+  int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
+  if (status != 0) {
+    LogLine("发卡失败" + StatusText(status));
+    return false;
+  }
+  Beep();
+  CardNo = CardNoFromHex(BufferText(cardNo));
+  LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
+  return true;
+}
+
+bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
+  TBuffer content{};
+  TBuffer cardNo{};
+  int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
+  if (status != 0) {
+    LogLine("读卡失败" + StatusText(status));
+    return false;
+  }
+  Beep();
+  CardNo = CardNoFromHex(BufferText(cardNo));
+  LogLine("读取卡片内容：" + BufferText(content));
+  LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
+  return true;
+}
+
+bool TVarnokMFDoorlock::EraseCard() {
+  TBuffer buffer{};
+  int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
+  if (status != 0) {
+    LogLine("注销卡失败: " + StatusText(status));
+    return false;
+  }
+  LogLine("注销卡成功");
+  Beep();
+  return true;
+}
+
+std::string TVarnokMFDoorlock::StatusText(int32_t Code) {
+  switch (Code) {
+    case 0:
+      return "成功";
+    case 1:
+      return "无卡";
+    case 2:
+      return "卡错误";
+    case 3:
+      return "密码错误";
+    case 4:
+      return "串口通讯错误";
+    case 5:
+      return "授权错误";
+    case 7:
+      return "新卡";
+    case 10:
+      return "数据错误";
+    case 11:
+      return "配置文件有误";
+    default:
+      return "";
+  }
+}
+
+std::string TVarnokMFDoorlock::CardData(const std::string& BuildingCode,
+                                        const std::string& FloorCode, const std::string& RoomCode,
+                                        TDateTime StartTime, TDateTime EndTime, bool Loss) {
+  return "T0|R" + BuildingCode + "-" + FloorCode + "-" + RoomCode + "|S0|D" +
+         FormatDateTime("yymmddhhnn", StartTime) + "|O" + FormatDateTime("yymmddhhnn", EndTime) +
+         (Loss ? "|L1" : "|L0");
+}
+
+int64_t TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
+  auto invalid = [&Text] {
+    return EConvertError("'" + Text + "' is not a valid hexadecimal card number");
+  };
+  if (Text.empty()) throw invalid();
+  uint64_t value = 0;
+  for (char c : Text) {
+    unsigned digit;
+    if (c >= '0' && c <= '9')
+      digit = static_cast<unsigned>(c - '0');
+    else if (c >= 'A' && c <= 'F')
+      digit = static_cast<unsigned>(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+      digit = static_cast<unsigned>(c - 'a' + 10);
+    else
+      throw invalid();
+    if (value > (UINT64_MAX >> 4)) throw invalid();
+    value = (value << 4) | digit;
+  }
+  return static_cast<int64_t>(value);
+}

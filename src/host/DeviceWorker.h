@@ -1,0 +1,44 @@
+// The one thread that does all request work: handlers, encoder and record store calls, log
+// lines and response writes, one task after another in the order they arrive.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+class TDeviceWorker {
+ public:
+  TDeviceWorker();
+  // Finishes the queued tasks, then ends the thread.
+  ~TDeviceWorker();
+  TDeviceWorker(const TDeviceWorker&) = delete;
+  TDeviceWorker& operator=(const TDeviceWorker&) = delete;
+
+  // Queues a task; `done` runs on the worker right after it with the task's error, if any.
+  void Post(std::function<void()> task, std::function<void(std::exception_ptr)> done);
+
+  // Runs a task on the worker and waits for it; its error reaches the caller.
+  template <typename F>
+  auto Run(F task) -> decltype(task()) {
+    std::packaged_task<decltype(task())()> packaged(std::move(task));
+    auto result = packaged.get_future();
+    Post([&packaged] { packaged(); }, {});
+    return result.get();
+  }
+
+ private:
+  void Loop();
+
+  std::mutex Mutex_;
+  std::condition_variable Wake_;
+  std::deque<std::pair<std::function<void()>, std::function<void(std::exception_ptr)>>> Tasks_;
+  bool Stopping_ = false;
+  std::thread Thread_;
+};
+
+// The process-wide worker; created at start-up before the listener.
+extern TDeviceWorker* DeviceWorker;

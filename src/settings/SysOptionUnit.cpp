@@ -1,0 +1,73 @@
+#include "settings/SysOptionUnit.h"
+
+#include "admin/PasswordHash.h"
+#include "settings/IniFileUnit.h"
+
+TSysOption* SysOption = nullptr;
+
+namespace {
+
+const std::string kSysSection = "SysOption";
+const std::string kDoorlockSection = "DoorlockOption";
+
+// The installation's default administrator password: the Password of [SysOption] in
+// Install.ini beside the settings file. Empty (no password set) when there is none.
+std::string InstallationPassword(const std::string& settingsFile) {
+#ifdef _WIN32
+  constexpr const char* separators = "\\/";
+#else
+  constexpr const char* separators = "/";
+#endif
+  const auto slash = settingsFile.find_last_of(separators);
+  const std::string dir =
+      slash == std::string::npos ? std::string() : settingsFile.substr(0, slash + 1);
+  return TIniFile(dir + "Install.ini").ReadString(kSysSection, "Password", "");
+}
+
+}  // namespace
+
+TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
+
+void TSysOption::Load() {
+  const TIniFile ini(FileName);
+  if (ini.ValueExists(kSysSection, "Password"))
+    Password = ini.ReadString(kSysSection, "Password", "");
+  else
+    Password = InstallationPassword(FileName);
+  DoorlockPortNo = ini.ReadInteger(kSysSection, "DoorlockPortNo", 8886);
+  HandPortNo = ini.ReadInteger(kSysSection, "HandPortNo", 8886);
+  PolicePortNo = ini.ReadInteger(kSysSection, "PolicePortNo", 8885);
+  MemberPortNo = ini.ReadInteger(kSysSection, "MemberPortNo", 8883);
+  ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
+  WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
+  DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
+  DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
+  UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);
+  SaveDoorlockRecord = ini.ReadBool(kDoorlockSection, "SaveDoorlockRecord", false);
+  AutoReadDoorCard = ini.ReadBool(kDoorlockSection, "AutoReadDoorCard", false);
+  PmsServer = ini.ReadString(kDoorlockSection, "PmsServer", "127.0.0.1");
+  PmsServerPort = ini.ReadInteger(kDoorlockSection, "PmsServerPort", 9873);
+}
+
+void TSysOption::Save() {
+  TIniFile ini(FileName);
+  // The file only ever holds the hash; a clear password from a hand edit is replaced by it.
+  // With no password set there is nothing to store, and the key is left as it is.
+  if (!Password.empty()) {
+    if (!IsPasswordHash(Password)) Password = HashPassword(Password);
+    ini.WriteString(kSysSection, "Password", Password);
+  }
+  ini.WriteInteger(kSysSection, "DoorlockPortNo", DoorlockPortNo);
+  ini.WriteInteger(kSysSection, "HandPortNo", HandPortNo);
+  ini.WriteInteger(kSysSection, "PolicePortNo", PolicePortNo);
+  ini.WriteInteger(kSysSection, "MemberPortNo", MemberPortNo);
+  ini.WriteInteger(kSysSection, "ScanPortNo", ScanPortNo);
+  ini.WriteBool(kSysSection, "WriteLog", WriteLog);
+  ini.WriteInteger(kDoorlockSection, "DelayMinutes", DelayMinutes);
+  ini.WriteInteger(kDoorlockSection, "DelayMinutes2", DelayMinutes2);
+  ini.WriteBool(kDoorlockSection, "UseNativeDoorlockDb", UseNativeDoorlockDb);
+  ini.WriteBool(kDoorlockSection, "SaveDoorlockRecord", SaveDoorlockRecord);
+  ini.WriteBool(kDoorlockSection, "AutoReadDoorCard", AutoReadDoorCard);
+  ini.WriteString(kDoorlockSection, "PmsServer", PmsServer);
+  ini.WriteInteger(kDoorlockSection, "PmsServerPort", PmsServerPort);
+}

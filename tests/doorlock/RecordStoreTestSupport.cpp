@@ -1,0 +1,230 @@
+#include "RecordStoreTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "doorlock/PostgresRecordStore.h"
+#include "doorlock/SqliteRecordStore.h"
+#include "doorlock/SqliteSchema.h"
+
+namespace storetest {
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+
+namespace {
+
+TDateTime FixedNow() {
+  return At(2024, 5, 1, 12, 0, 0);
+}
+
+class TSqliteEngine : public TStoreEngine {
+ public:
+  TSqliteEngine() {
+    CreateSqliteDatabase(File_, SchemaText("sqlite.sql"));
+    if (sqlite3_open_v2(File_.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("cannot open " + File_);
+    }
+  }
+  ~TSqliteEngine() override { sqlite3_close(Db_); }
+
+  std::unique_ptr<TRecordBackend> Backend() override {
+    return std::make_unique<TSqliteRecordStore>(File_);
+  }
+  std::unique_ptr<TRecordBackend> UnreachableBackend() override {
+    return std::make_unique<TSqliteRecordStore>(Dir_.dir() + "missing/Client.db");
+  }
+  void Exec(const std::string& sql) override {
+    char* message = nullptr;
+    if (sqlite3_exec(Db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+      const std::string text = message ? message : "sqlite error";
+      sqlite3_free(message);
+      throw std::runtime_error(text + " in: " + sql);
+    }
+  }
+  std::vector<TRow> Rows(const std::string& sql) override {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(Db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(std::string(sqlite3_errmsg(Db_)) + " in: " + sql);
+    }
+    std::vector<TRow> rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      TRow row;
+      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
+        if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
+          row.push_back(std::nullopt);
+        } else {
+          row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+        }
+      }
+      rows.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+  std::string RefuseNewRoomsSql() const override {
+    return "create trigger RefuseNewRooms before insert on T_Room "
+           "begin select raise(abort, 'no new rooms'); end";
+  }
+  std::string TrueText() const override { return "1"; }
+
+ private:
+  TempDir Dir_;
+  std::string File_ = Dir_.dir() + "Client.db";
+  sqlite3* Db_ = nullptr;
+};
+
+// libpq keyword/value text of a parsed connection string, with `extraOptions` added to its
+// server options.
+std::string WithOptions(const std::string& conninfo, const std::string& extraOptions) {
+  char* error = nullptr;
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &error);
+  if (!options) {
+    const std::string text = error ? error : "bad connection string";
+    PQfreemem(error);
+    throw std::runtime_error(text);
+  }
+  std::string result;
+  std::string serverOptions = extraOptions;
+  for (PQconninfoOption* o = options; o->keyword; ++o) {
+    if (!o->val) continue;
+    if (std::string(o->keyword) == "options") {
+      serverOptions = std::string(o->val) + " " + extraOptions;
+      continue;
+    }
+    std::string value;
+    for (const char* p = o->val; *p; ++p) {
+      if (*p == '\'' || *p == '\\') value += '\\';
+      value += *p;
+    }
+    result += std::string(o->keyword) + "='" + value + "' ";
+  }
+  PQconninfoFree(options);
+  return result + "options='" + serverOptions + "'";
+}
+
+class TPostgresEngine : public TStoreEngine {
+ public:
+  explicit TPostgresEngine(const std::string& conninfo) {
+    static int serial = 0;
+    Schema_ = "doorlock_test_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
+    Conn_ = PQconnectdb(conninfo.c_str());
+    if (PQstatus(Conn_) != CONNECTION_OK) {
+      const std::string text = PQerrorMessage(Conn_);
+      PQfinish(Conn_);
+      throw std::runtime_error("DOORLOCK_TEST_PG: " + text);
+    }
+    Exec("set client_min_messages to warning; set DateStyle to ISO; create schema " + Schema_ +
+         "; set search_path to " + Schema_);
+    Exec(SchemaText("postgresql.sql"));
+    StoreConninfo_ = WithOptions(conninfo, "-c search_path=" + Schema_);
+  }
+  ~TPostgresEngine() override {
+    PGresult* result = PQexec(Conn_, ("drop schema " + Schema_ + " cascade").c_str());
+    PQclear(result);
+    PQfinish(Conn_);
+  }
+
+  std::unique_ptr<TRecordBackend> Backend() override {
+    return std::make_unique<TPostgresRecordStore>(StoreConninfo_);
+  }
+  std::unique_ptr<TRecordBackend> UnreachableBackend() override {
+    return std::make_unique<TPostgresRecordStore>(
+        "host=127.0.0.1 port=" + std::to_string(testsupport::FreePort()) +
+        " dbname=doorlock user=postgres connect_timeout=5");
+  }
+  void Exec(const std::string& sql) override {
+    PGresult* result = PQexec(Conn_, sql.c_str());
+    const bool ok =
+        PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+    PQclear(result);
+    if (!ok) throw std::runtime_error(PQerrorMessage(Conn_) + (" in: " + sql));
+  }
+  std::vector<TRow> Rows(const std::string& sql) override {
+    PGresult* result = PQexec(Conn_, sql.c_str());
+    if (PQresultStatus(result) != PGRES_TUPLES_OK) {
+      PQclear(result);
+      throw std::runtime_error(PQerrorMessage(Conn_) + (" in: " + sql));
+    }
+    std::vector<TRow> rows;
+    for (int r = 0; r < PQntuples(result); ++r) {
+      TRow row;
+      for (int c = 0; c < PQnfields(result); ++c) {
+        if (PQgetisnull(result, r, c)) {
+          row.push_back(std::nullopt);
+        } else {
+          row.push_back(PQgetvalue(result, r, c));
+        }
+      }
+      rows.push_back(row);
+    }
+    PQclear(result);
+    return rows;
+  }
+  std::string RefuseNewRoomsSql() const override {
+    return "create function RefuseNewRooms() returns trigger language plpgsql as "
+           "$$ begin raise exception 'no new rooms'; end $$; "
+           "create trigger RefuseNewRooms before insert on T_Room "
+           "for each row execute function RefuseNewRooms()";
+  }
+  std::string TrueText() const override { return "t"; }
+
+ private:
+  PGconn* Conn_ = nullptr;
+  std::string Schema_;
+  std::string StoreConninfo_;
+};
+
+}  // namespace
+
+TLogCapture::TLogCapture() : Log_(Dir_.dir(), {}, FixedNow) {
+  LogFile = &Log_;
+}
+
+TLogCapture::~TLogCapture() {
+  LogFile = nullptr;
+}
+
+std::vector<std::string> TLogCapture::Take() {
+  const std::string content = ReadFile(Log_.FileName());
+  std::vector<std::string> entries;
+  size_t pos = 0;
+  while (pos < content.size()) {
+    size_t end = content.find("\r\n", pos);
+    if (end == std::string::npos) end = content.size();
+    // "yyyy-mm-dd hh:nn:ss " before the text.
+    entries.push_back(content.substr(pos + 20, end - pos - 20));
+    pos = end + 2;
+  }
+  std::vector<std::string> fresh(entries.begin() + static_cast<ptrdiff_t>(Taken_), entries.end());
+  Taken_ = entries.size();
+  return fresh;
+}
+
+std::unique_ptr<TStoreEngine> MakeEngine(const std::string& name) {
+  if (name == "SQLite") return std::make_unique<TSqliteEngine>();
+  const char* conninfo = std::getenv("DOORLOCK_TEST_PG");
+  if (!conninfo || !*conninfo) return nullptr;
+  return std::make_unique<TPostgresEngine>(conninfo);
+}
+
+std::string SchemaText(const std::string& fileName) {
+  const std::string text = ReadFile(std::string(DOORLOCK_SOURCE_DIR) + "/db/" + fileName);
+  if (text.empty()) throw std::runtime_error("missing schema file db/" + fileName);
+  return text;
+}
+
+TDateTime At(int year, int month, int day, int hour, int minute, int second, int msec) {
+  return EncodeDateTime({year, month, day, hour, minute, second, msec});
+}
+
+std::string Text(TDateTime value) {
+  return StoreDateTimeText(value, true);
+}
+
+}  // namespace storetest

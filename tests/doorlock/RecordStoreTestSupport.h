@@ -1,0 +1,65 @@
+// Shared pieces of the record store tests: the process log captured in a temporary
+// directory, and a fresh store of each engine with raw access to its tables.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "doorlock/RecordBackend.h"
+#include "log/LogFileUnit.h"
+
+namespace storetest {
+
+// The process-wide log, pointed at a temporary file for the life of the object.
+class TLogCapture {
+ public:
+  TLogCapture();
+  ~TLogCapture();
+  TLogCapture(const TLogCapture&) = delete;
+  TLogCapture& operator=(const TLogCapture&) = delete;
+
+  // The texts of the entries written since the last call, without their time stamps.
+  std::vector<std::string> Take();
+
+ private:
+  testsupport::TempDir Dir_;
+  TLogFile Log_;
+  size_t Taken_ = 0;
+};
+
+using TRow = std::vector<std::optional<std::string>>;
+
+// A fresh record store of one engine, made from the engine's schema file in db/, for one
+// test; removed afterwards.
+class TStoreEngine {
+ public:
+  virtual ~TStoreEngine() = default;
+  // A back end over the store.
+  virtual std::unique_ptr<TRecordBackend> Backend() = 0;
+  // A back end whose database can't be reached.
+  virtual std::unique_ptr<TRecordBackend> UnreachableBackend() = 0;
+  // Runs SQL directly on the store.
+  virtual void Exec(const std::string& sql) = 0;
+  // Every row of a query, values as text (nullopt for NULL).
+  virtual std::vector<TRow> Rows(const std::string& sql) = 0;
+  // SQL that makes every insert into T_Room fail with a message containing "no new rooms".
+  virtual std::string RefuseNewRoomsSql() const = 0;
+  // How a query reads a true Boolean column.
+  virtual std::string TrueText() const = 0;
+};
+
+// The engine named "SQLite" or "PostgreSQL"; empty for PostgreSQL when DOORLOCK_TEST_PG (a
+// libpq connection string to a database the tests may create schemas in) is not set.
+std::unique_ptr<TStoreEngine> MakeEngine(const std::string& name);
+
+// The text of a schema file in db/.
+std::string SchemaText(const std::string& fileName);
+
+// A date-time from its fields, and its text with milliseconds for comparisons.
+TDateTime At(int year, int month, int day, int hour, int minute, int second, int msec = 0);
+std::string Text(TDateTime value);
+
+}  // namespace storetest

@@ -1,0 +1,189 @@
+#include "settings/SysOptionUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "TestSupport.h"
+#include "admin/PasswordHash.h"
+#include "settings/IniFileUnit.h"
+#include "text/Errors.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+class SysOptionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The installation defaults, as the build writes them.
+    WriteFile(dir.path() / "Install.ini",
+              "; installation defaults\r\n[SysOption]\r\nPassword=" + InstallHash() + "\r\n");
+  }
+
+  // One hash for the whole suite: hashing is deliberately slow.
+  static const std::string& InstallHash() {
+    static const std::string hash = HashPassword("mizdex");
+    return hash;
+  }
+
+  std::string Path() const { return dir.dir() + "Option.ini"; }
+  TSysOption Loaded() const {
+    TSysOption option(Path());
+    option.Load();
+    return option;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(SysOptionTest, NoSettingsFileGivesTheDefaults) {
+  const TSysOption o = Loaded();
+  EXPECT_EQ(o.FileName, Path());
+  EXPECT_EQ(o.DoorlockPortNo, 8886);
+  EXPECT_EQ(o.HandPortNo, 8886);
+  EXPECT_EQ(o.PolicePortNo, 8885);
+  EXPECT_EQ(o.MemberPortNo, 8883);
+  EXPECT_EQ(o.ScanPortNo, 8881);
+  EXPECT_TRUE(o.WriteLog);
+  EXPECT_EQ(o.DelayMinutes, 0);
+  EXPECT_EQ(o.DelayMinutes2, 0);
+  EXPECT_FALSE(o.UseNativeDoorlockDb);
+  EXPECT_FALSE(o.SaveDoorlockRecord);
+  EXPECT_FALSE(o.AutoReadDoorCard);
+  EXPECT_EQ(o.PmsServer, "127.0.0.1");
+  EXPECT_EQ(o.PmsServerPort, 9873);
+  // The password is the installation's default, from Install.ini.
+  EXPECT_EQ(o.Password, InstallHash());
+  EXPECT_TRUE(PasswordMatches(o.Password, "mizdex"));
+  EXPECT_FALSE(PasswordMatches(o.Password, "MIZDEX"));
+}
+
+TEST_F(SysOptionTest, WithoutInstallIniNoPasswordIsSetAndNothingMatches) {
+  std::filesystem::remove(dir.path() / "Install.ini");
+  const TSysOption o = Loaded();
+  EXPECT_EQ(o.Password, "");
+  EXPECT_FALSE(PasswordMatches(o.Password, ""));
+  EXPECT_FALSE(PasswordMatches(o.Password, "mizdex"));
+}
+
+TEST_F(SysOptionTest, ValuesReadByTheirTypes) {
+  WriteFile(Path(),
+            "[sysoption]\r\n"
+            "DoorlockPortNo=0x22B6\r\n"
+            "HandPortNo=abc\r\n"
+            "PolicePortNo=9001\r\n"
+            "MemberPortNo=9002\r\n"
+            "WriteLog=word\r\n"
+            "[DOORLOCKOPTION]\r\n"
+            "DelayMinutes=-15\r\n"
+            "DelayMinutes2=30\r\n"
+            "UseNativeDoorlockDb=2\r\n"
+            "SaveDoorlockRecord=word\r\n"
+            "PmsServer=db01\r\n");
+  const TSysOption o = Loaded();
+  EXPECT_EQ(o.DoorlockPortNo, 8886);
+  EXPECT_EQ(o.HandPortNo, 8886);
+  EXPECT_EQ(o.PolicePortNo, 9001);
+  EXPECT_EQ(o.MemberPortNo, 9002);
+  EXPECT_TRUE(o.WriteLog);
+  EXPECT_EQ(o.DelayMinutes, -15);
+  EXPECT_EQ(o.DelayMinutes2, 30);
+  EXPECT_TRUE(o.UseNativeDoorlockDb);
+  EXPECT_FALSE(o.SaveDoorlockRecord);
+  EXPECT_EQ(o.PmsServer, "db01");
+
+  WriteFile(Path(), "[SysOption]\nWriteLog=0\n[DoorlockOption]\nUseNativeDoorlockDb=word\n");
+  EXPECT_FALSE(Loaded().WriteLog);
+  EXPECT_FALSE(Loaded().UseNativeDoorlockDb);
+}
+
+TEST_F(SysOptionTest, SaveWritesItsKeysAndKeepsEverythingElse) {
+  WriteFile(Path(),
+            "; front desk settings\r\n"
+            "[SysOption]\r\n"
+            "Password=secret\r\n"
+            "DoorlockPortNo=8886\r\n"
+            "PolicePortNo=7777\r\n"
+            "ScanPortNo=1234\r\n"
+            "Language=zh\r\n"
+            "[DoorlockOption]\r\n"
+            "PortName=COM3\r\n"
+            "Loss=0\r\n"
+            "; carried keys\r\n"
+            "AutoReadDoorCard=1\r\n"
+            "PmsServer=db01\r\n"
+            "PmsServerPort=7000\r\n"
+            "[Database]\r\n"
+            "Engine=sqlite\r\n");
+  TSysOption o = Loaded();
+  ASSERT_EQ(o.PolicePortNo, 7777);
+  o.Save();
+
+  const TIniFile ini(Path());
+  EXPECT_EQ(ini.ReadInteger("SysOption", "ScanPortNo", 0), 1234);
+  EXPECT_EQ(ini.ReadInteger("DoorlockOption", "AutoReadDoorCard", 0), 1);
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "PmsServer", ""), "db01");
+  EXPECT_EQ(ini.ReadInteger("DoorlockOption", "PmsServerPort", 0), 7000);
+  // PolicePortNo is written from its own field, not from another port.
+  EXPECT_EQ(ini.ReadInteger("SysOption", "PolicePortNo", 0), 7777);
+  EXPECT_EQ(ini.ReadString("SysOption", "Language", ""), "zh");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", ""), "COM3");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "Loss", ""), "0");
+  EXPECT_EQ(ini.ReadString("Database", "Engine", ""), "sqlite");
+  // Every key of the table is there, integers in decimal and Booleans as 1 or 0.
+  EXPECT_EQ(ini.ReadString("SysOption", "HandPortNo", ""), "8886");
+  EXPECT_EQ(ini.ReadString("SysOption", "MemberPortNo", ""), "8883");
+  EXPECT_EQ(ini.ReadString("SysOption", "WriteLog", ""), "1");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "DelayMinutes", ""), "0");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "DelayMinutes2", ""), "0");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "UseNativeDoorlockDb", ""), "0");
+  EXPECT_EQ(ini.ReadString("DoorlockOption", "SaveDoorlockRecord", ""), "0");
+
+  const std::string bytes = ReadFile(Path());
+  EXPECT_TRUE(bytes.starts_with("; front desk settings\r\n[SysOption]\r\n"));
+  EXPECT_NE(bytes.find("\r\n; carried keys\r\n"), std::string::npos);
+  EXPECT_EQ(bytes.find("secret"), std::string::npos);
+  // Saved and loaded again, every field reads back as it was.
+  const TSysOption again = Loaded();
+  EXPECT_EQ(again.PolicePortNo, 7777);
+  EXPECT_EQ(again.Password, o.Password);
+  EXPECT_EQ(again.PmsServer, "db01");
+}
+
+TEST_F(SysOptionTest, ClearPasswordIsAcceptedAndHashedBySave) {
+  WriteFile(Path(), "[SysOption]\r\nPassword=Front Desk 1\r\n");
+  TSysOption o = Loaded();
+  EXPECT_EQ(o.Password, "Front Desk 1");
+  EXPECT_TRUE(PasswordMatches(o.Password, "Front Desk 1"));
+  EXPECT_FALSE(PasswordMatches(o.Password, "front desk 1"));
+
+  o.Save();
+  EXPECT_TRUE(IsPasswordHash(o.Password));
+  const std::string stored = TIniFile(Path()).ReadString("SysOption", "Password", "");
+  EXPECT_EQ(stored, o.Password);
+  EXPECT_TRUE(PasswordMatches(stored, "Front Desk 1"));
+  EXPECT_EQ(ReadFile(Path()).find("Front Desk 1"), std::string::npos);
+
+  // A hash already in memory is written as it is, not hashed again.
+  o.Save();
+  EXPECT_EQ(TIniFile(Path()).ReadString("SysOption", "Password", ""), stored);
+}
+
+TEST_F(SysOptionTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
+  const std::string path = dir.dir() + "missing/Option.ini";
+  TSysOption o(path);
+  o.Load();
+  o.DelayMinutes = 5;
+  try {
+    o.Save();
+    FAIL() << "no error";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
+  }
+  EXPECT_EQ(o.DelayMinutes, 5);
+}
+
+}  // namespace
