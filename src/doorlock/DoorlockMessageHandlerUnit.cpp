@@ -1,9 +1,9 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <pugixml.hpp>
 #include <stdexcept>
+#include <string_view>
 
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
@@ -32,11 +32,51 @@ pugi::xml_node ChildAt(const pugi::xml_node& root, int position) {
   return {};
 }
 
+// The text content of an element: every piece of text and CDATA inside it, in document order,
+// nested elements included. A comment inside a value does not cut it short.
+void AppendText(const pugi::xml_node& node, std::string& text) {
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += child.value();
+    else if (child.type() == pugi::node_element)
+      AppendText(child, text);
+  }
+}
+
+std::string Value(const pugi::xml_node& element) {
+  std::string text;
+  AppendText(element, text);
+  return text;
+}
+
 // The text of a required position.
 std::string Required(const pugi::xml_node& root, int position) {
   const pugi::xml_node child = ChildAt(root, position);
   if (!child) throw ERequestError("List index out of bounds (" + std::to_string(position) + ")");
-  return child.text().get();
+  return Value(child);
+}
+
+// Parse options of a request. No DOCTYPE processing: only the predefined entities and
+// character references are decoded, an entity the request declares itself stays as written,
+// and nothing outside the text is ever read. Whitespace between elements is dropped, but an
+// element whose whole value is blanks keeps them. Parsed as a fragment so that text or a
+// second element beside the root is seen and refused (pugixml would drop or accept them).
+constexpr unsigned kParseOptions = (pugi::parse_default & ~pugi::parse_doctype) |
+                                   pugi::parse_ws_pcdata_single | pugi::parse_fragment;
+
+// The one element at the top of a parsed request; raises when there is none, more than one,
+// or text beside it.
+pugi::xml_node RootOf(const pugi::xml_document& document) {
+  pugi::xml_node root;
+  for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
+    if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata)
+      throw ERequestError("Invalid request document: text outside the root element");
+    if (node.type() != pugi::node_element) continue;
+    if (root) throw ERequestError("Invalid request document: more than one root element");
+    root = node;
+  }
+  if (!root) throw ERequestError("Invalid request document: no root element");
+  return root;
 }
 
 // The `type` attribute, found without regard to letter case, trimmed.
@@ -44,6 +84,45 @@ std::string RequestType(const pugi::xml_node& root) {
   for (const pugi::xml_attribute& attribute : root.attributes())
     if (SameText(attribute.name(), "type")) return Trim(attribute.value());
   return {};
+}
+
+// Whether a text that reads as a number is not zero; empty when it is no number. Numbers are
+// decimal with an optional sign, fraction and exponent ("1", "-1", "0.5", "1e3"), or
+// hexadecimal after "$" or "0x". A number is zero exactly when all its digits are, so no
+// number is too large or too small to tell.
+std::optional<bool> NumberIsNonZero(std::string_view text) {
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  auto isHex = [&](char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  size_t pos = 0;
+  bool nonZero = false;
+  const size_t hexStart = text.starts_with('$') ? 1 : SameText(text.substr(0, 2), "0x") ? 2 : 0;
+  if (hexStart > 0) {
+    if (text.size() == hexStart) return std::nullopt;
+    for (pos = hexStart; pos < text.size(); ++pos) {
+      if (!isHex(text[pos])) return std::nullopt;
+      nonZero = nonZero || text[pos] != '0';
+    }
+    return nonZero;
+  }
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  size_t digits = 0;
+  for (; pos < text.size() && isDigit(text[pos]); ++pos, ++digits)
+    nonZero = nonZero || text[pos] != '0';
+  if (pos < text.size() && text[pos] == '.')
+    for (++pos; pos < text.size() && isDigit(text[pos]); ++pos, ++digits)
+      nonZero = nonZero || text[pos] != '0';
+  if (digits == 0) return std::nullopt;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const size_t exponentStart = pos;
+    while (pos < text.size() && isDigit(text[pos])) ++pos;
+    if (pos == exponentStart) return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  return nonZero;
 }
 
 const TSysOption& Settings() {
@@ -60,21 +139,8 @@ std::string TResponse::ToXml() const {
 }
 
 bool RequestBool(const std::string& text) {
-  // A whole number, as the conversion to a number would read it.
-  const std::string trimmed = Trim(text);
-  if (!trimmed.empty()) {
-    errno = 0;
-    char* end = nullptr;
-    const long long number = std::strtoll(trimmed.c_str(), &end, 10);
-    if (end != nullptr && *end == '\0' && errno == 0) return number != 0;
-    if (trimmed.size() > 2 && (trimmed[0] == '$' || SameText(trimmed.substr(0, 2), "0x"))) {
-      const size_t skip = trimmed[0] == '$' ? 1 : 2;
-      const unsigned long long hex = std::strtoull(trimmed.c_str() + skip, &end, 16);
-      if (*end == '\0' && errno == 0) return hex != 0;
-    }
-  }
-  if (SameText(text, "True")) return true;
-  return false;
+  if (const std::optional<bool> number = NumberIsNonZero(Trim(text))) return *number;
+  return SameText(text, "True");
 }
 
 TDoorlockMessageHandler::TDoorlockMessageHandler(TClock clock) : Clock_(std::move(clock)) {}
@@ -83,15 +149,11 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
   LogLine("收到消息: \r\n" + request);
   pugi::xml_document document;
   TResponse response;
-  // No DOCTYPE processing: only the predefined entities and character references are decoded,
-  // and nothing outside the text is ever read.
   const pugi::xml_parse_result parsed =
-      document.load_buffer(request.data(), request.size(),
-                           pugi::parse_default & ~pugi::parse_doctype, pugi::encoding_utf8);
+      document.load_buffer(request.data(), request.size(), kParseOptions, pugi::encoding_utf8);
   if (!parsed)
     throw ERequestError(std::string("Invalid request document: ") + parsed.description());
-  const pugi::xml_node root = document.document_element();
-  if (!root) throw ERequestError("Invalid request document: no root element");
+  const pugi::xml_node root = RootOf(document);
   const std::string type = RequestType(root);
   LogLine("执行操作->");
 
@@ -135,7 +197,7 @@ bool TDoorlockMessageHandler::DoIssueCard(const pugi::xml_node& root, int64_t& C
   const TDateTime CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
   const bool IsCopy = RequestBool(Required(root, 10));
   if (const pugi::xml_node keepOpen = ChildAt(root, 11))
-    KeepConnectionOpen = RequestBool(keepOpen.text().get());
+    KeepConnectionOpen = RequestBool(Value(keepOpen));
 
   const std::string RoomNo = BuildingCode + FloorCode + RoomCode;
   TDateTime StartTime = CheckInTime;
@@ -180,5 +242,7 @@ void TDoorlockMessageHandler::SendResponse(TConnection& connection, const TRespo
     connection.Write(bytes);
   } catch (const std::exception& e) {
     LogLine(e.what());
+  } catch (...) {
+    LogLine("Unknown error while writing the response");
   }
 }

@@ -55,12 +55,16 @@ class TSocketConnection : public TConnection {
 }  // namespace
 
 struct TTCPServer::Impl {
-  Impl(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads)
-      : Dispatch(std::move(dispatch)), Worker(worker), PoolThreads(poolThreads) {}
+  Impl(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads, int writeTimeoutMs)
+      : Dispatch(std::move(dispatch)),
+        Worker(worker),
+        PoolThreads(poolThreads),
+        WriteTimeoutMs(writeTimeoutMs) {}
 
   TRequestDispatch Dispatch;
   TDeviceWorker& Worker;
   int PoolThreads;
+  int WriteTimeoutMs;
   asio::io_context Io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
   std::vector<std::thread> Pool;
@@ -97,7 +101,7 @@ struct TTCPServer::Impl {
         const std::string request = utf8::DecodeRequest(std::string_view(buffer).substr(0, n - 1));
         buffer.erase(0, n);
         if (!handler) break;
-        TSocketConnection connection(socket, kWriteTimeoutMs);
+        TSocketConnection connection(socket, WriteTimeoutMs);
         // An error of the request comes back here as an exception: the request ended
         // without an answer, and so does the connection.
         co_await RunOnWorker(
@@ -136,8 +140,9 @@ struct TTCPServer::Impl {
   }
 };
 
-TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads)
-    : Impl_(std::make_unique<Impl>(std::move(dispatch), worker, poolThreads)) {}
+TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads,
+                       int writeTimeoutMs)
+    : Impl_(std::make_unique<Impl>(std::move(dispatch), worker, poolThreads, writeTimeoutMs)) {}
 
 TTCPServer::~TTCPServer() {
   Deactivate();

@@ -30,7 +30,11 @@ class TTCPServer {
   // Backlog of pending connections.
   static constexpr int kBacklog = 15;
 
-  TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 2);
+  // How long a response write may take before it fails (a client that never reads).
+  static constexpr int kWriteTimeoutMs = 10000;
+
+  TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 2,
+             int writeTimeoutMs = kWriteTimeoutMs);
   ~TTCPServer();
 
   // Listens on every local IPv4 address at the port. Raises an error with the system's text
@@ -45,9 +49,6 @@ class TTCPServer {
   int Port() const { return Port_; }
   // Connections whose pipelines are running.
   size_t ConnectionCount() const;
-
-  // How long a response write may take before it fails.
-  static constexpr int kWriteTimeoutMs = 10000;
 
  private:
   struct Impl;

@@ -16,6 +16,20 @@
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
 
+namespace {
+
+QtMessageHandler defaultMessageHandler = nullptr;
+
+// Without a display the platform reports things that only matter on a desktop; they would
+// only clutter the server's output.
+void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
+  defaultMessageHandler(type, context, message);
+}
+
+}  // namespace
+
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
@@ -78,7 +92,10 @@ int main(int argc, char* argv[]) {
   DoorlockRecordManager = store.get();
 
   // 5. The application object; without a display it draws offscreen.
-  if (IsHeadless()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (IsHeadless()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
+  }
   QApplication application(argc, argv);
   InstallStopSignals(application);
 

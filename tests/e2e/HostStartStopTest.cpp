@@ -1,0 +1,128 @@
+// The real program starts headless, listens on its port, and stops in order on a signal.
+#include <arpa/inet.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
+#include "ProgramFixture.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr int kDefaultPort = 8886;
+
+// A socket listening on every local IPv4 address at the port, or -1 when it can't be had.
+int ListenOn(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 5) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool PortFree(int port) {
+  const int fd = ListenOn(port);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+class StopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, ServesAfterStartLineAndStopsInOrder) {
+  ProgramFixture program;
+  program.WriteOptionIni();
+  ASSERT_TRUE(program.Start());
+
+  Client client(program.Port());
+  ASSERT_TRUE(client.Connected());
+  client.Send(ReadCardRequest());
+  EXPECT_EQ(client.Read(), Answer(kReadCardOk));
+
+  EXPECT_EQ(program.Stop(GetParam()), 0) << program.Output();
+  const std::string out = program.Stdout();
+  EXPECT_THAT(out, HasSubstr(kStartLine));
+  EXPECT_THAT(out, HasSubstr(kStopLine));
+  EXPECT_LT(out.find(kStartLine), out.find(kStopLine));
+  EXPECT_FALSE(Accepts(program.Port()));
+}
+
+INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignal, ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// Where the listening port comes from. The cases on the default port run one after another
+// in this one test, so they never compete for it.
+TEST(HostStartStop, ListensOnThePortTheSettingsGive) {
+  struct Case {
+    const char* name;
+    bool defaultPort;
+    std::function<void(ProgramFixture&)> configure;
+  };
+  const Case cases[] = {
+      {"hexadecimal DoorlockPortNo", false,
+       [](ProgramFixture& program) {
+         char hex[16];
+         std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(program.Port()));
+         program.WriteRawOptionIni(std::string("[SysOption]\nDoorlockPortNo=") + hex + "\n");
+       }},
+      {"no Option.ini", true, [](ProgramFixture&) {}},
+      {"DoorlockPortNo=abc", true,
+       [](ProgramFixture& program) {
+         program.WriteRawOptionIni("[SysOption]\nDoorlockPortNo=abc\n");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramFixture program;
+    if (c.defaultPort) {
+      if (!PortFree(kDefaultPort)) GTEST_SKIP() << "port 8886 is busy on this machine";
+      program.SetPort(kDefaultPort);
+    }
+    c.configure(program);
+    ASSERT_TRUE(program.Start());
+    Client client(program.Port());
+    client.Send(ReadCardRequest());
+    EXPECT_EQ(client.Read(), Answer(kReadCardOk));
+    EXPECT_EQ(program.Stop(), 0) << program.Output();
+    EXPECT_THAT(program.Stderr(), Not(HasSubstr(std::strerror(EADDRINUSE))));
+  }
+}
+
+TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
+  ProgramFixture program;
+  const int holder = ListenOn(program.Port());
+  ASSERT_GE(holder, 0);
+  program.WriteOptionIni();
+  program.Launch();
+
+  EXPECT_TRUE(program.WaitForStdout(kStartLine)) << program.Output();
+  EXPECT_TRUE(program.WaitForStderr(std::strerror(EADDRINUSE))) << program.Output();
+  close(holder);
+  EXPECT_FALSE(Accepts(program.Port())) << "nothing of the program should listen";
+  EXPECT_TRUE(program.Running());
+
+  EXPECT_EQ(program.Stop(), 0) << program.Output();
+  EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
+}
+
+}  // namespace
+}  // namespace e2e

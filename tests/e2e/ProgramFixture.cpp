@@ -1,0 +1,422 @@
+#include "ProgramFixture.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <sstream>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Long enough for a loaded machine; a program that hangs fails the test instead of the run.
+constexpr auto kPatience = 30s;
+constexpr int kReadPatienceMs = 20000;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// Runtime files that a run leaves in an installation; a fresh copy starts without them.
+bool IsRunState(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name == "Option.ini" || name == "EncoderSim.ini" || EndsWith(name, ".LOG");
+}
+
+// A connected socket to the loopback address, or -1.
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+ProgramFixture::ProgramFixture() : port_(testsupport::FreePort()) {
+  for (const auto& entry : fs::directory_iterator(DOORLOCK_BIN_DIR)) {
+    if (!entry.is_regular_file() || IsRunState(entry.path())) continue;
+    fs::copy_file(entry.path(), Dir() / entry.path().filename());
+  }
+}
+
+ProgramFixture::~ProgramFixture() {
+  if (pid_ > 0 && !Running()) pid_ = -1;
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status_, 0);
+  }
+  if (reader_.joinable()) reader_.join();
+}
+
+void ProgramFixture::RemoveFile(const std::string& name) { fs::remove(Dir() / name); }
+
+void ProgramFixture::WriteOptionIni(const std::string& doorlockOptionLines,
+                                    const std::string& sysOptionLines) {
+  WriteRawOptionIni("[SysOption]\nDoorlockPortNo=" + std::to_string(port_) + "\n" +
+                    sysOptionLines + "[DoorlockOption]\n" + doorlockOptionLines);
+}
+
+void ProgramFixture::WriteRawOptionIni(const std::string& text) {
+  testsupport::WriteFile(Dir() / "Option.ini", text);
+}
+
+void ProgramFixture::WriteEncoderSim(const std::string& text) {
+  testsupport::WriteFile(Dir() / "EncoderSim.ini", text);
+}
+
+void ProgramFixture::Launch() {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+
+  // No display: the program has to run offscreen by itself.
+  std::vector<std::string> environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=")) continue;
+    environment.push_back(text);
+  }
+  std::vector<char*> envp;
+  for (auto& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+
+  std::string program = (Dir() / "VarnokMFDoorlock").string();
+  char* argv[] = {program.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  const int result = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (result != 0) {
+    close(out[0]);
+    close(err[0]);
+    pid_ = -1;
+    throw std::runtime_error("posix_spawn: " + std::string(std::strerror(result)));
+  }
+  reader_ = std::thread([this, outFd = out[0], errFd = err[0]] { ReadOutput(outFd, errFd); });
+}
+
+void ProgramFixture::ReadOutput(int outFd, int errFd) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  std::string* streams[2] = {&stdout_, &stderr_};
+  int open = 2;
+  while (open > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      std::lock_guard lock(mutex_);
+      if (n > 0) {
+        streams[i]->append(buffer, static_cast<std::size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+      changed_.notify_all();
+    }
+  }
+  std::lock_guard lock(mutex_);
+  outputEnded_ = true;
+  changed_.notify_all();
+}
+
+bool ProgramFixture::WaitFor(const std::string* stream, const std::string& text) {
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, kPatience, [&] {
+    return stream->find(text) != std::string::npos || outputEnded_;
+  });
+  return stream->find(text) != std::string::npos;
+}
+
+bool ProgramFixture::WaitForStdout(const std::string& text) { return WaitFor(&stdout_, text); }
+bool ProgramFixture::WaitForStderr(const std::string& text) { return WaitFor(&stderr_, text); }
+
+::testing::AssertionResult ProgramFixture::Start() {
+  Launch();
+  if (!WaitForStdout(kStartLine))
+    return ::testing::AssertionFailure() << "no start line\n" << Output();
+  // The start line comes just before the listener opens: wait for the port.
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (!Accepts(port_)) {
+    std::unique_lock lock(mutex_);
+    if (outputEnded_ || std::chrono::steady_clock::now() > deadline)
+      return ::testing::AssertionFailure() << "port " << port_ << " never accepted\n" << Output();
+    changed_.wait_for(lock, 5ms, [&] { return outputEnded_; });
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool ProgramFixture::Running() {
+  if (pid_ <= 0 || exited_) return false;
+  if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  return !exited_;
+}
+
+int ProgramFixture::Stop(int signal) {
+  if (Running()) kill(pid_, signal);
+  return WaitForExit();
+}
+
+int ProgramFixture::WaitForExit() {
+  if (pid_ <= 0) return -1;
+  bool ended;
+  {
+    // The output pipes end when the process does.
+    std::unique_lock lock(mutex_);
+    ended = changed_.wait_for(lock, kPatience, [&] { return outputEnded_; });
+  }
+  if (!ended && Running()) kill(pid_, SIGKILL);
+  if (!exited_) waitpid(pid_, &status_, 0);
+  exited_ = true;
+  if (reader_.joinable()) reader_.join();
+  if (!ended) return -1;
+  if (WIFEXITED(status_)) return WEXITSTATUS(status_);
+  if (WIFSIGNALED(status_)) return 1000 + WTERMSIG(status_);
+  return -1;
+}
+
+std::string ProgramFixture::Stdout() {
+  std::lock_guard lock(mutex_);
+  return stdout_;
+}
+
+std::string ProgramFixture::Stderr() {
+  std::lock_guard lock(mutex_);
+  return stderr_;
+}
+
+std::string ProgramFixture::Output() {
+  std::lock_guard lock(mutex_);
+  return "--- stdout:\n" + stdout_ + "--- stderr:\n" + stderr_;
+}
+
+std::string ProgramFixture::LogText() const {
+  std::vector<fs::path> logs;
+  for (const auto& entry : fs::directory_iterator(Dir()))
+    if (EndsWith(entry.path().filename().string(), ".LOG")) logs.push_back(entry.path());
+  std::sort(logs.begin(), logs.end());
+  std::string text;
+  for (const auto& log : logs) text += testsupport::ReadFile(log);
+  return text;
+}
+
+std::vector<std::string> ProgramFixture::LogLines() const {
+  std::vector<std::string> lines;
+  std::istringstream in(LogText());
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    // "yyyy-mm-dd hh:nn:ss " before each entry; a multi-line entry's later lines have none.
+    if (line.size() >= 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
+        line[13] == ':' && line[16] == ':' && line[19] == ' ')
+      line.erase(0, 20);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string ProgramFixture::EncoderSimText() const {
+  return testsupport::ReadFile(Dir() / "EncoderSim.ini");
+}
+
+std::string ProgramFixture::EncoderSimValue(const std::string& section,
+                                            const std::string& key) const {
+  std::istringstream in(EncoderSimText());
+  std::string line;
+  std::string current;
+  while (std::getline(in, line)) {
+    line = Trim(line);
+    if (line.starts_with("[") && line.ends_with("]")) {
+      current = Lower(line.substr(1, line.size() - 2));
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (current == Lower(section) && equals != std::string::npos &&
+        Lower(Trim(line.substr(0, equals))) == Lower(key))
+      return Trim(line.substr(equals + 1));
+  }
+  return {};
+}
+
+std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& sql) const {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  const std::string file = (Dir() / "Client.db").string();
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    ADD_FAILURE() << "cannot open " << file;
+    return rows;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
+  } else {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const auto* text = sqlite3_column_text(statement, i);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return rows;
+}
+
+void PrintTo(const Reply& reply, std::ostream* out) {
+  switch (reply.end) {
+    case Reply::End::kAnswer:
+      *out << "answer \"" << reply.document << "\" + 0 byte";
+      break;
+    case Reply::End::kClosed:
+      *out << "closed by the server";
+      if (!reply.document.empty()) *out << " after \"" << reply.document << "\" without 0 byte";
+      break;
+    case Reply::End::kTimeout:
+      *out << "no answer and no close within " << kReadPatienceMs << " ms";
+      if (!reply.document.empty()) *out << " after \"" << reply.document << "\"";
+      break;
+  }
+}
+
+Client::Client(int port) : fd_(Connect(port)) {}
+
+Client::~Client() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void Client::Send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (fd_ >= 0 && sent < bytes.size()) {
+    const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // the server went away; the next read tells
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+Reply Client::Read() {
+  Reply reply;
+  for (;;) {
+    const auto zero = pending_.find('\0');
+    if (zero != std::string::npos) {
+      reply.end = Reply::End::kAnswer;
+      reply.document = pending_.substr(0, zero);
+      pending_.erase(0, zero + 1);
+      return reply;
+    }
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready = fd_ < 0 ? 0 : poll(&fd, 1, kReadPatienceMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      reply.end = fd_ < 0 ? Reply::End::kClosed : Reply::End::kTimeout;
+      reply.document = pending_;
+      return reply;
+    }
+    char buffer[4096];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // end of stream or reset
+      reply.end = Reply::End::kClosed;
+      reply.document = std::move(pending_);
+      pending_.clear();
+      return reply;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool Accepts(int port) {
+  const int fd = Connect(port);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+std::string Frame(const std::string& document) { return document + std::string(1, '\0'); }
+
+std::string ReadCardRequest() { return Frame("<DoorRequest type=\"ReadCard\"></DoorRequest>"); }
+
+std::string IssueCardDocument(const IssueFields& fields) {
+  std::vector<std::string> children = {
+      "<Id>1</Id>",
+      "<RegisterId>REG-1</RegisterId>",
+      "<BuildingCode>00</BuildingCode>",
+      "<FloorCode>01</FloorCode>",
+      "<RoomCode>" + fields.room + "</RoomCode>",
+      "<GuestName>张三</GuestName>",
+      "<CheckInDate>" + fields.checkInDate + "</CheckInDate>",
+      "<CheckInTime>" + fields.checkInTime + "</CheckInTime>",
+      "<CheckOutDate>" + fields.checkOutDate + "</CheckOutDate>",
+      "<CheckOutTime>" + fields.checkOutTime + "</CheckOutTime>",
+      "<IsCopy>" + fields.isCopy + "</IsCopy>",
+  };
+  if (!fields.keepOpen.empty()) children.push_back("<KeepOpen>" + fields.keepOpen + "</KeepOpen>");
+  children.resize(std::min(children.size(), fields.childLimit));
+  std::string document = "<DoorRequest type=\"IssueCard\">";
+  for (const auto& child : children) document += child;
+  return document + "</DoorRequest>";
+}
+
+std::string IssueCardRequest(const IssueFields& fields) { return Frame(IssueCardDocument(fields)); }
+
+std::string CardField(const std::string& cardData, char letter) {
+  std::istringstream in(cardData);
+  std::string field;
+  while (std::getline(in, field, '|'))
+    if (!field.empty() && field[0] == letter) return field;
+  return {};
+}
+
+}  // namespace e2e

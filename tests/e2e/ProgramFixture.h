@@ -1,0 +1,169 @@
+// The real program started from a copy of the build's installation, and a TCP client for it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <csignal>
+
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "TestSupport.h"
+
+namespace e2e {
+
+// What the program writes first and last in its information box (also on stdout).
+inline constexpr const char* kStartLine = "门锁接口监听服务器已经启动...";
+inline constexpr const char* kStopLine = "接口监听服务器已经停止。";
+
+// One installation in a temporary directory and at most one run of the program in it.
+class ProgramFixture {
+ public:
+  // Copies the installation (program, encoder library, Install.ini, Client.db) into a fresh
+  // directory and picks a free port.
+  ProgramFixture();
+  // Kills the program when it still runs.
+  ~ProgramFixture();
+  ProgramFixture(const ProgramFixture&) = delete;
+  ProgramFixture& operator=(const ProgramFixture&) = delete;
+
+  const std::filesystem::path& Dir() const { return dir_.path(); }
+  // The port that WriteOptionIni puts into DoorlockPortNo and Start waits on.
+  int Port() const { return port_; }
+  void SetPort(int port) { port_ = port; }
+
+  // Removes one file of the installation.
+  void RemoveFile(const std::string& name);
+  // Writes Option.ini with DoorlockPortNo = Port() and the given further key lines.
+  void WriteOptionIni(const std::string& doorlockOptionLines = "",
+                      const std::string& sysOptionLines = "");
+  // Writes Option.ini as given.
+  void WriteRawOptionIni(const std::string& text);
+  // Writes the simulated encoder's state file.
+  void WriteEncoderSim(const std::string& text);
+
+  // Starts the program without waiting for anything.
+  void Launch();
+  // Starts the program and waits until the start line is out and Port() accepts connections.
+  ::testing::AssertionResult Start();
+  // Waits until stdout (or stderr) holds the text; false when the program's output ended
+  // first or a generous time-out passed.
+  bool WaitForStdout(const std::string& text);
+  bool WaitForStderr(const std::string& text);
+  // True while the program has not exited.
+  bool Running();
+  // Sends the signal and waits for the exit; see WaitForExit for the result.
+  int Stop(int signal = SIGINT);
+  // Waits for the exit: the exit status, 1000 + the signal's number when a signal ended it,
+  // or -1 when it did not end within a generous time-out (it is killed then).
+  int WaitForExit();
+
+  std::string Stdout();
+  std::string Stderr();
+  // The text of the day's log file (yyyymmdd.LOG); empty when there is none.
+  std::string LogText() const;
+  // The log's lines without their time stamps.
+  std::vector<std::string> LogLines() const;
+  std::string EncoderSimText() const;
+  // A value of the simulated encoder's state file; empty when absent.
+  std::string EncoderSimValue(const std::string& section, const std::string& key) const;
+  // The rows of a query on Client.db, every column as text ("NULL" for no value).
+  std::vector<std::vector<std::string>> DbRows(const std::string& sql) const;
+  // What the program printed, for failure messages.
+  std::string Output();
+
+ private:
+  bool WaitFor(const std::string* stream, const std::string& text);
+  void ReadOutput(int outFd, int errFd);
+
+  testsupport::TempDir dir_;
+  int port_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool exited_ = false;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string stdout_;
+  std::string stderr_;
+  bool outputEnded_ = false;
+};
+
+// What a read on a client connection ended with.
+struct Reply {
+  enum class End { kAnswer, kClosed, kTimeout };
+  End end = End::kTimeout;
+  // The bytes before the 0 byte (for kClosed: whatever arrived before the close).
+  std::string document;
+
+  bool operator==(const Reply&) const = default;
+};
+// An answer with this document.
+inline Reply Answer(std::string document) { return {Reply::End::kAnswer, std::move(document)}; }
+// The server closed the connection without sending anything.
+inline Reply Closed() { return {Reply::End::kClosed, {}}; }
+void PrintTo(const Reply& reply, std::ostream* out);
+
+// One TCP connection to the program on the loopback address.
+class Client {
+ public:
+  // Connects; Connected() tells whether that worked.
+  explicit Client(int port);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // Writes all bytes in one write.
+  void Send(const std::string& bytes);
+  // Reads one answer: the bytes up to a 0 byte; bytes after it are kept for the next read.
+  Reply Read();
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// True when something accepts connections on the port of the loopback address.
+bool Accepts(int port);
+
+// Request documents, each with its terminating 0 byte.
+std::string Frame(const std::string& document);
+std::string ReadCardRequest();
+// An "IssueCard" request for building 00, floor 01 and the room; keepOpen empty leaves out
+// position 11.
+struct IssueFields {
+  std::string room = "01";
+  std::string checkInDate = "2008-05-01";
+  std::string checkInTime = "14:00:00";
+  std::string checkOutDate = "2008-05-03";
+  std::string checkOutTime = "12:00:00";
+  std::string isCopy = "0";
+  std::string keepOpen;
+  // How many of the children to write (positions 0 on), to cut a request short.
+  std::size_t childLimit = 12;
+};
+std::string IssueCardDocument(const IssueFields& fields);
+std::string IssueCardRequest(const IssueFields& fields = {});
+
+// The answers of the simulated encoder's default card (Number 1A2B3C4D).
+inline constexpr const char* kReadCardOk =
+    "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
+    "<ResultMessage>读卡成功</ResultMessage><CardNo>439041101</CardNo></DoorResponse>";
+inline constexpr const char* kIssueCardOk =
+    "<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
+    "<ResultMessage>发卡成功</ResultMessage><CardNo>439041101</CardNo></DoorResponse>";
+inline constexpr const char* kEmptyResponse =
+    "<DoorResponse><RequestID></RequestID><ResultCode></ResultCode>"
+    "<ResultMessage></ResultMessage><CardNo>0</CardNo></DoorResponse>";
+
+// One field of a card data string ("T0|R00-01-01|S0|D0805011400|O...|L1") by its first letter.
+std::string CardField(const std::string& cardData, char letter);
+
+}  // namespace e2e

@@ -1,0 +1,274 @@
+// The listener and its pipeline through real loopback sockets, with test handlers and a
+// slow mock encoder.
+#include "host/TcpServer.h"
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "driver/BaseDoorlockUnit.h"
+#include "host/DeviceWorker.h"
+#include "host/RequestDispatch.h"
+
+namespace {
+
+// A blocking loopback client; every read gives up after 10 seconds so a broken server fails
+// the test instead of hanging it.
+class Client {
+ public:
+  explicit Client(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    timeval timeout{10, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~Client() { close(fd_); }
+
+  bool connected() const { return connected_; }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  // Bytes up to and including a 0 byte; what came before the end when the server closed.
+  std::string ReadAnswer() {
+    std::string answer;
+    char c;
+    while (recv(fd_, &c, 1, 0) == 1) {
+      answer.push_back(c);
+      if (c == '\0') break;
+    }
+    return answer;
+  }
+  // True when the server has closed the connection (and sent nothing more).
+  bool ClosedByServer() {
+    char c;
+    return recv(fd_, &c, 1, 0) == 0;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+// Answers every request with "<ok>" + the request + its 0 byte.
+class EchoHandler : public TMessageHandler {
+ public:
+  void HandleRequest(TConnection& connection, const std::string& request) override {
+    connection.Write("<ok>" + request + std::string(1, '\0'));
+  }
+};
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) count += entry->d_name[0] != '.';
+    closedir(dir);
+  }
+  return count;
+}
+
+class TcpServerTest : public ::testing::Test {
+ protected:
+  void Start(TRequestDispatch dispatch, int writeTimeoutMs = TTCPServer::kWriteTimeoutMs) {
+    server_ = std::make_unique<TTCPServer>(std::move(dispatch), worker_, 2, writeTimeoutMs);
+    server_->Activate(0);
+  }
+  void StartEcho(bool keepOpen = false) {
+    Start({[] { return std::make_unique<EchoHandler>(); }, [keepOpen] { return keepOpen; }});
+  }
+  int port() const { return server_->Port(); }
+
+  TDeviceWorker worker_;
+  std::unique_ptr<TTCPServer> server_;
+};
+
+TEST_F(TcpServerTest, CutsRequestsAtTheZeroByteAndKeepsWhatFollowsForTheNext) {
+  StartEcho(/*keepOpen=*/true);
+  Client client(port());
+  client.Send(std::string("first\0sec", 9));
+  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>first\0", 10));
+  client.Send(std::string("ond\0", 4));
+  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>second\0", 11));
+}
+
+TEST_F(TcpServerTest, ClosesAfterEachRequestUnlessKeptOpen) {
+  StartEcho(/*keepOpen=*/false);
+  Client client(port());
+  client.Send(std::string("one\0two\0", 8));
+  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>one\0", 8));
+  EXPECT_TRUE(client.ClosedByServer());
+}
+
+TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
+  StartEcho();
+  {
+    Client client(port());
+    const std::string request(TTCPServer::kMaxRequest, 'x');
+    client.Send(request + '\0');
+    EXPECT_EQ(client.ReadAnswer(), "<ok>" + request + '\0');
+  }
+  {
+    Client client(port());
+    client.Send(std::string(TTCPServer::kMaxRequest + 1, 'x') + '\0');
+    EXPECT_EQ(client.ReadAnswer(), "");  // closed without an answer
+  }
+  {
+    Client client(port());
+    client.Send(std::string("<a>\xD6\xD0</a>\0", 10));
+    EXPECT_EQ(client.ReadAnswer(), std::string("<ok>\0", 5));  // the handler got ""
+  }
+}
+
+TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
+  std::atomic<int> handled{0};
+  struct Counting : TMessageHandler {
+    std::atomic<int>& count;
+    explicit Counting(std::atomic<int>& c) : count(c) {}
+    void HandleRequest(TConnection&, const std::string&) override { ++count; }
+  };
+  Start({[&] { return std::make_unique<Counting>(handled); }, [] { return false; }});
+  {
+    Client client(port());
+    client.Send("<a type=\"ReadCard\"/>");
+  }
+  Client after(port());
+  after.Send(std::string("x\0", 2));
+  EXPECT_EQ(after.ReadAnswer(), "");
+  EXPECT_EQ(handled, 1);
+}
+
+TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
+  struct Failing : TMessageHandler {
+    void HandleRequest(TConnection&, const std::string& request) override {
+      if (request == "bad") throw std::runtime_error("bad request");
+      connection_ok_ = true;
+    }
+    bool connection_ok_ = false;
+  };
+  Start({[] { return std::make_unique<Failing>(); }, [] { return true; }});
+  Client client(port());
+  client.Send(std::string("bad\0", 4));
+  EXPECT_TRUE(client.ClosedByServer());
+  StartEcho();
+  Client next(port());
+  next.Send(std::string("good\0", 5));
+  EXPECT_EQ(next.ReadAnswer(), std::string("<ok>good\0", 9));
+}
+
+TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
+  std::atomic<bool> writeFailed{false};
+  struct Flooding : TMessageHandler {
+    std::atomic<bool>& failed;
+    explicit Flooding(std::atomic<bool>& f) : failed(f) {}
+    void HandleRequest(TConnection& connection, const std::string& request) override {
+      if (request != "flood") return connection.Write("<ok>" + request + '\0');
+      try {
+        connection.Write(std::string(64 << 20, 'x'));  // far more than the socket buffers
+      } catch (const std::exception&) {
+        failed = true;
+      }
+    }
+  };
+  Start({[&] { return std::make_unique<Flooding>(writeFailed); }, [] { return false; }},
+        /*writeTimeoutMs=*/300);
+  Client stuck(port());
+  stuck.Send(std::string("flood\0", 6));  // and never reads
+  Client other(port());
+  other.Send(std::string("hello\0", 6));
+  EXPECT_EQ(other.ReadAnswer(), std::string("<ok>hello\0", 10));
+  EXPECT_TRUE(writeFailed);
+}
+
+TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
+  StartEcho();
+  Client first(port());
+  first.Send("");  // connected, idle
+  while (server_->ConnectionCount() < 1) std::this_thread::yield();
+  const int threadsWithOne = ThreadCount();
+  std::vector<std::unique_ptr<Client>> idle;
+  for (size_t i = 0; i < 1000; ++i) {
+    idle.push_back(std::make_unique<Client>(port()));
+    ASSERT_TRUE(idle.back()->connected());
+    // One at a time, as the backlog of 15 would drop a burst of a thousand.
+    while (server_->ConnectionCount() < i + 2) std::this_thread::yield();
+  }
+  EXPECT_EQ(ThreadCount(), threadsWithOne);
+  Client fresh(port());
+  fresh.Send(std::string("now\0", 4));
+  EXPECT_EQ(fresh.ReadAnswer(), std::string("<ok>now\0", 8));
+}
+
+TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
+  StartEcho(/*keepOpen=*/true);
+  Client a(port()), b(port());
+  while (server_->ConnectionCount() < 2) std::this_thread::yield();
+  EXPECT_TRUE(server_->Deactivate(5000));
+  EXPECT_TRUE(a.ClosedByServer());
+  EXPECT_TRUE(b.ClosedByServer());
+  EXPECT_FALSE(Client(port()).connected());
+}
+
+TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
+  StartEcho();
+  TTCPServer second(DispatchForKind(1), worker_);
+  try {
+    second.Activate(port());
+    FAIL() << "bound a port that is in use";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("in use"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(second.Active());
+}
+
+// A mock encoder whose read takes 200 ms and notices any overlap.
+class SlowDoorlock : public TBaseDoorlock {
+ public:
+  bool ReadCard(int64_t& CardNo) override {
+    if (busy_.exchange(true)) overlapped_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the encoder at work
+    CardNo = ++calls_;
+    busy_ = false;
+    return true;
+  }
+  std::atomic<bool> busy_{false}, overlapped_{false};
+  std::atomic<int64_t> calls_{0};
+};
+
+TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
+  SlowDoorlock driver;
+  DoorlockDriver = &driver;
+  Start(DispatchForKind(1));
+  constexpr int kClients = 20;
+  std::vector<std::string> answers(kClients);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < kClients; ++i)
+    clients.emplace_back([&, i] {
+      Client client(port());
+      client.Send(std::string("<r type=\"ReadCard\"/>\0", 21));
+      answers[i] = client.ReadAnswer();
+    });
+  for (auto& t : clients) t.join();
+  DoorlockDriver = nullptr;
+  EXPECT_FALSE(driver.overlapped_);
+  std::set<std::string> distinct;
+  for (const auto& answer : answers) {
+    EXPECT_NE(answer.find("<ResultCode>200</ResultCode>"), std::string::npos) << answer;
+    distinct.insert(answer);
+  }
+  EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients));  // each got its own card number
+}
+
+}  // namespace
