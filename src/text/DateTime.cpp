@@ -139,10 +139,10 @@ std::optional<TDateTime> TryStrToDateTime(std::string_view text) {
   if (!ReadNumber(s, pos, 1, 2, p.Month)) return std::nullopt;
   if (pos >= s.size() || s[pos++] != '-') return std::nullopt;
   if (!ReadNumber(s, pos, 1, 2, p.Day)) return std::nullopt;
-  // Time: h:m[:s[.zzz]], after at least one blank; may be missing altogether.
+  // Time: h:m[:s[.zzz]], after at least one blank, tab or line break; may be missing.
   if (pos < s.size()) {
     const size_t gap = pos;
-    while (pos < s.size() && (s[pos] == ' ' || s[pos] == '\t')) ++pos;
+    while (pos < s.size() && static_cast<unsigned char>(s[pos]) <= 32) ++pos;
     if (pos == gap) return std::nullopt;
     if (!ReadNumber(s, pos, 1, 2, p.Hour)) return std::nullopt;
     if (pos >= s.size() || s[pos++] != ':') return std::nullopt;

@@ -29,6 +29,12 @@ std::vector<std::string> LinesStartingWith(const std::vector<std::string>& lines
   return found;
 }
 
+IssueFields KeepOpen(const std::string& value) {
+  IssueFields fields;
+  fields.keepOpen = value;
+  return fields;
+}
+
 class DoorlockProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -104,7 +110,7 @@ TEST_F(DoorlockProtocol, KeepOpenFlagIsSharedByAllConnections) {
   Client first(program.Port());
   Client second(program.Port());
 
-  first.Send(IssueCardRequest({.keepOpen = "1"}));
+  first.Send(IssueCardRequest(KeepOpen("1")));
   EXPECT_EQ(first.Read(), Answer(kIssueCardOk));
   first.Send(ReadCardRequest());
   EXPECT_EQ(first.Read(), Answer(kReadCardOk));
@@ -114,12 +120,69 @@ TEST_F(DoorlockProtocol, KeepOpenFlagIsSharedByAllConnections) {
   second.Send(ReadCardRequest());
   EXPECT_EQ(second.Read(), Answer(kReadCardOk));
 
-  first.Send(IssueCardRequest({.keepOpen = "0"}));
+  first.Send(IssueCardRequest(KeepOpen("0")));
   EXPECT_EQ(first.Read(), Answer(kIssueCardOk));
   EXPECT_EQ(first.Read(), Closed());
   second.Send(ReadCardRequest());
   EXPECT_EQ(second.Read(), Answer(kReadCardOk));
   EXPECT_EQ(second.Read(), Closed());
+}
+
+// The flag is read once after each request, in the order the requests are served: a request
+// served while the flag was set keeps its connection open, even when the request served next
+// clears it. Here that next request already waits while the read request is served; each round
+// tells from the log which of the two was served first. The rounds repeat the case because the
+// fault it guards against shows only in some of them.
+TEST(DoorlockKeepOpen, DecisionFollowsTheOrderOfTheRequests) {
+  ProgramFixture program;
+  program.WriteOptionIni();
+  program.WriteEncoderSim("[Timing]\nDelayMs=50\n");
+  ASSERT_TRUE(program.Start());
+
+  constexpr int kRounds = 8;
+  int readFirst = 0;
+  int closedAfterReadFirst = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    IssueFields set = KeepOpen("1");
+    IssueFields clear = KeepOpen("0");
+    set.room = clear.room = std::to_string(round);
+    const std::string read =
+        "<DoorRequest type=\"ReadCard\"><Round>" + std::to_string(round) + "</Round></DoorRequest>";
+
+    Client setter(program.Port());
+    Client reader(program.Port());
+    setter.Send(IssueCardRequest(set));
+    ASSERT_EQ(setter.Read(), Answer(kIssueCardOk));
+    reader.Send(Frame(read));
+    setter.Send(IssueCardRequest(clear));
+    EXPECT_EQ(reader.Read(), Answer(kReadCardOk));
+    EXPECT_EQ(setter.Read(), Answer(kIssueCardOk));
+    EXPECT_EQ(setter.Read(), Closed());
+
+    const std::string log = program.LogText();
+    const auto readAt = log.find(read);
+    const auto clearAt = log.find(IssueCardDocument(clear));
+    ASSERT_NE(readAt, std::string::npos);
+    ASSERT_NE(clearAt, std::string::npos);
+    reader.Send(ReadCardRequest());
+    if (readAt < clearAt) {
+      ++readFirst;
+      const Reply reply = reader.Read();
+      if (reply == Closed()) {
+        ++closedAfterReadFirst;
+      } else {
+        EXPECT_EQ(reply, Answer(kReadCardOk));
+        EXPECT_EQ(reader.Read(), Closed());
+      }
+    } else {
+      EXPECT_EQ(reader.Read(), Closed());
+    }
+  }
+  EXPECT_EQ(closedAfterReadFirst, 0)
+      << "in " << closedAfterReadFirst << " of " << readFirst
+      << " rounds the read request was served while the flag was set, before the request that "
+         "cleared it, and yet its connection was closed afterwards";
 }
 
 TEST(DoorlockIssue, AnswerCarriesChineseTextAsUtf8AndCardTakesTheDelays) {

@@ -32,7 +32,8 @@ constexpr auto kPatience = 30s;
 constexpr int kReadPatienceMs = 20000;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string Lower(std::string text) {
@@ -86,12 +87,14 @@ ProgramFixture::~ProgramFixture() {
   if (reader_.joinable()) reader_.join();
 }
 
-void ProgramFixture::RemoveFile(const std::string& name) { fs::remove(Dir() / name); }
+void ProgramFixture::RemoveFile(const std::string& name) {
+  fs::remove(Dir() / name);
+}
 
 void ProgramFixture::WriteOptionIni(const std::string& doorlockOptionLines,
                                     const std::string& sysOptionLines) {
-  WriteRawOptionIni("[SysOption]\nDoorlockPortNo=" + std::to_string(port_) + "\n" +
-                    sysOptionLines + "[DoorlockOption]\n" + doorlockOptionLines);
+  WriteRawOptionIni("[SysOption]\nDoorlockPortNo=" + std::to_string(port_) + "\n" + sysOptionLines +
+                    "[DoorlockOption]\n" + doorlockOptionLines);
 }
 
 void ProgramFixture::WriteRawOptionIni(const std::string& text) {
@@ -171,14 +174,17 @@ void ProgramFixture::ReadOutput(int outFd, int errFd) {
 
 bool ProgramFixture::WaitFor(const std::string* stream, const std::string& text) {
   std::unique_lock lock(mutex_);
-  changed_.wait_for(lock, kPatience, [&] {
-    return stream->find(text) != std::string::npos || outputEnded_;
-  });
+  changed_.wait_for(lock, kPatience,
+                    [&] { return stream->find(text) != std::string::npos || outputEnded_; });
   return stream->find(text) != std::string::npos;
 }
 
-bool ProgramFixture::WaitForStdout(const std::string& text) { return WaitFor(&stdout_, text); }
-bool ProgramFixture::WaitForStderr(const std::string& text) { return WaitFor(&stderr_, text); }
+bool ProgramFixture::WaitForStdout(const std::string& text) {
+  return WaitFor(&stdout_, text);
+}
+bool ProgramFixture::WaitForStderr(const std::string& text) {
+  return WaitFor(&stderr_, text);
+}
 
 ::testing::AssertionResult ProgramFixture::Start() {
   Launch();
@@ -348,6 +354,7 @@ void Client::Send(const std::string& bytes) {
 
 Reply Client::Read() {
   Reply reply;
+  if (fd_ < 0) return {Reply::End::kClosed, "(the connection was never made)"};
   for (;;) {
     const auto zero = pending_.find('\0');
     if (zero != std::string::npos) {
@@ -357,10 +364,10 @@ Reply Client::Read() {
       return reply;
     }
     pollfd fd{fd_, POLLIN, 0};
-    const int ready = fd_ < 0 ? 0 : poll(&fd, 1, kReadPatienceMs);
+    const int ready = poll(&fd, 1, kReadPatienceMs);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
-      reply.end = fd_ < 0 ? Reply::End::kClosed : Reply::End::kTimeout;
+      reply.end = Reply::End::kTimeout;
       reply.document = pending_;
       return reply;
     }
@@ -384,9 +391,13 @@ bool Accepts(int port) {
   return true;
 }
 
-std::string Frame(const std::string& document) { return document + std::string(1, '\0'); }
+std::string Frame(const std::string& document) {
+  return document + std::string(1, '\0');
+}
 
-std::string ReadCardRequest() { return Frame("<DoorRequest type=\"ReadCard\"></DoorRequest>"); }
+std::string ReadCardRequest() {
+  return Frame("<DoorRequest type=\"ReadCard\"></DoorRequest>");
+}
 
 std::string IssueCardDocument(const IssueFields& fields) {
   std::vector<std::string> children = {
@@ -409,7 +420,9 @@ std::string IssueCardDocument(const IssueFields& fields) {
   return document + "</DoorRequest>";
 }
 
-std::string IssueCardRequest(const IssueFields& fields) { return Frame(IssueCardDocument(fields)); }
+std::string IssueCardRequest(const IssueFields& fields) {
+  return Frame(IssueCardDocument(fields));
+}
 
 std::string CardField(const std::string& cardData, char letter) {
   std::istringstream in(cardData);

@@ -105,9 +105,13 @@ struct Reply {
   bool operator==(const Reply&) const = default;
 };
 // An answer with this document.
-inline Reply Answer(std::string document) { return {Reply::End::kAnswer, std::move(document)}; }
+inline Reply Answer(std::string document) {
+  return {Reply::End::kAnswer, std::move(document)};
+}
 // The server closed the connection without sending anything.
-inline Reply Closed() { return {Reply::End::kClosed, {}}; }
+inline Reply Closed() {
+  return {Reply::End::kClosed, {}};
+}
 void PrintTo(const Reply& reply, std::ostream* out);
 
 // One TCP connection to the program on the loopback address.
