@@ -165,14 +165,13 @@ void TTCPServer::Activate(int port) {
 }
 
 bool TTCPServer::Deactivate(int timeoutMs) {
-  if (!Active_) return true;
-  Active_ = false;
   auto& impl = *Impl_;
-  asio::post(impl.Acceptor->get_executor(), [&impl] {
-    asio::error_code ignored;
-    impl.Acceptor->close(ignored);
-  });
-  {
+  if (Active_) {
+    Active_ = false;
+    asio::post(impl.Acceptor->get_executor(), [&impl] {
+      asio::error_code ignored;
+      impl.Acceptor->close(ignored);
+    });
     std::lock_guard lock(impl.Mutex);
     impl.Stopping = true;
     for (const auto& socket : impl.Sockets)
@@ -181,26 +180,21 @@ bool TTCPServer::Deactivate(int timeoutMs) {
         socket->close(ignored);
       });
   }
-  bool ended;
+  if (impl.Pool.empty()) return true;
   {
+    // Checked every 250 ms at most, until every pipeline has ended or the time is up.
     std::unique_lock lock(impl.Mutex);
-    // Checked every 250 ms, as the sockets may be closed only after this wait began.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!(ended = impl.Sockets.empty()) && std::chrono::steady_clock::now() < deadline)
+    while (!impl.Sockets.empty()) {
+      if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
       impl.Ended.wait_for(lock, std::chrono::milliseconds(250));
+    }
   }
+  // A pipeline still inside a slow encoder operation keeps the pool running until it ends.
   impl.Guard.reset();
-  if (ended) {
-    for (auto& t : impl.Pool) t.join();
-    impl.Pool.clear();
-  } else {
-    // A pipeline still inside a slow encoder operation: leave its threads to finish on their
-    // own so that shutdown goes on.
-    impl.Io.stop();
-    for (auto& t : impl.Pool) t.detach();
-    impl.Pool.clear();
-  }
-  return ended;
+  for (auto& t : impl.Pool) t.join();
+  impl.Pool.clear();
+  return true;
 }
 
 size_t TTCPServer::ConnectionCount() const {

@@ -41,7 +41,8 @@ class TTCPServer {
   // when the port can't be bound; then nothing listens.
   void Activate(int port);
   // Stops accepting, closes every connection and waits for their pipelines to end, at most
-  // `timeoutMs`. False when some were still busy after the wait.
+  // `timeoutMs` (-1: no limit). False when some were still busy after the wait; they are
+  // then closed and end when their request work does.
   bool Deactivate(int timeoutMs = 5000);
 
   bool Active() const { return Active_; }

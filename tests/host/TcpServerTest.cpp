@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
@@ -219,6 +221,35 @@ TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
   EXPECT_TRUE(a.ClosedByServer());
   EXPECT_TRUE(b.ClosedByServer());
   EXPECT_FALSE(Client(port()).connected());
+}
+
+TEST_F(TcpServerTest, StoppingDuringSlowRequestWorkTimesOutThenWaitsForIt) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::promise<void> entered;
+  struct Blocking : TMessageHandler {
+    std::shared_future<void> released;
+    std::promise<void>* entered;
+    void HandleRequest(TConnection& connection, const std::string&) override {
+      entered->set_value();
+      released.wait();  // an encoder operation that takes its time
+      connection.Write(std::string("late\0", 5));
+    }
+  };
+  Start({[&] {
+           auto handler = std::make_unique<Blocking>();
+           handler->released = released;
+           handler->entered = &entered;
+           return handler;
+         },
+         [] { return false; }});
+  Client client(port());
+  client.Send(std::string("x\0", 2));
+  entered.get_future().wait();
+  EXPECT_FALSE(server_->Deactivate(300));
+  release.set_value();
+  server_.reset();  // returns once the request work has ended
+  EXPECT_TRUE(client.ClosedByServer() || client.ReadAnswer().empty());
 }
 
 TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
