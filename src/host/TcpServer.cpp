@@ -104,10 +104,15 @@ struct TTCPServer::Impl {
         TSocketConnection connection(socket, WriteTimeoutMs);
         // An error of the request comes back here as an exception: the request ended
         // without an answer, and so does the connection.
-        co_await RunOnWorker(
-            [&handler, &connection, &request] { handler->HandleRequest(connection, request); });
-        handler.reset();
-        if (!(Dispatch.KeepOpen && Dispatch.KeepOpen()) || !socket.is_open()) break;
+        // Whether the connection stays open is read right after the request, on the worker,
+        // so that it follows the order in which requests were served.
+        bool keepOpen = false;
+        co_await RunOnWorker([this, &handler, &connection, &request, &keepOpen] {
+          handler->HandleRequest(connection, request);
+          handler.reset();
+          keepOpen = Dispatch.KeepOpen && Dispatch.KeepOpen();
+        });
+        if (!keepOpen || !socket.is_open()) break;
       }
     } catch (...) {
       // Closed or reset by the client, too long a request, an error of the request, or the

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "ProgramFixture.h"
 
@@ -12,7 +15,6 @@ namespace {
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 // A read request of exactly `size` bytes before its 0 byte, padded with blanks in the root.
 std::string PaddedReadCard(std::size_t size) {
@@ -86,6 +88,7 @@ TEST_F(DoorlockProtocol, RequestsThatCannotBeServedGetNoAnswer) {
   Client after(program.Port());
   after.Send(ReadCardRequest());
   EXPECT_EQ(after.Read(), Answer(kReadCardOk));
+  EXPECT_EQ(after.Read(), Closed());  // the request's last log lines are out by now
   EXPECT_EQ(program.EncoderSimValue("Card", "Data"), "");
 
   // Only the unknown type went the whole way, and was logged with the empty response.
