@@ -74,12 +74,12 @@ void TMainForm::StartServer() {
 
 void TMainForm::StopServer() {
   if (!TCPServer_) return;
-  const bool stopped = TCPServer_->Deactivate(5000);
-  if (!stopped) {
+  if (TCPServer_->Deactivate(5000))
+    AppendInfo(kStopLine);
+  else
     ShowErrorBox(this, "Terminate Thread Timeout");
-    return;
-  }
-  AppendInfo(kStopLine);
+  // A pipeline still busy after the wait is waited for here: its work refers to it.
+  TCPServer_.reset();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
