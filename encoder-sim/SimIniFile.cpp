@@ -70,14 +70,19 @@ std::string WrittenValue(std::string_view value) {
       !value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || value.front() == '"');
   for (std::size_t i = 0; !quote && i < value.size(); ++i)
     quote = value[i] == ';' && (i == 0 || IsBlank(value[i - 1]));
-  return quote ? "\"" + std::string(value) + "\"" : std::string(value);
+  if (!quote) return std::string(value);
+  // Built by appending: GCC 12 warns falsely on "literal" + std::string&& at -O2.
+  std::string quoted(1, '"');
+  quoted.append(value);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
 
 bool TSimIniFile::Parse(std::string_view text) {
   Lines_.clear();
-  LineEnd_ = "\n";
+  LineEnd_.assign(1, '\n');
   if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   std::string section;
   bool inSection = false;

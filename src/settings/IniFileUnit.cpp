@@ -262,7 +262,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     if (loc.section) {
       at = loc.lastEntry + 1;
     } else {
-      added.push_back({"[" + codepage::ToSystem(section) + "]", eol});
+      // Built by appending: GCC 12 warns falsely on "literal" + std::string&& at -O2.
+      std::string header = "[";
+      header += codepage::ToSystem(section);
+      header += ']';
+      added.push_back({header, eol});
     }
     added.push_back({rawKey + "=" + rawValue, eol});
     if (at > 0 && lines[at - 1].eol.empty()) lines[at - 1].eol = eol;
