@@ -21,6 +21,11 @@ void TDeviceWorker::Post(std::function<void()> task, std::function<void(std::exc
   Wake_.notify_one();
 }
 
+size_t TDeviceWorker::Waiting() const {
+  std::lock_guard lock(Mutex_);
+  return Tasks_.size();
+}
+
 void TDeviceWorker::Loop() {
   for (;;) {
     std::unique_lock lock(Mutex_);

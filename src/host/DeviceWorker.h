@@ -21,6 +21,9 @@ class TDeviceWorker {
   // Queues a task; `done` runs on the worker right after it with the task's error, if any.
   void Post(std::function<void()> task, std::function<void(std::exception_ptr)> done);
 
+  // Tasks queued that have not started yet.
+  size_t Waiting() const;
+
   // Runs a task on the worker and waits for it; its error reaches the caller.
   template <typename F>
   auto Run(F task) -> decltype(task()) {
@@ -33,7 +36,7 @@ class TDeviceWorker {
  private:
   void Loop();
 
-  std::mutex Mutex_;
+  mutable std::mutex Mutex_;
   std::condition_variable Wake_;
   std::deque<std::pair<std::function<void()>, std::function<void(std::exception_ptr)>>> Tasks_;
   bool Stopping_ = false;

@@ -7,7 +7,9 @@
 class TConnection {
  public:
   virtual ~TConnection() = default;
-  // Writes all bytes in one write; raises an error with its text when that fails.
+  // Writes all bytes as one piece without waiting on the client: what the client can't take
+  // at once is delivered after the request, within the listener's write time limit. Raises
+  // an error with its text when the connection is already broken or closed.
   virtual void Write(const std::string& bytes) = 0;
 };
 

@@ -78,7 +78,8 @@ void TMainForm::StopServer() {
     AppendInfo(kStopLine);
   else
     ShowErrorBox(this, "Terminate Thread Timeout");
-  // A pipeline still busy after the wait is waited for here: its work refers to it.
+  // A request still running on the encoder after the wait is never cut off: it finishes and
+  // is answered, the requests queued behind it are dropped, then the listener goes.
   TCPServer_.reset();
 }
 

@@ -1,6 +1,7 @@
 #include "host/RequestDispatch.h"
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "log/LogFileUnit.h"
 
 TRequestDispatch DispatchForKind(int kind) {
   TRequestDispatch dispatch;
@@ -8,6 +9,8 @@ TRequestDispatch DispatchForKind(int kind) {
     case 1:
       dispatch.CreateHandler = [] { return std::make_unique<TDoorlockMessageHandler>(); };
       dispatch.KeepOpen = [] { return KeepConnectionOpen.load(); };
+      // A response the client never took: its error text, as the handler logs a failed write.
+      dispatch.WriteFailed = [](const std::string& text) { LogLine(text); };
       break;
     case 2:  // police guest registration
     case 3:  // member card

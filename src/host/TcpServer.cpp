@@ -3,9 +3,9 @@
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <chrono>
-#include <future>
 #include <optional>
 #include <set>
+#include <system_error>
 
 #include "host/DeviceWorker.h"
 #include "text/Utf8.h"
@@ -14,43 +14,71 @@ using asio::ip::tcp;
 
 namespace {
 
-// The handlers' view of a socket: a blocking write with a time limit, called from the
-// device worker while the connection's coroutine waits for it.
+// One accepted connection: its socket, and what the device worker and the connection's
+// strand share about it.
+struct TLink {
+  explicit TLink(tcp::socket socket) : Socket(std::move(socket)) {}
+
+  // Closes the socket once; the caller holds Mutex.
+  void CloseLocked() {
+    if (Closed) return;
+    Closed = true;
+    asio::error_code ignored;
+    Socket.shutdown(tcp::socket::shutdown_both, ignored);
+    Socket.close(ignored);
+  }
+  void Close() {
+    std::lock_guard lock(Mutex);
+    CloseLocked();
+  }
+
+  tcp::socket Socket;
+  // Guards the fields below and every close of the socket.
+  std::mutex Mutex;
+  bool Closed = false;
+  // While the request work runs on the device worker: a stop lets it finish instead of
+  // closing the connection under it.
+  bool Busy = false;
+  // Response bytes that the socket did not take at once; the connection's strand delivers
+  // them after the request work.
+  std::string Pending;
+};
+
+// The handlers' view of a connection. Called on the device worker: writes what the socket
+// takes at once and leaves the rest to the connection, so the worker never waits on a
+// client.
 class TSocketConnection : public TConnection {
  public:
-  TSocketConnection(tcp::socket& socket, int timeoutMs) : Socket_(socket), TimeoutMs_(timeoutMs) {}
+  explicit TSocketConnection(TLink& link) : Link_(link) {}
 
   void Write(const std::string& bytes) override {
-    auto done = std::make_shared<std::promise<asio::error_code>>();
-    auto result = done->get_future();
-    auto timer = std::make_shared<asio::steady_timer>(Socket_.get_executor());
-    auto data = std::make_shared<std::string>(bytes);
-    asio::post(Socket_.get_executor(), [this, done, timer, data] {
-      auto settled = std::make_shared<bool>(false);
-      timer->expires_after(std::chrono::milliseconds(TimeoutMs_));
-      timer->async_wait([this, done, settled](asio::error_code ec) {
-        if (ec || *settled) return;
-        *settled = true;
-        asio::error_code ignored;
-        Socket_.close(ignored);  // a client that never reads its answers
-        done->set_value(asio::error::timed_out);
-      });
-      asio::async_write(Socket_, asio::buffer(*data),
-                        [done, timer, settled, data](asio::error_code ec, size_t) {
-                          timer->cancel();
-                          if (*settled) return;
-                          *settled = true;
-                          done->set_value(ec);
-                        });
-    });
-    const asio::error_code ec = result.get();
-    if (ec) throw std::system_error(ec);
+    std::lock_guard lock(Link_.Mutex);
+    if (Link_.Closed) throw std::system_error(asio::error::not_connected);
+    if (!Link_.Pending.empty()) {
+      Link_.Pending += bytes;
+      return;
+    }
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+      asio::error_code ec;
+      sent += Link_.Socket.write_some(asio::buffer(bytes.data() + sent, bytes.size() - sent), ec);
+      if (ec == asio::error::would_block || ec == asio::error::try_again) break;
+      if (ec == asio::error::interrupted) continue;
+      if (ec) throw std::system_error(ec);
+    }
+    Link_.Pending.assign(bytes, sent, std::string::npos);
   }
 
  private:
-  tcp::socket& Socket_;
-  int TimeoutMs_;
+  TLink& Link_;
 };
+
+// Accept errors that mean the system is short of descriptors, buffers or memory: retrying at
+// once would only spin.
+bool OutOfResources(const asio::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+         ec == asio::error::no_memory || ec == std::errc::too_many_files_open_in_system;
+}
 
 }  // namespace
 
@@ -69,11 +97,15 @@ struct TTCPServer::Impl {
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
   std::vector<std::thread> Pool;
   std::unique_ptr<tcp::acceptor> Acceptor;
+  // The pause after an accept that failed for want of resources; on the acceptor's strand.
+  std::unique_ptr<asio::steady_timer> Backoff;
+  std::atomic<size_t> Backoffs{0};
 
+  // Set once when the listener stops; read by the worker before a request starts.
+  std::atomic<bool> Stopping{false};
   mutable std::mutex Mutex;
-  bool Stopping = false;
   std::condition_variable Ended;
-  std::set<std::shared_ptr<tcp::socket>> Sockets;
+  std::set<std::shared_ptr<TLink>> Links;
 
   // Runs one request's work on the device worker; resumes the coroutine with its error.
   auto RunOnWorker(std::function<void()> work) {
@@ -88,11 +120,49 @@ struct TTCPServer::Impl {
         asio::use_awaitable, std::move(work));
   }
 
-  // Runs on the connection's own strand; so do its writes and its close at stop.
-  asio::awaitable<void> Session(std::shared_ptr<tcp::socket> shared) {
-    tcp::socket& socket = *shared;
+  // Delivers the response bytes the socket did not take during the request work, within the
+  // write time limit; past it, or when the listener stops, the connection is closed. False
+  // when they could not be delivered; the kind is told why.
+  asio::awaitable<bool> Deliver(std::shared_ptr<TLink> link) {
+    std::string pending;
+    bool closed = false;
+    {
+      std::lock_guard lock(link->Mutex);
+      pending.swap(link->Pending);
+      closed = link->Closed;
+    }
+    if (pending.empty()) co_return true;
+    if (closed) {
+      // The listener stopped before the client took the response.
+      if (Dispatch.WriteFailed)
+        Dispatch.WriteFailed(std::system_error(asio::error::operation_aborted).what());
+      co_return false;
+    }
+    auto timedOut = std::make_shared<bool>(false);
+    auto timer = std::make_shared<asio::steady_timer>(link->Socket.get_executor());
+    timer->expires_after(std::chrono::milliseconds(WriteTimeoutMs));
+    timer->async_wait([link, timer, timedOut](asio::error_code ec) {
+      if (ec) return;
+      *timedOut = true;
+      link->Close();  // a client that does not read its answers
+    });
+    auto [ec, written] = co_await asio::async_write(
+        link->Socket, asio::buffer(pending), asio::experimental::as_tuple(asio::use_awaitable));
+    timer->cancel();
+    if (!ec) co_return true;
+    if (*timedOut) ec = asio::error::timed_out;
+    if (Dispatch.WriteFailed) Dispatch.WriteFailed(std::system_error(ec).what());
+    co_return false;
+  }
+
+  // Runs on the connection's own strand; so do its deliveries and its close at stop.
+  asio::awaitable<void> Session(std::shared_ptr<TLink> link) {
+    tcp::socket& socket = link->Socket;
     std::string buffer;
     try {
+      // The device worker writes without waiting; what the socket can't take at once is
+      // left to Deliver.
+      socket.non_blocking(true);
       for (;;) {
         auto handler = Dispatch.CreateHandler ? Dispatch.CreateHandler() : nullptr;
         // Up to and including the 0 byte; more than kMaxRequest bytes before it is an error.
@@ -101,29 +171,42 @@ struct TTCPServer::Impl {
         const std::string request = utf8::DecodeRequest(std::string_view(buffer).substr(0, n - 1));
         buffer.erase(0, n);
         if (!handler) break;
-        TSocketConnection connection(socket, WriteTimeoutMs);
+        TSocketConnection connection(*link);
         // An error of the request comes back here as an exception: the request ended
         // without an answer, and so does the connection.
         // Whether the connection stays open is read right after the request, on the worker,
         // so that it follows the order in which requests were served.
+        bool started = false;
         bool keepOpen = false;
-        co_await RunOnWorker([this, &handler, &connection, &request, &keepOpen] {
+        co_await RunOnWorker([this, &link, &handler, &connection, &request, &started, &keepOpen] {
+          {
+            // A request that had not started when the listener began to stop is dropped.
+            std::lock_guard lock(link->Mutex);
+            if (Stopping || link->Closed) return;
+            link->Busy = started = true;
+          }
           handler->HandleRequest(connection, request);
           handler.reset();
           keepOpen = Dispatch.KeepOpen && Dispatch.KeepOpen();
         });
-        if (!keepOpen || !socket.is_open()) break;
+        if (!started) break;
+        {
+          // A stop that came while the request ran ends the connection now; what the socket
+          // has taken still reaches the client.
+          std::lock_guard lock(link->Mutex);
+          link->Busy = false;
+          if (Stopping) link->CloseLocked();
+        }
+        if (!co_await Deliver(link) || !keepOpen || Stopping) break;
       }
     } catch (...) {
       // Closed or reset by the client, too long a request, an error of the request, or the
       // listener stopping.
     }
-    asio::error_code ignored;
-    socket.shutdown(tcp::socket::shutdown_both, ignored);
-    socket.close(ignored);
+    link->Close();
     {
       std::lock_guard lock(Mutex);
-      Sockets.erase(shared);
+      Links.erase(link);
     }
     Ended.notify_all();
   }
@@ -133,14 +216,21 @@ struct TTCPServer::Impl {
       auto [ec, socket] = co_await Acceptor->async_accept(
           asio::make_strand(Io), asio::experimental::as_tuple(asio::use_awaitable));
       if (ec == asio::error::operation_aborted || !Acceptor->is_open()) co_return;
+      if (OutOfResources(ec)) {
+        // The pending connection stays in the backlog; try again once the pause is over.
+        ++Backoffs;
+        Backoff->expires_after(std::chrono::milliseconds(kAcceptBackoffMs));
+        co_await Backoff->async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        continue;
+      }
       if (ec) continue;  // a connection that failed on its way in
-      auto shared = std::make_shared<tcp::socket>(std::move(socket));
+      auto link = std::make_shared<TLink>(std::move(socket));
       {
         std::lock_guard lock(Mutex);
         if (Stopping) continue;
-        Sockets.insert(shared);
+        Links.insert(link);
       }
-      asio::co_spawn(shared->get_executor(), Session(shared), asio::detached);
+      asio::co_spawn(link->Socket.get_executor(), Session(link), asio::detached);
     }
   }
 };
@@ -150,7 +240,7 @@ TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poo
     : Impl_(std::make_unique<Impl>(std::move(dispatch), worker, poolThreads, writeTimeoutMs)) {}
 
 TTCPServer::~TTCPServer() {
-  Deactivate();
+  Deactivate(-1);
 }
 
 void TTCPServer::Activate(int port) {
@@ -161,6 +251,7 @@ void TTCPServer::Activate(int port) {
   acceptor->bind(endpoint);
   acceptor->listen(kBacklog);
   Port_ = acceptor->local_endpoint().port();
+  Impl_->Backoff = std::make_unique<asio::steady_timer>(acceptor->get_executor());
   Impl_->Acceptor = std::move(acceptor);
   Impl_->Guard.emplace(Impl_->Io.get_executor());
   asio::co_spawn(Impl_->Acceptor->get_executor(), Impl_->Accept(), asio::detached);
@@ -173,16 +264,17 @@ bool TTCPServer::Deactivate(int timeoutMs) {
   auto& impl = *Impl_;
   if (Active_) {
     Active_ = false;
+    impl.Stopping = true;
     asio::post(impl.Acceptor->get_executor(), [&impl] {
       asio::error_code ignored;
       impl.Acceptor->close(ignored);
+      impl.Backoff->cancel();
     });
     std::lock_guard lock(impl.Mutex);
-    impl.Stopping = true;
-    for (const auto& socket : impl.Sockets)
-      asio::post(socket->get_executor(), [socket] {
-        asio::error_code ignored;
-        socket->close(ignored);
+    for (const auto& link : impl.Links)
+      asio::post(link->Socket.get_executor(), [link] {
+        std::lock_guard lock(link->Mutex);
+        if (!link->Busy) link->CloseLocked();
       });
   }
   if (impl.Pool.empty()) return true;
@@ -190,12 +282,11 @@ bool TTCPServer::Deactivate(int timeoutMs) {
     // Checked every 250 ms at most, until every pipeline has ended or the time is up.
     std::unique_lock lock(impl.Mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!impl.Sockets.empty()) {
+    while (!impl.Links.empty()) {
       if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
       impl.Ended.wait_for(lock, std::chrono::milliseconds(250));
     }
   }
-  // A pipeline still inside a slow encoder operation keeps the pool running until it ends.
   impl.Guard.reset();
   for (auto& t : impl.Pool) t.join();
   impl.Pool.clear();
@@ -204,5 +295,9 @@ bool TTCPServer::Deactivate(int timeoutMs) {
 
 size_t TTCPServer::ConnectionCount() const {
   std::lock_guard lock(Impl_->Mutex);
-  return Impl_->Sockets.size();
+  return Impl_->Links.size();
+}
+
+size_t TTCPServer::AcceptBackoffs() const {
+  return Impl_->Backoffs;
 }

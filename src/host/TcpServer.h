@@ -21,6 +21,10 @@ struct TRequestDispatch {
   std::function<std::unique_ptr<TMessageHandler>()> CreateHandler;
   // Asked after each request: leave the connection open for the next one?
   std::function<bool()> KeepOpen;
+  // Told the error's text when a response that the client had not yet taken when its request
+  // ended could not be delivered (a client that does not read its answers, or went away);
+  // empty: such a failure is dropped silently.
+  std::function<void(const std::string&)> WriteFailed;
 };
 
 class TTCPServer {
@@ -30,19 +34,24 @@ class TTCPServer {
   // Backlog of pending connections.
   static constexpr int kBacklog = 15;
 
-  // How long a response write may take before it fails (a client that never reads).
+  // How long a client may take to accept a response before its connection is closed.
   static constexpr int kWriteTimeoutMs = 10000;
+  // Pause before accepting again after the system ran out of descriptors, buffers or memory.
+  static constexpr int kAcceptBackoffMs = 100;
 
   TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 2,
              int writeTimeoutMs = kWriteTimeoutMs);
+  // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
 
   // Listens on every local IPv4 address at the port. Raises an error with the system's text
   // when the port can't be bound; then nothing listens.
   void Activate(int port);
-  // Stops accepting, closes every connection and waits for their pipelines to end, at most
-  // `timeoutMs` (-1: no limit). False when some were still busy after the wait; they are
-  // then closed and end when their request work does.
+  // Stops accepting and waits for the pipelines to end, at most `timeoutMs` (-1: no limit).
+  // Idle connections are closed at once, and so are those whose request has not started:
+  // that request is dropped. A request already running on the device worker finishes, its
+  // response is delivered, then its connection closes. False when some pipeline was still
+  // busy after the wait; destruction then waits for it without limit.
   bool Deactivate(int timeoutMs = 5000);
 
   bool Active() const { return Active_; }
@@ -50,6 +59,8 @@ class TTCPServer {
   int Port() const { return Port_; }
   // Connections whose pipelines are running.
   size_t ConnectionCount() const;
+  // Accepts that failed for want of system resources and were retried after a pause.
+  size_t AcceptBackoffs() const;
 
  private:
   struct Impl;

@@ -10,12 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "ProgramFixture.h"
 
 namespace e2e {
 namespace {
 
+using ::testing::Contains;
+using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -68,6 +71,41 @@ INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignal, ::testing::Values(SIGINT, SI
                          [](const auto& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// A card operation that outlasts the stop's wait (and any second wait) is never cut off: the
+// time-out is reported, the card is finished and answered, the requests queued behind it are
+// dropped unanswered, and then the encoder port closes and the program ends with status 0.
+TEST(HostStartStop, AStopDuringALongCardOperationFinishesItAndDropsTheQueue) {
+  ProgramFixture program;
+  program.WriteOptionIni("SaveDoorlockRecord=1\n");
+  program.WriteEncoderSim("[Timing]\nDelayMs=11000\n");
+  ASSERT_TRUE(program.Start());
+
+  Client issuing(program.Port());
+  issuing.Send(IssueCardRequest());
+  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  std::vector<std::unique_ptr<Client>> queued;
+  for (int i = 0; i < 4; ++i) {
+    queued.push_back(std::make_unique<Client>(program.Port()));
+    queued.back()->Send(ReadCardRequest());
+  }
+  Client idle(program.Port());
+
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+  EXPECT_THAT(program.Stderr(), HasSubstr("Terminate Thread Timeout"));
+  EXPECT_THAT(program.Stdout(), Not(HasSubstr(kStopLine)));
+  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  for (auto& client : queued) EXPECT_EQ(client->Read(), Closed());
+  EXPECT_EQ(idle.Read(), Closed());
+
+  EXPECT_EQ(program.EncoderSimValue("Port", "IsOpen"), "0") << "the encoder port was not closed";
+  EXPECT_FALSE(program.EncoderSimValue("Card", "Data").empty()) << "the card was not written";
+  const auto lines = program.LogLines();
+  EXPECT_THAT(lines, Contains("完成一次操作").Times(1));
+  EXPECT_THAT(lines, Each(Not(HasSubstr("读卡"))));
+  EXPECT_EQ(program.DbRows("SELECT COUNT(*) FROM T_IssueCardRecord"),
+            (std::vector<std::vector<std::string>>{{"1"}}));
+}
 
 // Where the listening port comes from. The cases on the default port run one after another
 // in this one test, so they never compete for it.

@@ -201,6 +201,18 @@ bool ProgramFixture::WaitForStderr(const std::string& text) {
   return ::testing::AssertionSuccess();
 }
 
+bool ProgramFixture::WaitForLogLine(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    for (const auto& line : LogLines())
+      if (line.find(text) != std::string::npos) return true;
+    // The log is a file: look again shortly, unless the program has ended.
+    std::unique_lock lock(mutex_);
+    if (outputEnded_ || std::chrono::steady_clock::now() > deadline) return false;
+    changed_.wait_for(lock, 5ms, [&] { return outputEnded_; });
+  }
+}
+
 bool ProgramFixture::Running() {
   if (pid_ <= 0 || exited_) return false;
   if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;

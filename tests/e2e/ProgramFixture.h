@@ -56,6 +56,9 @@ class ProgramFixture {
   // first or a generous time-out passed.
   bool WaitForStdout(const std::string& text);
   bool WaitForStderr(const std::string& text);
+  // Waits until the day's log holds a line that contains the text; false when the program's
+  // output ended first or a generous time-out passed.
+  bool WaitForLogLine(const std::string& text);
   // True while the program has not exited.
   bool Running();
   // Sends the signal and waits for the exit; see WaitForExit for the result.

@@ -5,15 +5,20 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
@@ -89,7 +94,7 @@ class TcpServerTest : public ::testing::Test {
     server_->Activate(0);
   }
   void StartEcho(bool keepOpen = false) {
-    Start({[] { return std::make_unique<EchoHandler>(); }, [keepOpen] { return keepOpen; }});
+    Start({[] { return std::make_unique<EchoHandler>(); }, [keepOpen] { return keepOpen; }, {}});
   }
   int port() const { return server_->Port(); }
 
@@ -141,7 +146,7 @@ TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
     explicit Counting(std::atomic<int>& c) : count(c) {}
     void HandleRequest(TConnection&, const std::string&) override { ++count; }
   };
-  Start({[&] { return std::make_unique<Counting>(handled); }, [] { return false; }});
+  Start({[&] { return std::make_unique<Counting>(handled); }, [] { return false; }, {}});
   {
     Client client(port());
     client.Send("<a type=\"ReadCard\"/>");
@@ -160,7 +165,7 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
     }
     bool connection_ok_ = false;
   };
-  Start({[] { return std::make_unique<Failing>(); }, [] { return true; }});
+  Start({[] { return std::make_unique<Failing>(); }, [] { return true; }, {}});
   Client client(port());
   client.Send(std::string("bad\0", 4));
   EXPECT_TRUE(client.ClosedByServer());
@@ -170,28 +175,99 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
   EXPECT_EQ(next.ReadAnswer(), std::string("<ok>good\0", 9));
 }
 
-TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
-  std::atomic<bool> writeFailed{false};
-  struct Flooding : TMessageHandler {
-    std::atomic<bool>& failed;
-    explicit Flooding(std::atomic<bool>& f) : failed(f) {}
-    void HandleRequest(TConnection& connection, const std::string& request) override {
-      if (request != "flood") return connection.Write("<ok>" + request + '\0');
-      try {
-        connection.Write(std::string(64 << 20, 'x'));  // far more than the socket buffers
-      } catch (const std::exception&) {
-        failed = true;
-      }
+// Answers "flood" with far more than the socket buffers hold and everything else with an echo.
+class FloodingHandler : public TMessageHandler {
+ public:
+  void HandleRequest(TConnection& connection, const std::string& request) override {
+    if (request == "flood")
+      connection.Write(std::string(64 << 20, 'x'));
+    else
+      connection.Write("<ok>" + request + '\0');
+  }
+};
+
+// A client that sends a request and never reads its answer holds its own connection, for at
+// most the write time limit, and nobody else: the next client's request is answered while
+// the stalled answer is still being delivered.
+TEST_F(TcpServerTest, AClientThatDoesNotReadHoldsOnlyItsOwnConnection) {
+  for (const int timeoutMs : {60000, 300}) {
+    SCOPED_TRACE(timeoutMs);
+    auto failed = std::make_shared<std::promise<std::string>>();
+    auto failure = failed->get_future();
+    Start({[] { return std::make_unique<FloodingHandler>(); }, [] { return false; },
+           [failed](const std::string& text) { failed->set_value(text); }},
+          timeoutMs);
+    Client stuck(port());
+    stuck.Send(std::string("flood\0", 6));
+    for (int i = 0; i < 3; ++i) {
+      Client other(port());
+      other.Send(std::string("hello\0", 6));
+      EXPECT_EQ(other.ReadAnswer(), std::string("<ok>hello\0", 10));
     }
-  };
-  Start({[&] { return std::make_unique<Flooding>(writeFailed); }, [] { return false; }},
-        /*writeTimeoutMs=*/300);
-  Client stuck(port());
-  stuck.Send(std::string("flood\0", 6));  // and never reads
-  Client other(port());
-  other.Send(std::string("hello\0", 6));
-  EXPECT_EQ(other.ReadAnswer(), std::string("<ok>hello\0", 10));
-  EXPECT_TRUE(writeFailed);
+    if (timeoutMs == 300) {
+      // Once the limit has passed the stalled connection is closed and the kind is told why.
+      EXPECT_EQ(failure.get(),
+                std::system_error(std::make_error_code(std::errc::timed_out)).what());
+    } else {
+      EXPECT_EQ(failure.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    }
+    server_.reset();
+  }
+}
+
+// Uses up every descriptor the process may open, under a lowered limit, while it lives.
+class DescriptorsUsedUp {
+ public:
+  // `any` is an open descriptor to duplicate.
+  explicit DescriptorsUsedUp(int any) {
+    getrlimit(RLIMIT_NOFILE, &original_);
+    // A low limit keeps the number of descriptors to use up small.
+    rlimit low = original_;
+    low.rlim_cur = std::min<rlim_t>(original_.rlim_cur, static_cast<rlim_t>(any) + 64);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = dup(any)) >= 0;) fillers_.push_back(fd);
+    exhausted_ = errno == EMFILE;
+  }
+  ~DescriptorsUsedUp() {
+    for (const int fd : fillers_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &original_);
+  }
+  bool Exhausted() const { return exhausted_; }
+
+ private:
+  rlimit original_{};
+  std::vector<int> fillers_;
+  bool exhausted_ = false;
+};
+
+// When the system runs out of descriptors, accepting pauses between attempts instead of
+// retrying at once, and a waiting client is served as soon as descriptors are free again.
+TEST_F(TcpServerTest, AcceptingPausesWhileDescriptorsRunOutAndResumesAfter) {
+  StartEcho();
+  const int client = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(client, 0);
+  auto used = std::make_unique<DescriptorsUsedUp>(client);
+  ASSERT_TRUE(used->Exhausted());
+
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  // Three failed attempts take at least two pauses; a loop retrying at once makes them in
+  // microseconds.
+  while (server_->AcceptBackoffs() < 1) std::this_thread::yield();
+  const auto afterFirst = std::chrono::steady_clock::now();
+  while (server_->AcceptBackoffs() < 3) std::this_thread::yield();
+  EXPECT_GE(std::chrono::steady_clock::now() - afterFirst,
+            2 * std::chrono::milliseconds(TTCPServer::kAcceptBackoffMs));
+
+  used.reset();
+  ASSERT_EQ(send(client, "x\0", 2, MSG_NOSIGNAL), 2);
+  std::string answer(6, '\0');
+  ASSERT_EQ(recv(client, answer.data(), answer.size(), MSG_WAITALL), 6);
+  EXPECT_EQ(answer, std::string("<ok>x\0", 6));
+  close(client);
 }
 
 TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
@@ -223,33 +299,56 @@ TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
   EXPECT_FALSE(Client(port()).connected());
 }
 
-TEST_F(TcpServerTest, StoppingDuringSlowRequestWorkTimesOutThenWaitsForIt) {
+// A stop while a request runs on the device worker: the wait times out, idle connections are
+// closed at once, the running request finishes and is answered, the requests queued behind
+// it are dropped unhandled with their connections closed, and destruction waits for it all.
+TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> entered;
+  std::atomic<int> handled{0};
   struct Blocking : TMessageHandler {
     std::shared_future<void> released;
     std::promise<void>* entered;
-    void HandleRequest(TConnection& connection, const std::string&) override {
-      entered->set_value();
-      released.wait();  // an encoder operation that takes its time
-      connection.Write(std::string("late\0", 5));
+    std::atomic<int>* handled;
+    void HandleRequest(TConnection& connection, const std::string& request) override {
+      ++*handled;
+      if (request == "slow") {
+        entered->set_value();
+        released.wait();  // an encoder operation that takes its time
+      }
+      connection.Write("<ok>" + request + '\0');
     }
   };
   Start({[&] {
            auto handler = std::make_unique<Blocking>();
            handler->released = released;
            handler->entered = &entered;
+           handler->handled = &handled;
            return handler;
          },
-         [] { return false; }});
-  Client client(port());
-  client.Send(std::string("x\0", 2));
+         [] { return true; },
+         {}});
+  Client running(port());
+  running.Send(std::string("slow\0", 5));
   entered.get_future().wait();
+  std::vector<std::unique_ptr<Client>> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.push_back(std::make_unique<Client>(port()));
+    queued.back()->Send(std::string("queued\0", 7));
+  }
+  Client idle(port());
+  while (worker_.Waiting() < queued.size() || server_->ConnectionCount() < 5)
+    std::this_thread::yield();
+
   EXPECT_FALSE(server_->Deactivate(300));
+  EXPECT_TRUE(idle.ClosedByServer());
   release.set_value();
-  server_.reset();  // returns once the request work has ended
-  EXPECT_TRUE(client.ClosedByServer() || client.ReadAnswer().empty());
+  server_.reset();
+  EXPECT_EQ(running.ReadAnswer(), std::string("<ok>slow\0", 9));
+  EXPECT_TRUE(running.ClosedByServer());  // kept open no longer: the listener has stopped
+  for (auto& client : queued) EXPECT_TRUE(client->ClosedByServer());
+  EXPECT_EQ(handled, 1);
 }
 
 TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
