@@ -106,15 +106,25 @@ struct TTCPServer::Impl {
   mutable std::mutex Mutex;
   std::condition_variable Ended;
   std::set<std::shared_ptr<TLink>> Links;
+  // Request work whose completion the device worker has yet to hand back to the io_context.
+  size_t Resuming = 0;
 
   // Runs one request's work on the device worker; resumes the coroutine with its error.
   auto RunOnWorker(std::function<void()> work) {
     return asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
         [this](auto handler, std::function<void()> work) {
           auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-          Worker.Post(std::move(work), [shared](std::exception_ptr error) {
+          {
+            std::lock_guard lock(Mutex);
+            ++Resuming;
+          }
+          Worker.Post(std::move(work), [this, shared](std::exception_ptr error) mutable {
             auto ex = asio::get_associated_executor(*shared);
-            asio::post(ex, [shared, error]() mutable { (*shared)(error); });
+            asio::post(ex, [shared = std::move(shared), error]() mutable { (*shared)(error); });
+            // The worker is done with the io_context only now; the listener may go after this.
+            std::lock_guard lock(Mutex);
+            --Resuming;
+            Ended.notify_all();
           });
         },
         asio::use_awaitable, std::move(work));
@@ -279,10 +289,11 @@ bool TTCPServer::Deactivate(int timeoutMs) {
   }
   if (impl.Pool.empty()) return true;
   {
-    // Checked every 250 ms at most, until every pipeline has ended or the time is up.
+    // Checked every 250 ms at most, until every pipeline has ended (and the device worker has
+    // let go of the io_context) or the time is up.
     std::unique_lock lock(impl.Mutex);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!impl.Links.empty()) {
+    while (!impl.Links.empty() || impl.Resuming > 0) {
       if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
       impl.Ended.wait_for(lock, std::chrono::milliseconds(250));
     }

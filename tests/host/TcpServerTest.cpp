@@ -270,6 +270,18 @@ TEST_F(TcpServerTest, AcceptingPausesWhileDescriptorsRunOutAndResumesAfter) {
   close(client);
 }
 
+// The device worker hands each request's end back to the listener's threads; a listener that
+// goes away right after its last request must not go while the worker still does so.
+TEST_F(TcpServerTest, AListenerCanGoRightAfterItsLastRequest) {
+  for (int round = 0; round < 50; ++round) {
+    StartEcho();
+    Client client(port());
+    client.Send(std::string("x\0", 2));
+    ASSERT_EQ(client.ReadAnswer(), std::string("<ok>x\0", 6));
+    server_.reset();
+  }
+}
+
 TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
   StartEcho();
   Client first(port());
