@@ -119,9 +119,12 @@ struct TTCPServer::Impl {
             ++Resuming;
           }
           Worker.Post(std::move(work), [this, shared](std::exception_ptr error) mutable {
-            auto ex = asio::get_associated_executor(*shared);
-            asio::post(ex, [shared = std::move(shared), error]() mutable { (*shared)(error); });
-            // The worker is done with the io_context only now; the listener may go after this.
+            {
+              auto ex = asio::get_associated_executor(*shared);
+              asio::post(ex, [shared = std::move(shared), error]() mutable { (*shared)(error); });
+            }
+            // The worker is done with the io_context (the executor above included) only now;
+            // the listener may go after this.
             std::lock_guard lock(Mutex);
             --Resuming;
             Ended.notify_all();
