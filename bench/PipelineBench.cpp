@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
 

@@ -7,7 +7,7 @@
 #include <QToolBar>
 
 #include "TestSupport.h"
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
 #include "host/TcpServer.h"

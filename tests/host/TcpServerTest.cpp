@@ -18,7 +18,7 @@
 
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 #include "host/RequestDispatch.h"
 
 namespace {

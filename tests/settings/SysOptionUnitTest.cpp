@@ -5,7 +5,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "admin/PasswordHash.h"
+#include "settings/PasswordHash.h"
 #include "settings/IniFileUnit.h"
 #include "text/Errors.h"
 
