@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "LoopbackClient.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "protocol/DeviceWorker.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
-#include "LoopbackClient.h"
+#include "protocol/DeviceWorker.h"
 
 namespace {
 

@@ -38,7 +38,9 @@ class HandlerIssueTest : public HandlerTest {
   }
 
   // Every row of a query on the database file, values as text (nullopt for NULL).
-  std::vector<TRow> Rows(const std::string& sql) const { return testsupport::SqliteRows(DbFile, sql); }
+  std::vector<TRow> Rows(const std::string& sql) const {
+    return testsupport::SqliteRows(DbFile, sql);
+  }
   // Runs a statement on the database file.
   void Exec(const std::string& sql) const { testsupport::SqliteExec(DbFile, sql); }
   std::vector<TRow> Rooms() const { return Rows("select RoomNo, LastCheckInTime from T_Room"); }

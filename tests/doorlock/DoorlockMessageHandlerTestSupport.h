@@ -117,7 +117,8 @@ class HandlerTest : public testing::Test {
   // The log's entries, time stamps removed. An entry may hold line breaks of its own.
   std::vector<std::string> Entries() const {
     std::vector<std::string> texts;
-    for (testsupport::LogEntry& entry : testsupport::ParseLog(testsupport::ReadFile(Log.FileName()))) {
+    for (testsupport::LogEntry& entry :
+         testsupport::ParseLog(testsupport::ReadFile(Log.FileName()))) {
       EXPECT_EQ(entry.stamp, Text(LogNow())) << entry.text;
       texts.push_back(std::move(entry.text));
     }

@@ -20,15 +20,9 @@ using testsupport::TempDir;
 
 namespace {
 
-TDateTime FixedNow() {
-  return At(2024, 5, 1, 12, 0, 0);
-}
-
 class TSqliteEngine : public TStoreEngine {
  public:
-  TSqliteEngine() {
-    CreateSqliteDatabase(File_, SchemaText("sqlite.sql"));
-  }
+  TSqliteEngine() { CreateSqliteDatabase(File_, SchemaText("sqlite.sql")); }
 
   std::unique_ptr<TRecordBackend> Backend() override {
     return std::make_unique<TSqliteRecordStore>(File_);

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "DriverTestSupport.h"
-#include "text/CodePage.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
+#include "text/CodePage.h"
 #include "text/Errors.h"
 
 namespace {

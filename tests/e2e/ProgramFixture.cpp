@@ -271,7 +271,8 @@ std::string ProgramFixture::EncoderSimValue(const std::string& section,
 std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& sql) const {
   std::vector<std::vector<std::string>> rows;
   try {
-    for (const testsupport::TRow& row : testsupport::SqliteRows((Dir() / "Client.db").string(), sql)) {
+    for (const testsupport::TRow& row :
+         testsupport::SqliteRows((Dir() / "Client.db").string(), sql)) {
       std::vector<std::string>& text = rows.emplace_back();
       for (const auto& value : row) text.push_back(value.value_or("NULL"));
     }

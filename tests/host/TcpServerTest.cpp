@@ -16,11 +16,11 @@
 #include <set>
 #include <thread>
 
+#include "LoopbackClient.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "protocol/DeviceWorker.h"
 #include "host/RequestDispatch.h"
-#include "LoopbackClient.h"
+#include "protocol/DeviceWorker.h"
 
 namespace {
 

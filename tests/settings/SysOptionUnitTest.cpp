@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "settings/PasswordHash.h"
 #include "settings/IniFileUnit.h"
+#include "settings/PasswordHash.h"
 #include "text/Errors.h"
 
 using testsupport::ReadFile;

@@ -14,7 +14,10 @@ namespace testsupport {
 class LogCapture {
  public:
   LogCapture()
-      : Log_(Dir_.dir(), {}, [] { return EncodeDateTime({2024, 1, 2, 3, 4, 5}); }),
+      : Log_(Dir_.dir(), {},
+             [] {
+               return EncodeDateTime({2024, 1, 2, 3, 4, 5});
+             }),
         Previous_(LogFile) {
     LogFile = &Log_;
   }

@@ -17,10 +17,10 @@ bool Digits(const std::string& text, size_t at, size_t count) {
 
 // Whether a line begins with "yyyy-mm-dd hh:nn:ss ".
 bool Stamped(const std::string& line) {
-  return line.size() > kStampSize && Digits(line, 0, 4) && line[4] == '-' &&
-         Digits(line, 5, 2) && line[7] == '-' && Digits(line, 8, 2) && line[10] == ' ' &&
-         Digits(line, 11, 2) && line[13] == ':' && Digits(line, 14, 2) && line[16] == ':' &&
-         Digits(line, 17, 2) && line[kStampSize] == ' ';
+  return line.size() > kStampSize && Digits(line, 0, 4) && line[4] == '-' && Digits(line, 5, 2) &&
+         line[7] == '-' && Digits(line, 8, 2) && line[10] == ' ' && Digits(line, 11, 2) &&
+         line[13] == ':' && Digits(line, 14, 2) && line[16] == ':' && Digits(line, 17, 2) &&
+         line[kStampSize] == ' ';
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ TDatabase Open(const std::string& file, int flags) {
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   TDatabase handle(db, &sqlite3_close);
-  if (rc != SQLITE_OK)
-    throw std::runtime_error("cannot open " + file + ": " + sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) throw std::runtime_error("cannot open " + file + ": " + sqlite3_errstr(rc));
   sqlite3_busy_timeout(db, 5000);
   return handle;
 }
