@@ -135,11 +135,14 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
 
 TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
   std::atomic<bool> writeFailed{false};
+  std::promise<void> flooding;
   struct Flooding : TMessageHandler {
     std::atomic<bool>& failed;
-    explicit Flooding(std::atomic<bool>& f) : failed(f) {}
+    std::promise<void>& started;
+    Flooding(std::atomic<bool>& f, std::promise<void>& s) : failed(f), started(s) {}
     void HandleRequest(TConnection& connection, const std::string& request) override {
       if (request != "flood") return connection.Write("<ok>" + request + '\0');
+      started.set_value();
       try {
         connection.Write(std::string(64 << 20, 'x'));  // far more than the socket buffers
       } catch (const std::exception&) {
@@ -147,10 +150,12 @@ TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
       }
     }
   };
-  Start({[&] { return std::make_unique<Flooding>(writeFailed); }, [] { return false; }},
+  Start({[&] { return std::make_unique<Flooding>(writeFailed, flooding); }, [] { return false; }},
         /*writeTimeoutMs=*/300);
   Client stuck(port());
   stuck.Send(std::string("flood\0", 6));  // and never reads
+  // The other client's request comes after the flood on the worker, not before it.
+  flooding.get_future().wait();
   Client other(port());
   other.Send(std::string("hello\0", 6));
   EXPECT_EQ(other.Read(), Answer("<ok>hello"));
