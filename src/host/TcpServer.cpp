@@ -7,7 +7,7 @@
 #include <set>
 #include <system_error>
 
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 #include "text/Utf8.h"
 
 using asio::ip::tcp;

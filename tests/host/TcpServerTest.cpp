@@ -21,54 +21,17 @@
 #include <system_error>
 #include <thread>
 
+#include "LoopbackClient.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/RequestDispatch.h"
+#include "protocol/DeviceWorker.h"
 
 namespace {
 
-// A blocking loopback client; every read gives up after 10 seconds so a broken server fails
-// the test instead of hanging it.
-class Client {
- public:
-  explicit Client(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{10, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Client() { close(fd_); }
-
-  bool connected() const { return connected_; }
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Bytes up to and including a 0 byte; what came before the end when the server closed.
-  std::string ReadAnswer() {
-    std::string answer;
-    char c;
-    while (recv(fd_, &c, 1, 0) == 1) {
-      answer.push_back(c);
-      if (c == '\0') break;
-    }
-    return answer;
-  }
-  // True when the server has closed the connection (and sent nothing more).
-  bool ClosedByServer() {
-    char c;
-    return recv(fd_, &c, 1, 0) == 0;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
+using testsupport::Answer;
+using testsupport::Closed;
+using Client = testsupport::LoopbackClient;
 
 // Answers every request with "<ok>" + the request + its 0 byte.
 class EchoHandler : public TMessageHandler {
@@ -106,17 +69,17 @@ TEST_F(TcpServerTest, CutsRequestsAtTheZeroByteAndKeepsWhatFollowsForTheNext) {
   StartEcho(/*keepOpen=*/true);
   Client client(port());
   client.Send(std::string("first\0sec", 9));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>first\0", 10));
+  EXPECT_EQ(client.Read(), Answer("<ok>first"));
   client.Send(std::string("ond\0", 4));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>second\0", 11));
+  EXPECT_EQ(client.Read(), Answer("<ok>second"));
 }
 
 TEST_F(TcpServerTest, ClosesAfterEachRequestUnlessKeptOpen) {
   StartEcho(/*keepOpen=*/false);
   Client client(port());
   client.Send(std::string("one\0two\0", 8));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>one\0", 8));
-  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_EQ(client.Read(), Answer("<ok>one"));
+  EXPECT_EQ(client.Read(), Closed());
 }
 
 TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
@@ -125,17 +88,17 @@ TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
     Client client(port());
     const std::string request(TTCPServer::kMaxRequest, 'x');
     client.Send(request + '\0');
-    EXPECT_EQ(client.ReadAnswer(), "<ok>" + request + '\0');
+    EXPECT_EQ(client.Read(), Answer("<ok>" + request));
   }
   {
     Client client(port());
     client.Send(std::string(TTCPServer::kMaxRequest + 1, 'x') + '\0');
-    EXPECT_EQ(client.ReadAnswer(), "");  // closed without an answer
+    EXPECT_EQ(client.Read(), Closed());  // closed without an answer
   }
   {
     Client client(port());
     client.Send(std::string("<a>\xD6\xD0</a>\0", 10));
-    EXPECT_EQ(client.ReadAnswer(), std::string("<ok>\0", 5));  // the handler got ""
+    EXPECT_EQ(client.Read(), Answer("<ok>"));  // the handler got ""
   }
 }
 
@@ -153,7 +116,7 @@ TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
   }
   Client after(port());
   after.Send(std::string("x\0", 2));
-  EXPECT_EQ(after.ReadAnswer(), "");
+  EXPECT_EQ(after.Read(), Closed());
   EXPECT_EQ(handled, 1);
 }
 
@@ -168,22 +131,26 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
   Start({[] { return std::make_unique<Failing>(); }, [] { return true; }, {}});
   Client client(port());
   client.Send(std::string("bad\0", 4));
-  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_EQ(client.Read(), Closed());
   StartEcho();
   Client next(port());
   next.Send(std::string("good\0", 5));
-  EXPECT_EQ(next.ReadAnswer(), std::string("<ok>good\0", 9));
+  EXPECT_EQ(next.Read(), Answer("<ok>good"));
 }
 
-// Answers "flood" with far more than the socket buffers hold and everything else with an echo.
+// Answers "flood" with far more than the socket buffers hold, then tells `flooded`; echoes
+// everything else.
 class FloodingHandler : public TMessageHandler {
  public:
+  explicit FloodingHandler(std::promise<void>* flooded) : Flooded_(flooded) {}
   void HandleRequest(TConnection& connection, const std::string& request) override {
-    if (request == "flood")
-      connection.Write(std::string(64 << 20, 'x'));
-    else
-      connection.Write("<ok>" + request + '\0');
+    if (request != "flood") return connection.Write("<ok>" + request + '\0');
+    connection.Write(std::string(64 << 20, 'x'));
+    Flooded_->set_value();
   }
+
+ private:
+  std::promise<void>* Flooded_;
 };
 
 // A client that sends a request and never reads its answer holds its own connection, for at
@@ -194,15 +161,18 @@ TEST_F(TcpServerTest, AClientThatDoesNotReadHoldsOnlyItsOwnConnection) {
     SCOPED_TRACE(timeoutMs);
     auto failed = std::make_shared<std::promise<std::string>>();
     auto failure = failed->get_future();
-    Start({[] { return std::make_unique<FloodingHandler>(); }, [] { return false; },
+    std::promise<void> flooded;
+    Start({[&flooded] { return std::make_unique<FloodingHandler>(&flooded); }, [] { return false; },
            [failed](const std::string& text) { failed->set_value(text); }},
           timeoutMs);
     Client stuck(port());
     stuck.Send(std::string("flood\0", 6));
+    // The other clients' requests reach the worker after the flood's answer was handed over.
+    flooded.get_future().wait();
     for (int i = 0; i < 3; ++i) {
       Client other(port());
       other.Send(std::string("hello\0", 6));
-      EXPECT_EQ(other.ReadAnswer(), std::string("<ok>hello\0", 10));
+      EXPECT_EQ(other.Read(), Answer("<ok>hello"));
     }
     if (timeoutMs == 300) {
       // Once the limit has passed the stalled connection is closed and the kind is told why.
@@ -277,7 +247,7 @@ TEST_F(TcpServerTest, AListenerCanGoRightAfterItsLastRequest) {
     StartEcho();
     Client client(port());
     client.Send(std::string("x\0", 2));
-    ASSERT_EQ(client.ReadAnswer(), std::string("<ok>x\0", 6));
+    ASSERT_EQ(client.Read(), Answer("<ok>x"));
     server_.reset();
   }
 }
@@ -291,14 +261,14 @@ TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
   std::vector<std::unique_ptr<Client>> idle;
   for (size_t i = 0; i < 1000; ++i) {
     idle.push_back(std::make_unique<Client>(port()));
-    ASSERT_TRUE(idle.back()->connected());
+    ASSERT_TRUE(idle.back()->Connected());
     // One at a time, as the backlog of 15 would drop a burst of a thousand.
     while (server_->ConnectionCount() < i + 2) std::this_thread::yield();
   }
   EXPECT_EQ(ThreadCount(), threadsWithOne);
   Client fresh(port());
   fresh.Send(std::string("now\0", 4));
-  EXPECT_EQ(fresh.ReadAnswer(), std::string("<ok>now\0", 8));
+  EXPECT_EQ(fresh.Read(), Answer("<ok>now"));
 }
 
 TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
@@ -306,9 +276,9 @@ TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
   Client a(port()), b(port());
   while (server_->ConnectionCount() < 2) std::this_thread::yield();
   EXPECT_TRUE(server_->Deactivate(5000));
-  EXPECT_TRUE(a.ClosedByServer());
-  EXPECT_TRUE(b.ClosedByServer());
-  EXPECT_FALSE(Client(port()).connected());
+  EXPECT_EQ(a.Read(), Closed());
+  EXPECT_EQ(b.Read(), Closed());
+  EXPECT_FALSE(Client(port()).Connected());
 }
 
 // A stop while a request runs on the device worker: the wait times out, idle connections are
@@ -354,12 +324,12 @@ TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
     std::this_thread::yield();
 
   EXPECT_FALSE(server_->Deactivate(300));
-  EXPECT_TRUE(idle.ClosedByServer());
+  EXPECT_EQ(idle.Read(), Closed());
   release.set_value();
   server_.reset();
-  EXPECT_EQ(running.ReadAnswer(), std::string("<ok>slow\0", 9));
-  EXPECT_TRUE(running.ClosedByServer());  // kept open no longer: the listener has stopped
-  for (auto& client : queued) EXPECT_TRUE(client->ClosedByServer());
+  EXPECT_EQ(running.Read(), Answer("<ok>slow"));
+  EXPECT_EQ(running.Read(), Closed());  // kept open no longer: the listener has stopped
+  for (auto& client : queued) EXPECT_EQ(client->Read(), Closed());
   EXPECT_EQ(handled, 1);
 }
 
@@ -400,7 +370,7 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
     clients.emplace_back([&, i] {
       Client client(port());
       client.Send(std::string("<r type=\"ReadCard\"/>\0", 21));
-      answers[i] = client.ReadAnswer();
+      answers[i] = client.Read().document;
     });
   for (auto& t : clients) t.join();
   DoorlockDriver = nullptr;
