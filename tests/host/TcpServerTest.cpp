@@ -223,13 +223,13 @@ TEST_F(TcpServerTest, AcceptingPausesWhileDescriptorsRunOutAndResumesAfter) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(port()));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  // Three failed attempts take at least two pauses; a loop retrying at once makes them in
+  // The first failed attempt comes after the connect, and each further one after a full
+  // pause: three take at least two pauses. A loop retrying at once makes them in
   // microseconds.
-  while (server_->AcceptBackoffs() < 1) std::this_thread::yield();
-  const auto afterFirst = std::chrono::steady_clock::now();
+  const auto connected = std::chrono::steady_clock::now();
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   while (server_->AcceptBackoffs() < 3) std::this_thread::yield();
-  EXPECT_GE(std::chrono::steady_clock::now() - afterFirst,
+  EXPECT_GE(std::chrono::steady_clock::now() - connected,
             2 * std::chrono::milliseconds(TTCPServer::kAcceptBackoffMs));
 
   used.reset();
