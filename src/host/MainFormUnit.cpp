@@ -11,12 +11,12 @@
 #include "admin/MessageBoxUnit.h"
 #include "driver/BaseDoorlockUnit.h"
 #include "host/AboutFormUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/KindWindowsUnit.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
 TMainForm::TMainForm(QWidget* parent)

@@ -52,8 +52,8 @@ TEST_F(ChangePasswordFormTest, OpensWithBothBoxesEmptyAndTheFirstFocused) {
     EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << name;
   }
   EXPECT_EQ(form.focusWidget(), Child<QLineEdit>(&form, "edtPswd"));
-  EXPECT_EQ(Child<QLineEdit>(&form, "edtPswd")->nextInFocusChain(),
-            Child<QLineEdit>(&form, "edtConfirmPswd"));
+  EXPECT_EQ(guitest::TabOrder(Child<QLineEdit>(&form, "edtPswd"), 4),
+            QStringList({"edtPswd", "edtConfirmPswd", "btnOK", "btnCancel"}));
   EXPECT_TRUE(Child<QPushButton>(&form, "btnOK")->isDefault());
 }
 

@@ -1,9 +1,9 @@
 // The door-lock test window over the simulated encoder and a real Client.db, in a temporary
 // installation, with the present moment fixed at 2008-07-15 14:30:20.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
+#include "SqliteRows.h"
 #include "admin/MessageBoxUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/DoorlockTestFormUnit.h"
@@ -69,23 +70,12 @@ class DoorlockTestFormTest : public ::testing::Test {
   }
   // Every row of a query on the installation's Client.db, NULL as "NULL".
   TRows Rows(const std::string& sql) const {
-    sqlite3* db = nullptr;
     TRows rows;
-    if (sqlite3_open_v2((Installation.Dir().dir() + "Client.db").c_str(), &db, SQLITE_OPEN_READONLY,
-                        nullptr) == SQLITE_OK) {
-      sqlite3_stmt* statement = nullptr;
-      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-          std::vector<std::string>& row = rows.emplace_back();
-          for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-            const auto* text = sqlite3_column_text(statement, i);
-            row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-          }
-        }
-      }
-      sqlite3_finalize(statement);
+    for (const testsupport::TRow& row :
+         testsupport::SqliteRows(Installation.Dir().dir() + "Client.db", sql)) {
+      std::vector<std::string>& texts = rows.emplace_back();
+      for (const auto& value : row) texts.push_back(value.value_or("NULL"));
     }
-    sqlite3_close(db);
     return rows;
   }
   TRows History() const {
@@ -230,7 +220,9 @@ TEST_F(DoorlockTestFormTest, AReadShowsTheNumberOrZero) {
     EXPECT_EQ(Edit(*form, "CardNoTxt")->text(), QString(c.shown)) << c.encoder;
     const auto boxes = Boxes.Take();
     ASSERT_EQ(boxes.size(), c.error ? 1u : 0u) << c.encoder;
-    if (c.error) EXPECT_EQ(boxes[0].Text, QString(c.error));
+    if (c.error) {
+      EXPECT_EQ(boxes[0].Text, QString(c.error));
+    }
   }
 }
 

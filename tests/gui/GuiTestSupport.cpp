@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWidget>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -75,6 +76,16 @@ void TWorkerGate::Release() {
     State_->Open = true;
   }
   State_->Opened.notify_all();
+}
+
+QStringList TabOrder(QWidget* first, int count) {
+  QStringList names;
+  for (QWidget* widget = first; widget != nullptr && names.size() < count;
+       widget = widget->nextInFocusChain()) {
+    if (widget->focusPolicy() & Qt::TabFocus) names << widget->objectName();
+    if (widget->nextInFocusChain() == first) break;
+  }
+  return names;
 }
 
 TModalScript::TModalScript() {

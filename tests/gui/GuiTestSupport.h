@@ -2,6 +2,8 @@
 // lock options, log and device worker point at, and a script that acts on modal dialogs.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QDialog>
 #include <QObject>
 #include <QStringList>
@@ -86,6 +88,9 @@ class TModalScript : public QObject {
   std::deque<std::function<void(QDialog*)>> Actions_;
   QStringList Opened_;
 };
+
+// The object names of `count` widgets that Tab visits, starting at `first`.
+QStringList TabOrder(QWidget* first, int count);
 
 // The child of a window by object name and type; fails the test when absent.
 template <typename T>

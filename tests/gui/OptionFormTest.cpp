@@ -41,10 +41,8 @@ TEST_F(OptionFormTest, CarriesThePortListTheSwitchAndTheButtons) {
   EXPECT_TRUE(Child<QPushButton>(&form, "OKBtn")->isDefault());
   EXPECT_EQ(Child<QPushButton>(&form, "CancelBtn")->text(), QString("取消"));
   // Keyboard order: port list, OK, Cancel, check box.
-  QWidget* widget = ports;
-  QStringList order;
-  for (int i = 0; i < 4; ++i, widget = widget->nextInFocusChain()) order << widget->objectName();
-  EXPECT_EQ(order, QStringList({"PortNameCmb", "OKBtn", "CancelBtn", "chkLoss"}));
+  EXPECT_EQ(guitest::TabOrder(ports, 4),
+            QStringList({"PortNameCmb", "OKBtn", "CancelBtn", "chkLoss"}));
 }
 
 // What the window shows for a file, and what OK writes back without any change by the user.
