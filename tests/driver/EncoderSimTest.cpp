@@ -156,6 +156,32 @@ TEST_F(EncoderSimTest, NoCardAndResultCodes) {
                                 "发卡失败串口通讯错误", "读卡失败密码错误", "注销卡失败: 新卡"}));
 }
 
+// A [Result] value whose low 8 bits are 0 is a success status: the operation does its work
+// and returns that value, and the driver counts it as success.
+TEST_F(EncoderSimTest, ResultWithZeroLowBitsDoesTheWork) {
+  WriteIni("[Card]\nNumber=00C0FFEE\n[Result]\nIssueData=256\nReadData=512\nCancelCard=-256\n");
+  int64_t issued = 0, read = 0;
+  ASSERT_TRUE(Issue(issued));
+  EXPECT_EQ(issued, 0xC0FFEE);
+  EXPECT_EQ(Value("Card", "Data"), "T0|R00-01-01|S0|D0807151430|O0807171200|L1");
+  ASSERT_TRUE(Driver->ReadCard(read));
+  EXPECT_EQ(read, 0xC0FFEE);
+  ASSERT_TRUE(Driver->EraseCard());
+  EXPECT_EQ(Value("Card", "Data"), "");
+  EXPECT_EQ(Value("Counters", "Beeps"), "3");
+
+  // The values themselves come back from the library.
+  char cardNo[NewICBufferSize] = {};
+  char content[NewICBufferSize] = {};
+  EXPECT_EQ(Library->Functions().IssueData("data", cardNo, 1), 256);
+  EXPECT_EQ(Library->Functions().ReadData(content, cardNo, 1), 512);
+  EXPECT_EQ(Library->Functions().CancelCard(content, 1), -256);
+
+  // With no card the low 8 bits decide as before: no card.
+  WriteIni("[Card]\nPresent=0\n[Result]\nIssueData=256\n");
+  EXPECT_EQ(Library->Functions().IssueData("data", cardNo, 1), 1);
+}
+
 TEST_F(EncoderSimTest, FileThatCantBeReadGivesConfigurationErrorEverywhere) {
   const std::string broken[] = {
       "garbage\n",
