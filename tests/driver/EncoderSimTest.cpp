@@ -14,24 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// The value of a key in a section of an INI text, as it is written; empty when absent.
-std::optional<std::string> IniValue(const std::string& text, const std::string& section,
-                                    const std::string& key) {
-  std::string current;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.starts_with("["))
-      current = line.substr(1, line.find(']') - 1);
-    else if (current == section && line.starts_with(key + "="))
-      return line.substr(key.size() + 1);
-  }
-  return std::nullopt;
-}
-
 TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDateTime({year, month, day, hour, minute, 0, 0});
 }
@@ -49,7 +31,7 @@ class EncoderSimTest : public ::testing::Test {
   void WriteIni(const std::string& text) const { testsupport::WriteFile(IniPath(), text); }
   std::string Ini() const { return testsupport::ReadFile(IniPath()); }
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
-    return IniValue(Ini(), section, key);
+    return testsupport::IniValue(Ini(), section, key);
   }
   bool Issue(int64_t& cardNo, const std::string& building = "00") {
     return Driver->IssueCard("R1", building, "01", "01", "Guest", At(2008, 7, 15, 14, 30),

@@ -1,0 +1,16 @@
+#include "kinds/HandDLL.h"
+
+THandDLL THandDLL::Load(const std::string& directory) {
+  THandDLL library;
+  const TSharedLibrary& lib = library.Library_;
+  library.Library_.Load(directory + HandDLLFileName, "手牌驱动库");
+  THandFunctions& f = library.Functions_;
+  lib.Optional("HandShowOptions", f.ShowOptions);
+  lib.Require("HandOpenPort", f.OpenPort);
+  lib.Require("HandBeep", f.Beep);
+  lib.Require("HandClosePort", f.ClosePort);
+  lib.Require("IssueHand", f.IssueHand);
+  lib.Require("ReadHand", f.ReadHand);
+  lib.Require("EraseHand", f.EraseHand);
+  return library;
+}
