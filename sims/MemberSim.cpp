@@ -23,9 +23,9 @@
 //   Options=0            ; written: incremented by every MemberShowOptions
 //   [Last]               ; written: what the last call of each operation was given
 //   WriteCardNo=         ; WriteMemberCard's card number,
-//   WriteText1=          ; its three further texts,
-//   WriteText2=
+//   WriteText2=          ; its three further texts (request positions 2 to 4),
 //   WriteText3=
+//   WriteText4=
 //   WriteChannel=        ; and its channel
 //   ReadFlag=            ; ReadMemberCard's flag (0 or 1) and channel
 //   ReadChannel=
@@ -48,8 +48,8 @@
 SIM_EXPORT int32_t SIM_CALL MemberOpenPort();
 SIM_EXPORT int32_t SIM_CALL MemberClosePort();
 SIM_EXPORT int32_t SIM_CALL MemberBeep();
-SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text1,
-                                            const char* text2, const char* text3, int32_t channel);
+SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text2,
+                                            const char* text3, const char* text4, int32_t channel);
 SIM_EXPORT int32_t SIM_CALL ReadMemberCard(int32_t readFlag, char* cardNo, char* password,
                                            char* expireDate, char* guestName, char* score,
                                            int32_t channel);
@@ -130,15 +130,15 @@ SIM_EXPORT int32_t SIM_CALL MemberBeep() {
   return Count("Beeps");
 }
 
-SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text1,
-                                            const char* text2, const char* text3, int32_t channel) {
+SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text2,
+                                            const char* text3, const char* text4, int32_t channel) {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state)) return kConfigError;
   state.File.Set("Last", "WriteCardNo", Kept(cardNo));
-  state.File.Set("Last", "WriteText1", Kept(text1));
   state.File.Set("Last", "WriteText2", Kept(text2));
   state.File.Set("Last", "WriteText3", Kept(text3));
+  state.File.Set("Last", "WriteText4", Kept(text4));
   state.File.Set("Last", "WriteChannel", std::to_string(channel));
   if (!state.File.Save()) return kConfigError;
   sims::Delay(state.DelayMs);
