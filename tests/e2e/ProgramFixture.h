@@ -34,13 +34,29 @@ class ProgramFixture {
   ProgramFixture& operator=(const ProgramFixture&) = delete;
 
   const std::filesystem::path& Dir() const { return dir_.path(); }
-  // The port that WriteOptionIni puts into DoorlockPortNo and Start waits on.
+  // The port that WriteOptionIni puts into the kind's port setting and Start waits on.
   int Port() const { return port_; }
   void SetPort(int port) { port_ = port; }
 
+  // Command-line arguments of the next Launch or Start, and the start line Start waits for
+  // (the door-lock kind's when not set).
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  void SetStartLine(std::string line) { startLine_ = std::move(line); }
+  // Runs the program in another interface kind: "--kind name", its port setting in
+  // WriteOptionIni, its start line in Start.
+  void UseKind(const std::string& name, const std::string& portSetting,
+               const std::string& startLine);
+
   // Removes one file of the installation.
   void RemoveFile(const std::string& name);
-  // Writes Option.ini with DoorlockPortNo = Port() and the given further key lines.
+  // Writes a file of the installation (a simulator's state file, say).
+  void WriteFile(const std::string& name, const std::string& text);
+  // A value of an INI file of the installation (section and key without regard to case,
+  // trimmed); empty when absent.
+  std::string FileValue(const std::string& name, const std::string& section,
+                        const std::string& key) const;
+  // Writes Option.ini with the kind's port setting (DoorlockPortNo unless UseKind changed it)
+  // = Port() and the given further key lines.
   void WriteOptionIni(const std::string& doorlockOptionLines = "",
                       const std::string& sysOptionLines = "");
   // Writes Option.ini as given.
@@ -84,6 +100,9 @@ class ProgramFixture {
 
   testsupport::TempDir dir_;
   int port_;
+  std::vector<std::string> arguments_;
+  std::string portSetting_ = "DoorlockPortNo";
+  std::string startLine_ = kStartLine;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
@@ -133,6 +152,17 @@ class Client {
   int fd_ = -1;
   std::string pending_;
 };
+
+// One request on a new connection: what came back, then whether the server closed the
+// connection right after it (false when it stayed open).
+struct Exchange {
+  Reply reply;
+  bool closedAfter = false;
+};
+Exchange Serve(int port, const std::string& document);
+
+// The log lines of a received request: "收到消息: ", then the request's own lines.
+std::vector<std::string> ReceivedLines(const std::string& request);
 
 // True when something accepts connections on the port of the loopback address.
 bool Accepts(int port);
