@@ -129,15 +129,11 @@ SIM_EXPORT int32_t SIM_CALL OpenPort() {
 }
 
 SIM_EXPORT int32_t SIM_CALL ClosePort() {
-  return sims::Change<TState>(LoadState, [](TSimState& file) {
-    file.Set("Port", "IsOpen", "0");
-    return true;
-  });
+  return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
 SIM_EXPORT int32_t SIM_CALL BeepNow() {
-  return sims::Change<TState>(LoadState,
-                              [](TSimState& file) { return file.Count("Counters", "Beeps"); });
+  return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
 SIM_EXPORT int32_t SIM_CALL IssueData(const char* data, char* cardNo, int32_t flag) {

@@ -89,32 +89,18 @@ int32_t HandOperation(const char* name, int32_t TState::*result, char* handNo) {
   return status;
 }
 
-// Writes one value of the state file.
-int32_t SetValue(const char* section, const char* key, const char* value) {
-  return sims::Change<TState>(LoadState, [&](TSimState& file) {
-    file.Set(section, key, value);
-    return true;
-  });
-}
-
-// Adds 1 to a counter of the state file.
-int32_t Count(const char* key) {
-  return sims::Change<TState>(LoadState,
-                              [&](TSimState& file) { return file.Count("Counters", key); });
-}
-
 }  // namespace
 
 SIM_EXPORT int32_t SIM_CALL HandOpenPort() {
-  return SetValue("Port", "IsOpen", "1");
+  return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "1");
 }
 
 SIM_EXPORT int32_t SIM_CALL HandBeep() {
-  return Count("Beeps");
+  return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
 SIM_EXPORT int32_t SIM_CALL HandClosePort() {
-  return SetValue("Port", "IsOpen", "0");
+  return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
 SIM_EXPORT int32_t SIM_CALL IssueHand(char* handNo) {
@@ -131,6 +117,6 @@ SIM_EXPORT int32_t SIM_CALL EraseHand(char* handNo) {
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
 SIM_EXPORT int32_t SIM_CALL HandShowOptions() {
-  return Count("Options");
+  return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

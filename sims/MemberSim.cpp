@@ -102,32 +102,18 @@ std::string Kept(const char* text) {
   return sims::Escaped(text != nullptr ? text : "");
 }
 
-// Adds 1 to a counter of the state file.
-int32_t Count(const char* key) {
-  return sims::Change<TState>(LoadState,
-                              [&](TSimState& file) { return file.Count("Counters", key); });
-}
-
-// Writes the port state.
-int32_t SetOpen(const char* value) {
-  return sims::Change<TState>(LoadState, [&](TSimState& file) {
-    file.Set("Port", "IsOpen", value);
-    return true;
-  });
-}
-
 }  // namespace
 
 SIM_EXPORT int32_t SIM_CALL MemberOpenPort() {
-  return SetOpen("1");
+  return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "1");
 }
 
 SIM_EXPORT int32_t SIM_CALL MemberClosePort() {
-  return SetOpen("0");
+  return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
 SIM_EXPORT int32_t SIM_CALL MemberBeep() {
-  return Count("Beeps");
+  return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
 SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text2,
@@ -177,6 +163,6 @@ SIM_EXPORT int32_t SIM_CALL PrintMemberCard(const char* cardNo, const char* prin
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
 SIM_EXPORT int32_t SIM_CALL MemberShowOptions() {
-  return Count("Options");
+  return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

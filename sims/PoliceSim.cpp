@@ -115,7 +115,6 @@ SIM_EXPORT int32_t SIM_CALL GetGuest(char* roomNo, char* enterTime, char* idCard
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
 SIM_EXPORT int32_t SIM_CALL PoliceShowOptions() {
-  return sims::Change<TState>(LoadState,
-                              [](TSimState& file) { return file.Count("Counters", "Options"); });
+  return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

@@ -65,6 +65,21 @@ int32_t Change(TLoad load, TChange change) {
   return state.File.Save() ? 0 : kConfigError;
 }
 
+// Writes one value of a simulator's state file (see Change).
+template <typename TState, typename TLoad>
+int32_t SetValue(TLoad load, const char* section, const char* key, const char* value) {
+  return Change<TState>(load, [&](TSimState& file) {
+    file.Set(section, key, value);
+    return true;
+  });
+}
+
+// Adds 1 to a counter of a simulator's state file (see Change).
+template <typename TState, typename TLoad>
+int32_t Count(TLoad load, const char* section, const char* key) {
+  return Change<TState>(load, [&](TSimState& file) { return file.Count(section, key); });
+}
+
 // Waits the given milliseconds; nothing for 0 or less.
 void Delay(int32_t milliseconds);
 // Copies a text into a kBufferSize-byte output buffer, NUL-terminated when it fits.
