@@ -142,7 +142,8 @@ void ProgramFixture::Launch() {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  const int result = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int result =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -338,6 +339,21 @@ std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& 
   return rows;
 }
 
+void ProgramFixture::ExpectServed(const std::string& request, const Reply& reply,
+                                  const std::vector<std::string>& log) {
+  SCOPED_TRACE(request);
+  const std::size_t logged = LogLines().size();
+  const Exchange exchange = Serve(port_, request);
+  EXPECT_EQ(exchange.reply, reply);
+  EXPECT_TRUE(exchange.closedAfter);
+  std::vector<std::string> expected = ReceivedLines(request);
+  expected.insert(expected.end(), log.begin(), log.end());
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()),
+      expected);
+}
+
 void PrintTo(const Reply& reply, std::ostream* out) {
   switch (reply.end) {
     case Reply::End::kAnswer:
@@ -407,8 +423,8 @@ Exchange Serve(int port, const std::string& document) {
   client.Send(Frame(document));
   Exchange exchange;
   exchange.reply = client.Read();
-  exchange.closedAfter = exchange.reply.end == Reply::End::kClosed ||
-                         client.Read().end == Reply::End::kClosed;
+  exchange.closedAfter =
+      exchange.reply.end == Reply::End::kClosed || client.Read().end == Reply::End::kClosed;
   return exchange;
 }
 

@@ -91,6 +91,11 @@ class ProgramFixture {
   std::string EncoderSimValue(const std::string& section, const std::string& key) const;
   // The rows of a query on Client.db, every column as text ("NULL" for no value).
   std::vector<std::vector<std::string>> DbRows(const std::string& sql) const;
+  // Serves one request on a new connection and checks the answer, that the server closed
+  // the connection after it, and the log lines the request left after its received-message
+  // lines.
+  void ExpectServed(const std::string& request, const struct Reply& reply,
+                    const std::vector<std::string>& log);
   // What the program printed, for failure messages.
   std::string Output();
 
