@@ -1,25 +1,14 @@
 #include "driver/VarnokMFDoorlockUnit.h"
 
-#include <array>
-#include <cstring>
-
 #include "driver/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
 #include "text/Errors.h"
+#include "text/StringUtils.h"
 
 std::function<void()> ShowDoorlockOptionsWindow;
 
 namespace {
-
-// A zero-filled output buffer for one library call.
-using TBuffer = std::array<char, NewICBufferSize>;
-
-// The text a library call left in a buffer: up to the first NUL, or all of it.
-std::string BufferText(const TBuffer& buffer) {
-  return codepage::FromSystem(
-      std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
-}
 
 // The status code in the low 8 bits of a card operation's result.
 int32_t CardStatus(int32_t result) {
@@ -61,7 +50,7 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   bool loss = Option != nullptr ? Option->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
-  TBuffer cardNo{};
+  TDriverBuffer cardNo{};
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
   if (status != 0) {
     LogLine("发卡失败" + StatusText(status));
@@ -74,8 +63,8 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
 }
 
 bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
-  TBuffer content{};
-  TBuffer cardNo{};
+  TDriverBuffer content{};
+  TDriverBuffer cardNo{};
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
   if (status != 0) {
     LogLine("读卡失败" + StatusText(status));
@@ -89,7 +78,7 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
 }
 
 bool TVarnokMFDoorlock::EraseCard() {
-  TBuffer buffer{};
+  TDriverBuffer buffer{};
   int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
   if (status != 0) {
     LogLine("注销卡失败: " + StatusText(status));
@@ -134,23 +123,7 @@ std::string TVarnokMFDoorlock::CardData(const std::string& BuildingCode,
 }
 
 int64_t TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
-  auto invalid = [&Text] {
-    return EConvertError("'" + Text + "' is not a valid hexadecimal card number");
-  };
-  if (Text.empty()) throw invalid();
-  uint64_t value = 0;
-  for (char c : Text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else
-      throw invalid();
-    if (value > (UINT64_MAX >> 4)) throw invalid();
-    value = (value << 4) | digit;
-  }
-  return static_cast<int64_t>(value);
+  const std::optional<uint64_t> value = ParseHex(Text);
+  if (!value) throw EConvertError("'" + Text + "' is not a valid hexadecimal card number");
+  return static_cast<int64_t>(*value);
 }

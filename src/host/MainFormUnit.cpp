@@ -7,10 +7,11 @@
 #include <iostream>
 
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
 TMainFormCommands MainFormCommands;
@@ -41,7 +42,7 @@ TMainForm::TMainForm(QWidget* parent)
 
   // The date and time formats are the program's own constants (see text/DateTime.h), so
   // nothing in the system's regional settings can change them while requests run.
-  if (const TKindInfo* kind = KindInfo(InterfaceKind)) {
+  if (const TKindRow* kind = KindRow(InterfaceKind)) {
     QApplication::setApplicationName(QString::fromUtf8(kind->Title));
     setWindowTitle(QString::fromUtf8(kind->Title));
   }
@@ -63,8 +64,9 @@ void TMainForm::AppendInfo(const std::string& line) {
 
 void TMainForm::StartServer() {
   TCPServer_ = std::make_unique<TTCPServer>(DispatchForKind(InterfaceKind), *DeviceWorker);
-  const int port = KindPort(InterfaceKind);
-  if (const TKindInfo* kind = KindInfo(InterfaceKind)) AppendInfo(kind->StartLine);
+  const TKindRow* kind = KindRow(InterfaceKind);
+  const int port = kind != nullptr ? KindPort(*kind) : 0;
+  if (kind != nullptr) AppendInfo(kind->StartLine);
   try {
     TCPServer_->Activate(port);
   } catch (const std::exception& e) {
@@ -105,7 +107,7 @@ void TMainForm::ExitActionExecute() {
 void TMainForm::OptionActionExecute() {
   Guarded([] {
     if (MainFormCommands.CheckAdminPassword && !MainFormCommands.CheckAdminPassword()) return;
-    if (InterfaceKind == 1 && DoorlockDriver != nullptr) DoorlockDriver->ShowOptions();
+    if (const TKindRow* kind = KindRow(InterfaceKind)) kind->ShowOptions();
   });
 }
 
@@ -129,9 +131,8 @@ void TMainForm::TestActionExecute() {
   });
 }
 
-void RunMainWindow(QApplication& application, TBaseDoorlock* driver) {
-  InterfaceKind = 1;
-  if (driver != nullptr) DoorlockDriver = driver;
+void RunMainWindow(QApplication& application, int32_t kind) {
+  InterfaceKind = kind;
   auto form = std::make_unique<TMainForm>();
   form->show();
   try {

@@ -1,9 +1,11 @@
 #include "kinds/HandDLL.h"
 
+#include "settings/AppPaths.h"
+
 THandDLL THandDLL::Load(const std::string& directory) {
   THandDLL library;
   const TSharedLibrary& lib = library.Library_;
-  library.Library_.Load(directory + HandDLLFileName, "手牌驱动库");
+  library.Library_.Load(JoinPath(directory, HandDLLFileName), "手牌驱动库");
   THandFunctions& f = library.Functions_;
   lib.Optional("HandShowOptions", f.ShowOptions);
   lib.Require("HandOpenPort", f.OpenPort);

@@ -38,7 +38,7 @@ struct THandFunctions {
 // gone before it is.
 class THandDLL {
  public:
-  // Loads the library from directory (ending with its separator) and resolves its functions,
+  // Loads the library from directory and resolves its functions,
   // every one but ShowOptions required. Raises ELibraryError naming the file or function.
   static THandDLL Load(const std::string& directory);
 

@@ -42,7 +42,7 @@ struct TMemberFunctions {
 // be gone before it is.
 class TMemberDLL {
  public:
-  // Loads the library from directory (ending with its separator) and resolves its functions,
+  // Loads the library from directory and resolves its functions,
   // every one but ShowOptions required. Raises ELibraryError naming the file or function.
   static TMemberDLL Load(const std::string& directory);
 

@@ -31,7 +31,7 @@ struct TPoliceFunctions {
 // gone before it is.
 class TPoliceDLL {
  public:
-  // Loads the library from directory (ending with its separator) and resolves its functions,
+  // Loads the library from directory and resolves its functions,
   // GetGuest required. Raises ELibraryError naming the file or function.
   static TPoliceDLL Load(const std::string& directory);
 
