@@ -80,21 +80,18 @@ struct TState {
   int32_t ReadResult = 0;
   int32_t CancelResult = 0;
   int32_t DelayMs = 0;
-  int64_t Beeps = 0;
 };
 
 // Reads the state file; false on a file that can't be read or parsed, or a bad number.
 bool LoadState(TState& state) {
-  if (!state.File.Load("EncoderSim.ini")) return false;
-  int32_t present = 1, isOpen = 0;
+  int32_t present = 1;
   const TSimState& f = state.File;
-  bool valid = f.Integer("Port", "OpenResult", state.OpenResult) &&
-               f.Integer("Port", "IsOpen", isOpen) && f.Integer("Card", "Present", present) &&
+  bool valid = state.File.LoadDevice("EncoderSim.ini", state.DelayMs) &&
+               f.Integer("Port", "OpenResult", state.OpenResult) &&
+               f.Integer("Card", "Present", present) &&
                f.Integer("Result", "IssueData", state.IssueResult) &&
                f.Integer("Result", "ReadData", state.ReadResult) &&
-               f.Integer("Result", "CancelCard", state.CancelResult) &&
-               f.Integer("Timing", "DelayMs", state.DelayMs) &&
-               f.Integer("Counters", "Beeps", state.Beeps);
+               f.Integer("Result", "CancelCard", state.CancelResult);
   if (!valid) return false;
   state.Present = present != 0;
   f.Text("Card", "Number", state.Number);

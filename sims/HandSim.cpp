@@ -61,15 +61,11 @@ struct TState {
 
 // Reads the state file; false on a file that can't be read or parsed, or a bad number.
 bool LoadState(TState& state) {
-  int32_t isOpen = 0;
-  int64_t beeps = 0, options = 0;
   const TSimState& f = state.File;
-  bool valid = state.File.Load("HandSim.ini") && f.Integer("Port", "IsOpen", isOpen) &&
+  bool valid = state.File.LoadDevice("HandSim.ini", state.DelayMs) &&
                f.Integer("Result", "IssueHand", state.IssueResult) &&
                f.Integer("Result", "ReadHand", state.ReadResult) &&
-               f.Integer("Result", "EraseHand", state.EraseResult) &&
-               f.Integer("Timing", "DelayMs", state.DelayMs) &&
-               f.Integer("Counters", "Beeps", beeps) && f.Integer("Counters", "Options", options);
+               f.Integer("Result", "EraseHand", state.EraseResult);
   if (!valid) return false;
   f.Text("Hand", "Number", state.Number);
   f.Text("Hand", "FailedNumber", state.FailedNumber);

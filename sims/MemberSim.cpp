@@ -79,15 +79,11 @@ struct TState {
 
 // Reads the state file; false on a file that can't be read or parsed, or a bad number.
 bool LoadState(TState& state) {
-  int32_t isOpen = 0;
-  int64_t beeps = 0, options = 0;
   const TSimState& f = state.File;
-  bool valid = state.File.Load("MemberSim.ini") && f.Integer("Port", "IsOpen", isOpen) &&
+  bool valid = state.File.LoadDevice("MemberSim.ini", state.DelayMs) &&
                f.Integer("Result", "WriteMemberCard", state.WriteResult) &&
                f.Integer("Result", "ReadMemberCard", state.ReadResult) &&
-               f.Integer("Result", "PrintMemberCard", state.PrintResult) &&
-               f.Integer("Timing", "DelayMs", state.DelayMs) &&
-               f.Integer("Counters", "Beeps", beeps) && f.Integer("Counters", "Options", options);
+               f.Integer("Result", "PrintMemberCard", state.PrintResult);
   if (!valid) return false;
   f.Text("Card", "CardNo", state.CardNo);
   f.Text("Card", "Password", state.Password);

@@ -81,11 +81,10 @@ struct TState {
 // Reads the state file; false on a file that can't be read or parsed, or a bad number.
 bool LoadState(TState& state) {
   int32_t present = 1;
-  int64_t guests = 0, options = 0;
+  int64_t guests = 0;
   const TSimState& f = state.File;
-  bool valid = state.File.Load("PoliceSim.ini") && f.Integer("Guest", "Present", present) &&
-               f.Integer("Timing", "DelayMs", state.DelayMs) &&
-               f.Integer("Counters", "Guests", guests) && f.Integer("Counters", "Options", options);
+  bool valid = state.File.LoadDevice("PoliceSim.ini", state.DelayMs) &&
+               f.Integer("Guest", "Present", present) && f.Integer("Counters", "Guests", guests);
   if (!valid) return false;
   state.Present = present != 0;
   for (int i = 0; i < 12; ++i) {

@@ -81,6 +81,14 @@ bool TSimState::Load(const char* fileName) {
   return File_.Parse(text);
 }
 
+bool TSimState::LoadDevice(const char* fileName, int32_t& delayMs) {
+  int32_t isOpen = 0;
+  int64_t beeps = 0, options = 0;
+  return Load(fileName) && Integer("Port", "IsOpen", isOpen) &&
+         Integer("Timing", "DelayMs", delayMs) && Integer("Counters", "Beeps", beeps) &&
+         Integer("Counters", "Options", options);
+}
+
 bool TSimState::Integer(const char* section, const char* key, int32_t& value, int64_t low,
                         int64_t high) const {
   std::optional<std::string> text = File_.Value(section, key);

@@ -36,6 +36,9 @@ class TSimState {
   // Reads the file of this name beside the library; a missing file is an empty one. False
   // when it can't be read or parsed.
   bool Load(const char* fileName);
+  // Load, then the keys every device simulator shares: [Port] IsOpen, [Timing] DelayMs (read
+  // into delayMs), [Counters] Beeps and Options. False when any is not a whole number.
+  bool LoadDevice(const char* fileName, int32_t& delayMs);
   // Reads an integer key into value when present (a whole decimal number with an optional
   // sign within [low, high]); false when it is present and not such a number.
   bool Integer(const char* section, const char* key, int32_t& value, int64_t low = INT32_MIN,
