@@ -33,6 +33,8 @@ struct TKindRow {
   std::function<bool()> HasDriver;
   // The driver's own settings window; does nothing without a driver.
   std::function<void()> ShowOptions;
+  // The main window's Test action, which the kind's windows set; empty until then.
+  std::function<void()> Test;
   // Loads the kind's driver library from the installation folder and installs the driver.
   // Raises when the library can't be used; a kind whose library is optional logs its absence
   // and returns an empty value.
