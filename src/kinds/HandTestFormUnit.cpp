@@ -2,9 +2,7 @@
 
 #include <string>
 
-#include "admin/MessageBoxUnit.h"
 #include "doorlock/DoorlockTestUnit.h"
-#include "driver/DeviceCallUnit.h"
 #include "kinds/BaseHandUnit.h"
 #include "ui_HandTestFormUnit.h"
 
@@ -20,8 +18,10 @@ std::string TagOperation(bool (TBaseHand::*operation)(std::string&)) {
 }  // namespace
 
 THandTestForm::THandTestForm(TClock clock, QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::THandTestForm>()) {
+    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::THandTestForm>()) {
   Ui_->setupUi(this);
+  SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
+                    Ui_->ReadCardBtn, Ui_->EraseCardBtn});
   connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &THandTestForm::OpenPortBtnClick);
   connect(Ui_->beepBtn, &QPushButton::clicked, this, &THandTestForm::beepBtnClick);
   connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &THandTestForm::ClosePortBtnClick);
@@ -65,23 +65,6 @@ void THandTestForm::WriteCardBtnClick() {
 
 void THandTestForm::EraseCardBtnClick() {
   RunOnDevice([] { TagOperation(&TBaseHand::EraseHand); });
-}
-
-void THandTestForm::RunOnDevice(std::function<void()> task, std::function<void()> applied) {
-  SetPending(true);
-  PostDeviceCall(this, std::move(task), [this, applied](std::exception_ptr error) {
-    SetPending(false);
-    if (error)
-      ShowErrorBox(this, ErrorText(error));
-    else if (applied)
-      applied();
-  });
-}
-
-void THandTestForm::SetPending(bool pending) {
-  for (QPushButton* button : {Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
-                              Ui_->ReadCardBtn, Ui_->EraseCardBtn})
-    button->setEnabled(!pending);
 }
 
 void ShowHandTestForm() {

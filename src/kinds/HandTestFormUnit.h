@@ -1,9 +1,10 @@
 // The hand-tag test window: the operator works the hand-tag encoder by hand, without a PMS.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
+
+#include "driver/DeviceTestDialogUnit.h"
 
 #include "text/DateTime.h"
 
@@ -11,7 +12,7 @@ namespace Ui {
 class THandTestForm;
 }
 
-class THandTestForm : public QDialog {
+class THandTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
@@ -28,11 +29,6 @@ class THandTestForm : public QDialog {
   void ReadCardBtnClick();
   void WriteCardBtnClick();
   void EraseCardBtnClick();
-
-  // Queues the work on the device worker with the buttons disabled; when it is done, enables
-  // them and runs `applied` here, or shows the work's error.
-  void RunOnDevice(std::function<void()> task, std::function<void()> applied = {});
-  void SetPending(bool pending);
 
   std::unique_ptr<Ui::THandTestForm> Ui_;
 };

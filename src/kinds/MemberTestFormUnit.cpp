@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "admin/MessageBoxUnit.h"
-#include "driver/DeviceCallUnit.h"
 #include "kinds/BaseMemberUnit.h"
 #include "kinds/MemberTestUnit.h"
 #include "ui_MemberTestFormUnit.h"
 
 TMemberTestForm::TMemberTestForm(QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::TMemberTestForm>()) {
+    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::TMemberTestForm>()) {
   Ui_->setupUi(this);
+  SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->ReadCardBtn,
+                    Ui_->WriteCardBtn, Ui_->PrintCardBtn});
   connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TMemberTestForm::OpenPortBtnClick);
   connect(Ui_->beepBtn, &QPushButton::clicked, this, &TMemberTestForm::beepBtnClick);
   connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TMemberTestForm::ClosePortBtnClick);
@@ -68,23 +68,6 @@ void TMemberTestForm::PrintCardBtnClick() {
   RunOnDevice([] {
     if (MemberDriver != nullptr) MemberDriver->PrintMemberCard(TestPrintCardNo, TestPrintText);
   });
-}
-
-void TMemberTestForm::RunOnDevice(std::function<void()> task, std::function<void()> applied) {
-  SetPending(true);
-  PostDeviceCall(this, std::move(task), [this, applied](std::exception_ptr error) {
-    SetPending(false);
-    if (error)
-      ShowErrorBox(this, ErrorText(error));
-    else if (applied)
-      applied();
-  });
-}
-
-void TMemberTestForm::SetPending(bool pending) {
-  for (QPushButton* button : {Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->ReadCardBtn,
-                              Ui_->WriteCardBtn, Ui_->PrintCardBtn})
-    button->setEnabled(!pending);
 }
 
 void ShowMemberTestForm() {

@@ -2,15 +2,16 @@
 // PMS.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
+
+#include "driver/DeviceTestDialogUnit.h"
 
 namespace Ui {
 class TMemberTestForm;
 }
 
-class TMemberTestForm : public QDialog {
+class TMemberTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
@@ -27,11 +28,6 @@ class TMemberTestForm : public QDialog {
   void WriteCardBtnClick();
   // Prints the sample text on the sample card.
   void PrintCardBtnClick();
-
-  // Queues the work on the device worker with the buttons disabled; when it is done, enables
-  // them and runs `applied` here, or shows the work's error.
-  void RunOnDevice(std::function<void()> task, std::function<void()> applied = {});
-  void SetPending(bool pending);
 
   std::unique_ptr<Ui::TMemberTestForm> Ui_;
 };
