@@ -14,7 +14,6 @@
 #include "kinds/BaseHandUnit.h"
 #include "kinds/BaseMemberUnit.h"
 #include "kinds/BasePoliceUnit.h"
-#include "kinds/KindTestActionsUnit.h"
 
 namespace {
 
@@ -58,7 +57,6 @@ class KindActionsTest : public ::testing::Test {
     settings.PolicePortNo = testsupport::FreePort();
     settings.MemberPortNo = testsupport::FreePort();
     settings.HandPortNo = testsupport::FreePort();
-    InstallKindTestActions();
     HandDriver = &Hand;
     MemberDriver = &Member;
     PoliceDriver = &Police;
