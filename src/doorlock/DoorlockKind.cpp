@@ -20,11 +20,15 @@ struct TInstalledEncoder {
   TVarnokMFDoorlock Driver;
 };
 
-// Runs a driver call on the device worker; an error is logged (the run goes on).
+// Runs a driver call on the device worker (here when there is none); an error is logged and
+// the run goes on.
 template <typename F>
 void OnWorker(F call) {
   try {
-    DeviceWorker->Run(std::move(call));
+    if (DeviceWorker != nullptr)
+      DeviceWorker->Run(std::move(call));
+    else
+      call();
   } catch (const std::exception& e) {
     LogLine(e.what());
   }
