@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "doorlock/PostgresRecordStore.h"
@@ -27,9 +28,7 @@ class TSqliteEngine : public TStoreEngine {
  public:
   TSqliteEngine() {
     CreateSqliteDatabase(File_, SchemaText("sqlite.sql"));
-    if (sqlite3_open_v2(File_.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      throw std::runtime_error("cannot open " + File_);
-    }
+    Open();
   }
   ~TSqliteEngine() override { sqlite3_close(Db_); }
 
@@ -67,6 +66,19 @@ class TSqliteEngine : public TStoreEngine {
     sqlite3_finalize(stmt);
     return rows;
   }
+  void DropStore() override {
+    sqlite3_close(Db_);
+    Db_ = nullptr;
+    std::filesystem::remove(File_);
+  }
+  void RestoreStore() override {
+    sqlite3_close(Db_);
+    Db_ = nullptr;
+    const std::string copy = Dir_.dir() + "Restored.db";
+    CreateSqliteDatabase(copy, SchemaText("sqlite.sql"));
+    std::filesystem::rename(copy, File_);
+    Open();
+  }
   std::string RefuseNewRoomsSql() const override {
     return "create trigger RefuseNewRooms before insert on T_Room "
            "begin select raise(abort, 'no new rooms'); end";
@@ -74,6 +86,12 @@ class TSqliteEngine : public TStoreEngine {
   std::string TrueText() const override { return "1"; }
 
  private:
+  void Open() {
+    if (sqlite3_open_v2(File_.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      throw std::runtime_error("cannot open " + File_);
+    }
+  }
+
   TempDir Dir_;
   std::string File_ = Dir_.dir() + "Client.db";
   sqlite3* Db_ = nullptr;
@@ -165,6 +183,11 @@ class TPostgresEngine : public TStoreEngine {
     }
     PQclear(result);
     return rows;
+  }
+  void DropStore() override { Exec("drop table T_Room; drop table T_IssueCardRecord"); }
+  void RestoreStore() override {
+    Exec("drop table if exists T_Room; drop table if exists T_IssueCardRecord");
+    Exec(SchemaText("postgresql.sql"));
   }
   std::string RefuseNewRoomsSql() const override {
     return "create function RefuseNewRooms() returns trigger language plpgsql as "

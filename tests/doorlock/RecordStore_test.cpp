@@ -124,6 +124,31 @@ TEST_P(RecordStoreTest, AnUnreachableDatabaseFailsEachOperationWithItsOwnError) 
   ExpectOneErrorLine("history");
 }
 
+// A store deleted or replaced while the program runs: the operations go to whatever store is
+// there now, so nothing is lost once a good one is back.
+TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
+  ASSERT_TRUE(Store->InsertRoom("101", T1));
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
+
+  Engine->RestoreStore();
+  EXPECT_EQ(Store->GetLastCheckInTime("101"), 0);
+  Store->UpdateLastCheckInTime("102", T1);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间102"));
+
+  Engine->DropStore();
+  Store->UpdateLastCheckInTime("103", T1);
+  ExpectOneErrorLine("update of a removed store");
+
+  Engine->RestoreStore();
+  Store->UpdateLastCheckInTime("104", T2);
+  Store->AddIssueCardRecord("R1", "0", "104", 1, T2, T1, T2, false, "", T2);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间104"));
+  EXPECT_EQ(Text(Store->GetLastCheckInTime("104")), Text(T2));
+  EXPECT_THAT(Engine->Rows("select RoomNo from T_Room"), ElementsAre(ElementsAre("104")));
+  EXPECT_THAT(Engine->Rows("select RoomNo from T_IssueCardRecord"),
+              ElementsAre(ElementsAre("104")));
+}
+
 TEST_P(RecordStoreTest, RoomKeysWithQuotesAreStoredLikeAnyOther) {
   const std::vector<std::string> keys = {"10'1", "x\"y", "1'; drop table T_Room; --", "大堂'01",
                                          "00\\01"};
