@@ -68,7 +68,14 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
     return false;
   }
   Beep();
-  CardNo = CardNoFromHex(BufferText(cardNo));
+  const std::string cardNoText = BufferText(cardNo);
+  try {
+    CardNo = CardNoFromHex(cardNoText);
+  } catch (const EConvertError&) {
+    // The card is written all the same: its number as the encoder gave it lets the desk find it.
+    LogLine("已写卡,卡号无效:'" + cardNoText + "'");
+    throw;
+  }
   LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }

@@ -273,6 +273,8 @@ TEST_F(VarnokMFDoorlockTest, HexadecimalCardNumbers) {
   }
 }
 
+// A card written with a number that is no hexadecimal number leaves a line with the number's
+// text; a card only read leaves none.
 TEST_F(VarnokMFDoorlockTest, CardNumberThatIsNoHexNumberRaisesAfterTheBeep) {
   const std::string invalid[] = {
       "", "1A2G", " 1A2B", "1A2B ", "0x1A", "-1", "+1", "10000000000000000", "１２"};
@@ -283,7 +285,7 @@ TEST_F(VarnokMFDoorlockTest, CardNumberThatIsNoHexNumberRaisesAfterTheBeep) {
     EXPECT_THROW(Issue(cardNo), EConvertError) << text;
     EXPECT_THROW(Driver.ReadCard(cardNo), EConvertError) << text;
     EXPECT_EQ(cardNo, 42) << text;
-    EXPECT_EQ(log.Lines(), (Lines{"<beep>", "<beep>"})) << text;
+    EXPECT_EQ(log.Lines(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'", "<beep>"})) << text;
   }
 }
 
