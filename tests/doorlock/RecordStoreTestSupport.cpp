@@ -83,6 +83,7 @@ class TSqliteEngine : public TStoreEngine {
     return "create trigger RefuseNewRooms before insert on T_Room "
            "begin select raise(abort, 'no new rooms'); end";
   }
+  bool KeepsMilliseconds() const override { return false; }
   std::string TrueText() const override { return "1"; }
 
  private:
@@ -195,6 +196,7 @@ class TPostgresEngine : public TStoreEngine {
            "create trigger RefuseNewRooms before insert on T_Room "
            "for each row execute function RefuseNewRooms()";
   }
+  bool KeepsMilliseconds() const override { return true; }
   std::string TrueText() const override { return "t"; }
 
  private:

@@ -52,6 +52,8 @@ class TStoreEngine {
   virtual void RestoreStore() = 0;
   // SQL that makes every insert into T_Room fail with a message containing "no new rooms".
   virtual std::string RefuseNewRoomsSql() const = 0;
+  // Whether the engine keeps the milliseconds of a date-time.
+  virtual bool KeepsMilliseconds() const = 0;
   // How a query reads a true Boolean column.
   virtual std::string TrueText() const = 0;
 };

@@ -149,6 +149,20 @@ TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
               ElementsAre(ElementsAre("104")));
 }
 
+TEST_P(RecordStoreTest, TimesComeBackAsPreciseAsTheEngineKeepsThem) {
+  const TDateTime t = At(2024, 5, 1, 13, 50, 7, 999);
+  const bool ms = Engine->KeepsMilliseconds();
+  Store->UpdateLastCheckInTime("101", t);
+  Store->AddIssueCardRecord("R1", "0", "101", 1, t, t, t, false, "", t);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
+  EXPECT_EQ(Text(Store->GetLastCheckInTime("101")),
+            ms ? "2024-05-01 13:50:07.999" : "2024-05-01 13:50:07.000");
+  const std::string stored = ms ? "2024-05-01 13:50:07.999" : "2024-05-01 13:50:07";
+  EXPECT_THAT(Engine->Rows("select LastCheckInTime, CheckInTime, CheckOutTime, OpratingTime "
+                           "from T_IssueCardRecord"),
+              ElementsAre(ElementsAre(stored, stored, stored, stored)));
+}
+
 TEST_P(RecordStoreTest, RoomKeysWithQuotesAreStoredLikeAnyOther) {
   const std::vector<std::string> keys = {"10'1", "x\"y", "1'; drop table T_Room; --", "大堂'01",
                                          "00\\01"};
