@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "driver/CardTime.h"
 #include "driver/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
@@ -58,6 +59,8 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
                                   std::string GuestName, TDateTime StartTime, TDateTime EndTime,
                                   bool IsCopy, int64_t& CardNo) {
   (void)RegisterId, (void)GuestName, (void)IsCopy;
+  CheckCardTime(StartTime, "开始时间");
+  CheckCardTime(EndTime, "结束时间");
   bool loss = Option != nullptr ? Option->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
