@@ -5,12 +5,10 @@
 #include <cstdint>
 #include <string>
 
-#include "host/HandlerContract.h"
+#include "protocol/HandlerContract.h"
 #include "text/DateTime.h"
 
-namespace pugi {
-class xml_node;
-}
+class TRequestDocument;
 
 // Set by issue requests that carry the keep-open element; read by the pipeline after each
 // door-lock request. One flag for the whole process.
@@ -29,10 +27,6 @@ class TResponse {
   std::string ToXml() const;
 };
 
-// A Boolean text of a request: a number is true when not zero; otherwise "True" and "False"
-// in any letter case; anything else is false.
-bool RequestBool(const std::string& text);
-
 class TDoorlockMessageHandler : public TMessageHandler {
  public:
   // `clock` gives the present moment for start times and history rows.
@@ -40,15 +34,13 @@ class TDoorlockMessageHandler : public TMessageHandler {
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
 
+ private:
   // Serves an issue request; the driver's result, false without a driver.
-  bool DoIssueCard(const pugi::xml_node& root, int64_t& CardNo);
+  bool DoIssueCard(const TRequestDocument& request, int64_t& CardNo);
   // Reads the card on the encoder; false without a driver.
   bool DoReadCard(int64_t& CardNo);
   // Erases the card on the encoder; false without a driver.
   bool DoEraseCard();
-  // Writes the response and its 0 byte in one write; a failure is logged, never raised.
-  void SendResponse(TConnection& connection, const TResponse& response);
 
- private:
   TClock Clock_;
 };

@@ -6,6 +6,7 @@
 #include "doorlock/PostgresRecordStore.h"
 #include "doorlock/SqliteRecordStore.h"
 #include "log/LogFileUnit.h"
+#include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
 #include "text/StringUtils.h"
 
@@ -40,7 +41,7 @@ std::unique_ptr<TDoorlockRecordManager> TDoorlockRecordManager::Create(
       Trim(TIniFile(settingsFile).ReadString("Database", "Connection", ""));
   std::unique_ptr<TRecordBackend> backend;
   if (connection.empty()) {
-    backend = std::make_unique<TSqliteRecordStore>(directory + "Client.db");
+    backend = std::make_unique<TSqliteRecordStore>(JoinPath(directory, "Client.db"));
   } else {
     backend = std::make_unique<TPostgresRecordStore>(connection);
   }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "settings/AppPaths.h"
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -86,10 +88,7 @@ void Resolve(void* handle, const std::string& fileName, const char* name, TFunct
 
 TNewICDLL TNewICDLL::Load(const std::string& directory) {
   TNewICDLL library;
-  library.FileName_ = directory;
-  if (!directory.empty() && directory.back() != '/' && directory.back() != '\\')
-    library.FileName_ += '/';
-  library.FileName_ += NewICDLLFileName;
+  library.FileName_ = JoinPath(directory, NewICDLLFileName);
 
   std::string reason;
   library.Handle_ = OpenLibrary(library.FileName_, reason);

@@ -8,6 +8,7 @@
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
 #include "text/Errors.h"
+#include "text/StringUtils.h"
 
 std::function<void()> ShowDoorlockOptionsWindow;
 
@@ -144,23 +145,7 @@ std::string TVarnokMFDoorlock::CardData(const std::string& BuildingCode,
 }
 
 int64_t TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
-  auto invalid = [&Text] {
-    return EConvertError("'" + Text + "' is not a valid hexadecimal card number");
-  };
-  if (Text.empty()) throw invalid();
-  uint64_t value = 0;
-  for (char c : Text) {
-    unsigned digit;
-    if (c >= '0' && c <= '9')
-      digit = static_cast<unsigned>(c - '0');
-    else if (c >= 'A' && c <= 'F')
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    else if (c >= 'a' && c <= 'f')
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    else
-      throw invalid();
-    if (value > (UINT64_MAX >> 4)) throw invalid();
-    value = (value << 4) | digit;
-  }
-  return static_cast<int64_t>(value);
+  const std::optional<uint64_t> value = ParseHex(Text);
+  if (!value) throw EConvertError("'" + Text + "' is not a valid hexadecimal card number");
+  return static_cast<int64_t>(*value);
 }

@@ -15,8 +15,7 @@ const TKindInfo* KindInfo(int32_t kind) {
 }
 
 int KindPort(int32_t kind) {
-  const TSysOption defaults("");
-  const TSysOption& o = SysOption != nullptr ? *SysOption : defaults;
+  const TSysOption& o = CurrentSysOption();
   switch (kind) {
     case 1:
       return o.DoorlockPortNo;

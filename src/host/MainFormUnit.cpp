@@ -7,10 +7,10 @@
 #include <iostream>
 
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/InterfaceGlobals.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
 TMainFormCommands MainFormCommands;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 #include "text/Utf8.h"
 
 using asio::ip::tcp;

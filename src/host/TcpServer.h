@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "host/HandlerContract.h"
+#include "protocol/HandlerContract.h"
 
 class TDeviceWorker;
 

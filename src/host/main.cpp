@@ -10,9 +10,9 @@
 #include "driver/NewICDLL.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/MainFormUnit.h"
 #include "log/LogFileUnit.h"
+#include "protocol/DeviceWorker.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
 
@@ -70,7 +70,7 @@ void InstallStopSignals(QApplication&) {}
 
 int main(int argc, char* argv[]) {
   const std::string directory = ExecutableDirectory();
-  const std::string settingsFile = directory + "Option.ini";
+  const std::string settingsFile = JoinPath(directory, "Option.ini");
 
   // 1. Lock options, 2. system settings, 3. the day's log.
   auto option = std::make_unique<TOption>(settingsFile);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "settings/AppPaths.h"
 #include "text/CodePage.h"
 
 TLogFile* LogFile = nullptr;
@@ -14,7 +15,7 @@ std::mutex logMutex;
 
 TLogFile::TLogFile(std::string directory, std::function<bool()> enabled, TClock clock)
     : Enabled_(std::move(enabled)), Clock_(std::move(clock)) {
-  FileName_ = std::move(directory) + FormatDateTime("yyyymmdd", Clock_()) + ".LOG";
+  FileName_ = JoinPath(directory, FormatDateTime("yyyymmdd", Clock_()) + ".LOG");
 }
 
 void TLogFile::WriteLine(std::string_view text) const {

@@ -7,6 +7,7 @@
 #endif
 
 #include <string>
+#include <string_view>
 
 std::string ExecutableDirectory() {
 #ifdef _WIN32
@@ -26,8 +27,7 @@ std::string ExecutableDirectory() {
   std::string path(len, '\0');
   WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), path.data(), len,
                       nullptr, nullptr);
-  const auto slash = path.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return DirectoryOf(path);
 #else
   std::string path(256, '\0');
   for (;;) {
@@ -39,7 +39,28 @@ std::string ExecutableDirectory() {
     }
     path.resize(path.size() * 2);
   }
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  return DirectoryOf(path);
 #endif
+}
+
+namespace {
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "\\/";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+}  // namespace
+
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  if (std::string_view(kSeparators).find(directory.back()) != std::string_view::npos)
+    return directory + name;
+  return directory + '/' + name;
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of(kSeparators);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }

@@ -229,25 +229,13 @@ std::string CutChars(std::string text, size_t maxChars) {
   return text;
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A whole 32-bit number: decimal with an optional sign, or "0x"/"0X" and hexadecimal digits
 // (up to FFFFFFFF, taken as the 32-bit pattern).
 std::optional<int> ParseInt32(std::string_view s) {
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
-    std::uint64_t v = 0;
-    for (char c : s.substr(2)) {
-      const int d = HexDigit(c);
-      if (d < 0) return std::nullopt;
-      v = v * 16 + d;
-      if (v > 0xFFFFFFFFu) return std::nullopt;
-    }
-    return static_cast<int>(static_cast<std::uint32_t>(v));
+    const std::optional<uint64_t> v = ParseHex(s.substr(2), 0xFFFFFFFFu);
+    if (!v) return std::nullopt;
+    return static_cast<int>(static_cast<std::uint32_t>(*v));
   }
   bool negative = false;
   if (!s.empty() && (s[0] == '-' || s[0] == '+')) {

@@ -1,7 +1,8 @@
 #include "settings/SysOptionUnit.h"
 
-#include "admin/PasswordHash.h"
+#include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
+#include "settings/PasswordHash.h"
 
 TSysOption* SysOption = nullptr;
 
@@ -13,18 +14,16 @@ const std::string kDoorlockSection = "DoorlockOption";
 // The installation's default administrator password: the Password of [SysOption] in
 // Install.ini beside the settings file. Empty (no password set) when there is none.
 std::string InstallationPassword(const std::string& settingsFile) {
-#ifdef _WIN32
-  constexpr const char* separators = "\\/";
-#else
-  constexpr const char* separators = "/";
-#endif
-  const auto slash = settingsFile.find_last_of(separators);
-  const std::string dir =
-      slash == std::string::npos ? std::string() : settingsFile.substr(0, slash + 1);
-  return TIniFile(dir + "Install.ini").ReadString(kSysSection, "Password", "");
+  return TIniFile(JoinPath(DirectoryOf(settingsFile), "Install.ini"))
+      .ReadString(kSysSection, "Password", "");
 }
 
 }  // namespace
+
+const TSysOption& CurrentSysOption() {
+  static const TSysOption defaults("");
+  return SysOption != nullptr ? *SysOption : defaults;
+}
 
 TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
 

@@ -33,3 +33,5 @@ class TSysOption {
 
 // The process-wide settings; created and loaded at start-up.
 extern TSysOption* SysOption;
+// The installed settings, or the built-in defaults while none are installed.
+const TSysOption& CurrentSysOption();

@@ -17,3 +17,22 @@ bool SameText(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<uint64_t> ParseHex(std::string_view digits, uint64_t max) {
+  if (digits.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : digits) {
+    const int digit = HexDigitValue(c);
+    if (digit < 0 || value > (max >> 4)) return std::nullopt;
+    value = (value << 4) | static_cast<uint64_t>(digit);
+    if (value > max) return std::nullopt;
+  }
+  return value;
+}

@@ -1,6 +1,8 @@
 // Small text helpers shared by the units.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,3 +10,8 @@
 std::string Trim(std::string_view text);
 // Compares ASCII letters without regard to case.
 bool SameText(std::string_view a, std::string_view b);
+// The value of one hexadecimal digit (either letter case); -1 when `c` is none.
+int HexDigitValue(char c);
+// A run of hexadecimal digits (no prefix, no sign) as a number; empty when the run is empty,
+// holds anything else, or is worth more than `max`.
+std::optional<uint64_t> ParseHex(std::string_view digits, uint64_t max = UINT64_MAX);

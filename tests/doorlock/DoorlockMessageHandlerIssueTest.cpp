@@ -2,7 +2,6 @@
 // the keep-open flag, and the issue history, with the record store in a SQLite file.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 
 #include "DoorlockMessageHandlerTestSupport.h"
 #include "RecordStoreTestSupport.h"
+#include "SqliteRows.h"
 #include "doorlock/SqliteRecordStore.h"
 #include "doorlock/SqliteSchema.h"
 
@@ -19,17 +19,17 @@ namespace {
 using namespace handlertest;
 using testing::ElementsAre;
 using testing::IsEmpty;
-using TRow = std::vector<std::optional<std::string>>;
+using testsupport::TRow;
 
 TDateTime At(int year, int month, int day, int hour, int minute, int second = 0) {
   return EncodeDateTime({year, month, day, hour, minute, second});
 }
 
 // A handler over a fresh Client.db made from the schema of db/, read back with SQLite itself.
-class HandlerIssue : public THandlerFixture {
+class HandlerIssueTest : public HandlerTest {
  protected:
   void SetUp() override {
-    THandlerFixture::SetUp();
+    HandlerTest::SetUp();
     CreateSqliteDatabase(DbFile, storetest::SchemaText("sqlite.sql"));
     Store = std::make_unique<TDoorlockRecordManager>(std::make_unique<TSqliteRecordStore>(DbFile));
     ASSERT_TRUE(Store->Connect());
@@ -39,44 +39,10 @@ class HandlerIssue : public THandlerFixture {
 
   // Every row of a query on the database file, values as text (nullopt for NULL).
   std::vector<TRow> Rows(const std::string& sql) const {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(DbFile.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      throw std::runtime_error("cannot open " + DbFile);
-    }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      const std::string message = sqlite3_errmsg(db);
-      sqlite3_close(db);
-      throw std::runtime_error(message);
-    }
-    std::vector<TRow> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      TRow row;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (sqlite3_column_type(stmt, i) == SQLITE_NULL)
-          row.push_back(std::nullopt);
-        else
-          row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
+    return testsupport::SqliteRows(DbFile, sql);
   }
   // Runs a statement on the database file.
-  void Exec(const std::string& sql) const {
-    sqlite3* db = nullptr;
-    char* message = nullptr;
-    const bool ok =
-        sqlite3_open_v2(DbFile.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK;
-    const std::string text = message ? message : ok ? "" : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    sqlite3_close(db);
-    if (!ok) throw std::runtime_error(text + " in: " + sql);
-  }
+  void Exec(const std::string& sql) const { testsupport::SqliteExec(DbFile, sql); }
   std::vector<TRow> Rooms() const { return Rows("select RoomNo, LastCheckInTime from T_Room"); }
   std::vector<TRow> History() const {
     return Rows(
@@ -99,7 +65,7 @@ class HandlerIssue : public THandlerFixture {
   std::unique_ptr<TDoorlockRecordManager> Store;
 };
 
-TEST_F(HandlerIssue, WithoutTheStoreTheCardRunsFromTheShiftedCheckInToTheShiftedCheckOut) {
+TEST_F(HandlerIssueTest, WithoutTheStoreTheCardRunsFromTheShiftedCheckInToTheShiftedCheckOut) {
   struct Case {
     int delay, delay2;
     bool copy;
@@ -135,7 +101,7 @@ TEST_F(HandlerIssue, WithoutTheStoreTheCardRunsFromTheShiftedCheckInToTheShifted
   EXPECT_THAT(History(), IsEmpty());
 }
 
-TEST_F(HandlerIssue, ANewCardStartsNowLessTheDelayAndIsStoredOnlyWhenIssued) {
+TEST_F(HandlerIssueTest, ANewCardStartsNowLessTheDelayAndIsStoredOnlyWhenIssued) {
   Settings.UseNativeDoorlockDb = true;
   for (const bool earlierTime : {false, true}) {
     for (const bool issued : {false, true}) {
@@ -159,7 +125,7 @@ TEST_F(HandlerIssue, ANewCardStartsNowLessTheDelayAndIsStoredOnlyWhenIssued) {
   }
 }
 
-TEST_F(HandlerIssue, ACopyCardStartsAtTheStoredTimeAndLeavesItAlone) {
+TEST_F(HandlerIssueTest, ACopyCardStartsAtTheStoredTimeAndLeavesItAlone) {
   Settings.UseNativeDoorlockDb = true;
   StoreRoomTime(At(2024, 6, 1, 8, 0, 15));
   for (const bool issued : {false, true}) {
@@ -174,7 +140,7 @@ TEST_F(HandlerIssue, ACopyCardStartsAtTheStoredTimeAndLeavesItAlone) {
   }
 }
 
-TEST_F(HandlerIssue, ACopyCardForARoomWithoutTimeStoresNowLessTheDelayBeforeIssuing) {
+TEST_F(HandlerIssueTest, ACopyCardForARoomWithoutTimeStoresNowLessTheDelayBeforeIssuing) {
   Settings.UseNativeDoorlockDb = true;
   for (const bool issued : {false, true}) {
     SCOPED_TRACE(issued);
@@ -196,7 +162,7 @@ TEST_F(HandlerIssue, ACopyCardForARoomWithoutTimeStoresNowLessTheDelayBeforeIssu
   }
 }
 
-TEST_F(HandlerIssue, ACopyCardNeverWritesTheStoredTimeEvenWhenItsInsertFails) {
+TEST_F(HandlerIssueTest, ACopyCardNeverWritesTheStoredTimeEvenWhenItsInsertFails) {
   // A room row without time: the copy card starts now less the delay, the insert fails on the
   // existing row, and the issued copy card leaves the row as it was.
   Settings.UseNativeDoorlockDb = true;
@@ -207,7 +173,7 @@ TEST_F(HandlerIssue, ACopyCardNeverWritesTheStoredTimeEvenWhenItsInsertFails) {
   EXPECT_THAT(Rooms(), ElementsAre(ElementsAre("010203", std::nullopt)));
 }
 
-TEST_F(HandlerIssue, EveryIssueThatGetsAnAnswerFromTheDriverLeavesAHistoryRow) {
+TEST_F(HandlerIssueTest, EveryIssueThatGetsAnAnswerFromTheDriverLeavesAHistoryRow) {
   Settings.SaveDoorlockRecord = true;
   Settings.DelayMinutes2 = 30;
   // The row's operating time is the moment the row is written, after the encoder's work.
@@ -258,7 +224,7 @@ TEST_F(HandlerIssue, EveryIssueThatGetsAnAnswerFromTheDriverLeavesAHistoryRow) {
   EXPECT_EQ(History(), expected);
 }
 
-TEST_F(HandlerIssue, ADriverErrorStoresNothingAfterTheDriverCall) {
+TEST_F(HandlerIssueTest, ADriverErrorStoresNothingAfterTheDriverCall) {
   Settings.UseNativeDoorlockDb = true;
   Settings.SaveDoorlockRecord = true;
   Driver.raise = true;
@@ -270,7 +236,7 @@ TEST_F(HandlerIssue, ADriverErrorStoresNothingAfterTheDriverCall) {
   EXPECT_THAT(History(), IsEmpty());
 }
 
-TEST_F(HandlerIssue, TheCopyElementIsABooleanText) {
+TEST_F(HandlerIssueTest, TheCopyElementIsABooleanText) {
   struct Case {
     std::string text;
     bool copy;
@@ -295,7 +261,7 @@ TEST_F(HandlerIssue, TheCopyElementIsABooleanText) {
   }
 }
 
-TEST_F(HandlerIssue, TheKeepOpenElementSetsTheFlagOnlyWhenPresent) {
+TEST_F(HandlerIssueTest, TheKeepOpenElementSetsTheFlagOnlyWhenPresent) {
   struct Case {
     std::optional<std::string> text;
     bool before, after;
@@ -313,7 +279,7 @@ TEST_F(HandlerIssue, TheKeepOpenElementSetsTheFlagOnlyWhenPresent) {
   }
 }
 
-TEST_F(HandlerIssue, AStayThatDoesNotParseStopsBeforeAnythingHappens) {
+TEST_F(HandlerIssueTest, AStayThatDoesNotParseStopsBeforeAnythingHappens) {
   // A copy card for a room without time, with the history on: a request that went any
   // further would leave rows behind. The keep-open element would set the flag.
   Settings.UseNativeDoorlockDb = true;
@@ -341,7 +307,7 @@ TEST_F(HandlerIssue, AStayThatDoesNotParseStopsBeforeAnythingHappens) {
   EXPECT_THAT(History(), IsEmpty());
 }
 
-TEST_F(HandlerIssue, StayTextsInTheProgramsFormatsWithSomeLeniency) {
+TEST_F(HandlerIssueTest, StayTextsInTheProgramsFormatsWithSomeLeniency) {
   Settings.DelayMinutes = 0;
   struct Case {
     std::string date, time, expected;
@@ -365,7 +331,7 @@ TEST_F(HandlerIssue, StayTextsInTheProgramsFormatsWithSomeLeniency) {
   }
 }
 
-TEST_F(HandlerIssue, TheRoomKeyJoinsTheCodesAsTheyAre) {
+TEST_F(HandlerIssueTest, TheRoomKeyJoinsTheCodesAsTheyAre) {
   Settings.UseNativeDoorlockDb = true;
   Settings.SaveDoorlockRecord = true;
   Driver.cardNo = 1;
@@ -380,7 +346,7 @@ TEST_F(HandlerIssue, TheRoomKeyJoinsTheCodesAsTheyAre) {
   EXPECT_THAT(Rows("select RoomNo from T_IssueCardRecord"), ElementsAre(ElementsAre("000101")));
 }
 
-TEST_F(HandlerIssue, ARoomKeyWithQuotesIsStoredAndFoundAgain) {
+TEST_F(HandlerIssueTest, ARoomKeyWithQuotesIsStoredAndFoundAgain) {
   Settings.UseNativeDoorlockDb = true;
   Settings.SaveDoorlockRecord = true;
   std::vector<std::string> fields = IssueFields();

@@ -22,9 +22,9 @@ std::string Response(const std::string& code, const std::string& message,
          "</CardNo></DoorResponse>";
 }
 
-using HandlerProtocol = THandlerFixture;
+using HandlerProtocolTest = HandlerTest;
 
-TEST(DoorlockResponse, ToXmlWritesThirteenPiecesWithNothingEscaped) {
+TEST(DoorlockResponseTest, ToXmlWritesThirteenPiecesWithNothingEscaped) {
   TResponse response;
   EXPECT_EQ(response.ToXml(), kEmptyResponse);
   response.ResultCode = "200";
@@ -35,7 +35,7 @@ TEST(DoorlockResponse, ToXmlWritesThirteenPiecesWithNothingEscaped) {
   EXPECT_TRUE(response.ToXml().starts_with("<DoorResponse><RequestID>a<b</RequestID>"));
 }
 
-TEST_F(HandlerProtocol, TypeIsFoundInAnyLetterCaseTrimmedAndComparedExactly) {
+TEST_F(HandlerProtocolTest, TypeIsFoundInAnyLetterCaseTrimmedAndComparedExactly) {
   struct Case {
     std::string root;
     bool served;
@@ -86,9 +86,9 @@ struct OutcomeCase {
   std::string outcomeLine;
 };
 
-class HandlerOutcome : public THandlerFixture, public testing::WithParamInterface<OutcomeCase> {};
+class HandlerOutcomeTest : public HandlerTest, public testing::WithParamInterface<OutcomeCase> {};
 
-TEST_P(HandlerOutcome, AnswersWithTheExactBytesAndLogsTheLineSequence) {
+TEST_P(HandlerOutcomeTest, AnswersWithTheExactBytesAndLogsTheLineSequence) {
   const OutcomeCase& c = GetParam();
   Driver.result = c.result;
   Driver.cardNo = c.driverCardNo;
@@ -104,7 +104,7 @@ const std::string kRead = R"(<DoorRequest type="ReadCard"/>)";
 const std::string kErase = R"(<DoorRequest type="EraseCard"><a/><b>x</b></DoorRequest>)";
 
 INSTANTIATE_TEST_SUITE_P(
-    Rows, HandlerOutcome,
+    Rows, HandlerOutcomeTest,
     testing::Values(
         OutcomeCase{"IssueOk", kIssue, true, 1234567890123,
                     Response("200", "发卡成功", "1234567890123"), "驱动:IssueCard",
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Response("500", "注销卡失败 ", "0"), "驱动:EraseCard", "注销卡失败"}),
     [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
-TEST_F(HandlerProtocol, WithoutADriverEveryOperationFails) {
+TEST_F(HandlerProtocolTest, WithoutADriverEveryOperationFails) {
   DoorlockDriver = nullptr;
   const std::pair<std::string, std::string> cases[] = {
       {kIssue, Response("500", "发卡失败", "0")},
@@ -151,7 +151,7 @@ TEST_F(HandlerProtocol, WithoutADriverEveryOperationFails) {
   EXPECT_THAT(Driver.issues, IsEmpty());
 }
 
-TEST_F(HandlerProtocol, AFailedWriteIsLoggedAndTheRequestEndsNormally) {
+TEST_F(HandlerProtocolTest, AFailedWriteIsLoggedAndTheRequestEndsNormally) {
   Connection.failure = "Socket Error # 10054 Connection reset by peer.";
   Driver.cardNo = 9;
   ASSERT_NO_THROW(Handle(kRead));
@@ -161,7 +161,7 @@ TEST_F(HandlerProtocol, AFailedWriteIsLoggedAndTheRequestEndsNormally) {
                           "返回数据:" + Response("200", "读卡成功", "9"), "完成一次操作"));
 }
 
-TEST_F(HandlerProtocol, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines) {
+TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines) {
   std::vector<std::string> ten = IssueFields();
   ten.pop_back();
   std::vector<std::string> badDate = IssueFields();
@@ -205,7 +205,7 @@ TEST_F(HandlerProtocol, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines) {
   }
 }
 
-TEST_F(HandlerProtocol, PositionsCountElementsOnly) {
+TEST_F(HandlerProtocolTest, PositionsCountElementsOnly) {
   // Whitespace, comments, processing instructions, CDATA and text between the children do
   // not take a position; the element names are never looked at.
   const std::string request =
@@ -232,7 +232,7 @@ TEST_F(HandlerProtocol, PositionsCountElementsOnly) {
   EXPECT_EQ(Entries()[3], "房间(03)发卡成功");
 }
 
-TEST_F(HandlerProtocol, ValuesAreTheDecodedTextContentUntrimmed) {
+TEST_F(HandlerProtocolTest, ValuesAreTheDecodedTextContentUntrimmed) {
   struct Case {
     std::string xml;
     std::string value;
@@ -265,7 +265,7 @@ TEST_F(HandlerProtocol, ValuesAreTheDecodedTextContentUntrimmed) {
   EXPECT_EQ(Entries()[3], "房间(10<1 )发卡成功");
 }
 
-TEST_F(HandlerProtocol, ARequestCannotDeclareEntities) {
+TEST_F(HandlerProtocolTest, ARequestCannotDeclareEntities) {
   // The document type is skipped: an entity it declares is not expanded and no file it names
   // is read; its reference stays in the value as written.
   const std::string doctype =

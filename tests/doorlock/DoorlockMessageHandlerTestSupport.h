@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "LogEntries.h"
 #include "TestSupport.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
@@ -90,7 +91,7 @@ inline std::string Text(TDateTime value) {
 // Points LogFile, SysOption, DoorlockDriver at fresh test objects (the record store stays
 // empty unless a test sets it) and clears every process-wide object the handler touches
 // afterwards.
-class THandlerFixture : public testing::Test {
+class HandlerTest : public testing::Test {
  protected:
   void SetUp() override {
     LogFile = &Log;
@@ -115,19 +116,13 @@ class THandlerFixture : public testing::Test {
 
   // The log's entries, time stamps removed. An entry may hold line breaks of its own.
   std::vector<std::string> Entries() const {
-    const std::string text = codepage::FromSystem(testsupport::ReadFile(Log.FileName()));
-    const std::string stamp = Text(LogNow()) + " ";
-    std::vector<std::string> entries;
-    size_t start = 0;
-    while (start < text.size()) {
-      EXPECT_EQ(text.compare(start, stamp.size(), stamp), 0) << text.substr(start);
-      start += stamp.size();
-      size_t end = text.find("\r\n" + stamp, start);
-      if (end == std::string::npos) end = text.size() - 2;  // the last entry's CR LF
-      entries.push_back(text.substr(start, end - start));
-      start = end + 2;
+    std::vector<std::string> texts;
+    for (testsupport::LogEntry& entry :
+         testsupport::ParseLog(testsupport::ReadFile(Log.FileName()))) {
+      EXPECT_EQ(entry.stamp, Text(LogNow())) << entry.text;
+      texts.push_back(std::move(entry.text));
     }
-    return entries;
+    return texts;
   }
 
   testsupport::TempDir Dir;

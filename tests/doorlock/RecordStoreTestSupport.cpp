@@ -1,8 +1,9 @@
 #include "RecordStoreTestSupport.h"
 
+#include "SqliteRows.h"
+
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,17 +21,9 @@ using testsupport::TempDir;
 
 namespace {
 
-TDateTime FixedNow() {
-  return At(2024, 5, 1, 12, 0, 0);
-}
-
 class TSqliteEngine : public TStoreEngine {
  public:
-  TSqliteEngine() {
-    CreateSqliteDatabase(File_, SchemaText("sqlite.sql"));
-    Open();
-  }
-  ~TSqliteEngine() override { sqlite3_close(Db_); }
+  TSqliteEngine() { CreateSqliteDatabase(File_, SchemaText("sqlite.sql")); }
 
   std::unique_ptr<TRecordBackend> Backend() override {
     return std::make_unique<TSqliteRecordStore>(File_);
@@ -38,46 +31,15 @@ class TSqliteEngine : public TStoreEngine {
   std::unique_ptr<TRecordBackend> UnreachableBackend() override {
     return std::make_unique<TSqliteRecordStore>(Dir_.dir() + "missing/Client.db");
   }
-  void Exec(const std::string& sql) override {
-    char* message = nullptr;
-    if (sqlite3_exec(Db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-      const std::string text = message ? message : "sqlite error";
-      sqlite3_free(message);
-      throw std::runtime_error(text + " in: " + sql);
-    }
-  }
+  void Exec(const std::string& sql) override { testsupport::SqliteExec(File_, sql); }
   std::vector<TRow> Rows(const std::string& sql) override {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(Db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-      throw std::runtime_error(std::string(sqlite3_errmsg(Db_)) + " in: " + sql);
-    }
-    std::vector<TRow> rows;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-      TRow row;
-      for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-        if (sqlite3_column_type(stmt, i) == SQLITE_NULL) {
-          row.push_back(std::nullopt);
-        } else {
-          row.push_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-        }
-      }
-      rows.push_back(row);
-    }
-    sqlite3_finalize(stmt);
-    return rows;
+    return testsupport::SqliteRows(File_, sql);
   }
-  void DropStore() override {
-    sqlite3_close(Db_);
-    Db_ = nullptr;
-    std::filesystem::remove(File_);
-  }
+  void DropStore() override { std::filesystem::remove(File_); }
   void RestoreStore() override {
-    sqlite3_close(Db_);
-    Db_ = nullptr;
     const std::string copy = Dir_.dir() + "Restored.db";
     CreateSqliteDatabase(copy, SchemaText("sqlite.sql"));
     std::filesystem::rename(copy, File_);
-    Open();
   }
   std::string RefuseNewRoomsSql() const override {
     return "create trigger RefuseNewRooms before insert on T_Room "
@@ -87,15 +49,8 @@ class TSqliteEngine : public TStoreEngine {
   std::string TrueText() const override { return "1"; }
 
  private:
-  void Open() {
-    if (sqlite3_open_v2(File_.c_str(), &Db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      throw std::runtime_error("cannot open " + File_);
-    }
-  }
-
   TempDir Dir_;
   std::string File_ = Dir_.dir() + "Client.db";
-  sqlite3* Db_ = nullptr;
 };
 
 // libpq keyword/value text of a parsed connection string, with `extraOptions` added to its
@@ -206,30 +161,6 @@ class TPostgresEngine : public TStoreEngine {
 };
 
 }  // namespace
-
-TLogCapture::TLogCapture() : Log_(Dir_.dir(), {}, FixedNow) {
-  LogFile = &Log_;
-}
-
-TLogCapture::~TLogCapture() {
-  LogFile = nullptr;
-}
-
-std::vector<std::string> TLogCapture::Take() {
-  const std::string content = ReadFile(Log_.FileName());
-  std::vector<std::string> entries;
-  size_t pos = 0;
-  while (pos < content.size()) {
-    size_t end = content.find("\r\n", pos);
-    if (end == std::string::npos) end = content.size();
-    // "yyyy-mm-dd hh:nn:ss " before the text.
-    entries.push_back(content.substr(pos + 20, end - pos - 20));
-    pos = end + 2;
-  }
-  std::vector<std::string> fresh(entries.begin() + static_cast<ptrdiff_t>(Taken_), entries.end());
-  Taken_ = entries.size();
-  return fresh;
-}
 
 std::unique_ptr<TStoreEngine> MakeEngine(const std::string& name) {
   if (name == "SQLite") return std::make_unique<TSqliteEngine>();

@@ -7,30 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "LogCapture.h"
+#include "SqliteRows.h"
 #include "TestSupport.h"
 #include "doorlock/RecordBackend.h"
 #include "log/LogFileUnit.h"
 
 namespace storetest {
 
-// The process-wide log, pointed at a temporary file for the life of the object.
-class TLogCapture {
- public:
-  TLogCapture();
-  ~TLogCapture();
-  TLogCapture(const TLogCapture&) = delete;
-  TLogCapture& operator=(const TLogCapture&) = delete;
-
-  // The texts of the entries written since the last call, without their time stamps.
-  std::vector<std::string> Take();
-
- private:
-  testsupport::TempDir Dir_;
-  TLogFile Log_;
-  size_t Taken_ = 0;
-};
-
-using TRow = std::vector<std::optional<std::string>>;
+using TLogCapture = testsupport::LogCapture;
+using testsupport::TRow;
 
 // A fresh record store of one engine, made from the engine's schema file in db/, for one
 // test; removed afterwards.

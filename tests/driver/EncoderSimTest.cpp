@@ -62,7 +62,7 @@ class EncoderSimTest : public ::testing::Test {
   std::optional<TVarnokMFDoorlock> Driver;
 };
 
-TEST(NewICDLLLoad, MissingLibraryNamesTheFileAndTheLoadersReason) {
+TEST(NewICDLLLoadTest, MissingLibraryNamesTheFileAndTheLoadersReason) {
   testsupport::TempDir empty;
   const std::string file = empty.dir() + NewICDLLFileName;
   try {

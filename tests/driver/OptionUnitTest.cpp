@@ -14,7 +14,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-class OptionTest : public ::testing::Test {
+class OptionUnitTest : public ::testing::Test {
  protected:
   std::string Path() const { return dir.dir() + "Option.ini"; }
   TOption Loaded() const {
@@ -26,14 +26,14 @@ class OptionTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(OptionTest, NoSettingsFileGivesCom1AndLoss) {
+TEST_F(OptionUnitTest, NoSettingsFileGivesCom1AndLoss) {
   const TOption o = Loaded();
   EXPECT_EQ(o.FileName, Path());
   EXPECT_EQ(o.PortName, "COM1");
   EXPECT_TRUE(o.Loss);
 }
 
-TEST_F(OptionTest, LossReadsAsAnInteger) {
+TEST_F(OptionUnitTest, LossReadsAsAnInteger) {
   const struct {
     const char* value;
     bool expected;
@@ -46,7 +46,7 @@ TEST_F(OptionTest, LossReadsAsAnInteger) {
   }
 }
 
-TEST_F(OptionTest, SaveWritesBothKeysAndKeepsTheRest) {
+TEST_F(OptionUnitTest, SaveWritesBothKeysAndKeepsTheRest) {
   WriteFile(Path(),
             "[SysOption]\r\nPassword=secret\r\nPolicePortNo=7777\r\n"
             "[DoorlockOption]\r\nDelayMinutes=15\r\nLoss=1\r\n");
@@ -63,7 +63,7 @@ TEST_F(OptionTest, SaveWritesBothKeysAndKeepsTheRest) {
   EXPECT_FALSE(again.Loss);
 }
 
-TEST_F(OptionTest, SaveThatCannotWriteRaises) {
+TEST_F(OptionUnitTest, SaveThatCannotWriteRaises) {
   const std::string path = dir.dir() + "missing/Option.ini";
   TOption o(path);
   EXPECT_THROW(o.Save(), EWriteError);

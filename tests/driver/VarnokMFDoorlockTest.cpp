@@ -10,6 +10,7 @@
 #include "driver/CardTime.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
+#include "text/CodePage.h"
 #include "text/Errors.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInTheSystemCodePage) {
   EXPECT_EQ(lines.at(3), "读取卡片内容：房间内容");
 }
 
-TEST(VarnokMFDoorlockStatusText, TableOfCodes) {
+TEST(VarnokMFDoorlockStatusTextTest, TableOfCodes) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "成功"},     {1, "无卡"},         {2, "卡错误"},
       {3, "密码错误"}, {4, "串口通讯错误"}, {5, "授权错误"},

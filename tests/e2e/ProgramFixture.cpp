@@ -1,12 +1,14 @@
 #include "ProgramFixture.h"
 
+#include "LogEntries.h"
+#include "SqliteRows.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +31,6 @@ using namespace std::chrono_literals;
 
 // Long enough for a loaded machine; a program that hangs fails the test instead of the run.
 constexpr auto kPatience = 30s;
-constexpr int kReadPatienceMs = 20000;
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
@@ -52,21 +53,6 @@ std::string Trim(const std::string& text) {
 bool IsRunState(const fs::path& file) {
   const std::string name = file.filename().string();
   return name == "Option.ini" || name == "EncoderSim.ini" || EndsWith(name, ".LOG");
-}
-
-// A connected socket to the loopback address, or -1.
-int Connect(int port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 }  // namespace
@@ -256,18 +242,7 @@ std::string ProgramFixture::LogText() const {
 }
 
 std::vector<std::string> ProgramFixture::LogLines() const {
-  std::vector<std::string> lines;
-  std::istringstream in(LogText());
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    // "yyyy-mm-dd hh:nn:ss " before each entry; a multi-line entry's later lines have none.
-    if (line.size() >= 20 && line[4] == '-' && line[7] == '-' && line[10] == ' ' &&
-        line[13] == ':' && line[16] == ':' && line[19] == ' ')
-      line.erase(0, 20);
-    lines.push_back(line);
-  }
-  return lines;
+  return testsupport::LogLinesOf(testsupport::ParseLog(LogText()));
 }
 
 std::string ProgramFixture::EncoderSimText() const {
@@ -295,104 +270,16 @@ std::string ProgramFixture::EncoderSimValue(const std::string& section,
 
 std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& sql) const {
   std::vector<std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  const std::string file = (Dir() / "Client.db").string();
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    sqlite3_close(db);
-    ADD_FAILURE() << "cannot open " << file;
-    return rows;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-  } else {
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-        const auto* text = sqlite3_column_text(statement, i);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(std::move(row));
+  try {
+    for (const testsupport::TRow& row :
+         testsupport::SqliteRows((Dir() / "Client.db").string(), sql)) {
+      std::vector<std::string>& text = rows.emplace_back();
+      for (const auto& value : row) text.push_back(value.value_or("NULL"));
     }
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
   }
-  sqlite3_finalize(statement);
-  sqlite3_close(db);
   return rows;
-}
-
-void PrintTo(const Reply& reply, std::ostream* out) {
-  switch (reply.end) {
-    case Reply::End::kAnswer:
-      *out << "answer \"" << reply.document << "\" + 0 byte";
-      break;
-    case Reply::End::kClosed:
-      *out << "closed by the server";
-      if (!reply.document.empty()) *out << " after \"" << reply.document << "\" without 0 byte";
-      break;
-    case Reply::End::kTimeout:
-      *out << "no answer and no close within " << kReadPatienceMs << " ms";
-      if (!reply.document.empty()) *out << " after \"" << reply.document << "\"";
-      break;
-  }
-}
-
-Client::Client(int port) : fd_(Connect(port)) {}
-
-Client::~Client() {
-  if (fd_ >= 0) close(fd_);
-}
-
-void Client::Send(const std::string& bytes) {
-  std::size_t sent = 0;
-  while (fd_ >= 0 && sent < bytes.size()) {
-    const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the server went away; the next read tells
-    sent += static_cast<std::size_t>(n);
-  }
-}
-
-Reply Client::Read() {
-  Reply reply;
-  if (fd_ < 0) return {Reply::End::kClosed, "(the connection was never made)"};
-  for (;;) {
-    const auto zero = pending_.find('\0');
-    if (zero != std::string::npos) {
-      reply.end = Reply::End::kAnswer;
-      reply.document = pending_.substr(0, zero);
-      pending_.erase(0, zero + 1);
-      return reply;
-    }
-    pollfd fd{fd_, POLLIN, 0};
-    const int ready = poll(&fd, 1, kReadPatienceMs);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      reply.end = Reply::End::kTimeout;
-      reply.document = pending_;
-      return reply;
-    }
-    char buffer[4096];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {  // end of stream or reset
-      reply.end = Reply::End::kClosed;
-      reply.document = std::move(pending_);
-      pending_.clear();
-      return reply;
-    }
-    pending_.append(buffer, static_cast<std::size_t>(n));
-  }
-}
-
-bool Accepts(int port) {
-  const int fd = Connect(port);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-std::string Frame(const std::string& document) {
-  return document + std::string(1, '\0');
 }
 
 std::string ReadCardRequest() {

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "LoopbackClient.h"
 #include "TestSupport.h"
 
 namespace e2e {
@@ -95,50 +96,15 @@ class ProgramFixture {
   bool outputEnded_ = false;
 };
 
-// What a read on a client connection ended with.
-struct Reply {
-  enum class End { kAnswer, kClosed, kTimeout };
-  End end = End::kTimeout;
-  // The bytes before the 0 byte (for kClosed: whatever arrived before the close).
-  std::string document;
-
-  bool operator==(const Reply&) const = default;
-};
-// An answer with this document.
-inline Reply Answer(std::string document) {
-  return {Reply::End::kAnswer, std::move(document)};
-}
-// The server closed the connection without sending anything.
-inline Reply Closed() {
-  return {Reply::End::kClosed, {}};
-}
-void PrintTo(const Reply& reply, std::ostream* out);
-
-// One TCP connection to the program on the loopback address.
-class Client {
- public:
-  // Connects; Connected() tells whether that worked.
-  explicit Client(int port);
-  ~Client();
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
-
-  bool Connected() const { return fd_ >= 0; }
-  // Writes all bytes in one write.
-  void Send(const std::string& bytes);
-  // Reads one answer: the bytes up to a 0 byte; bytes after it are kept for the next read.
-  Reply Read();
-
- private:
-  int fd_ = -1;
-  std::string pending_;
-};
-
-// True when something accepts connections on the port of the loopback address.
-bool Accepts(int port);
+// The tests' one loopback client, under the names the end-to-end tests use.
+using testsupport::Accepts;
+using testsupport::Answer;
+using testsupport::Closed;
+using testsupport::Frame;
+using testsupport::Reply;
+using Client = testsupport::LoopbackClient;
 
 // Request documents, each with its terminating 0 byte.
-std::string Frame(const std::string& document);
 std::string ReadCardRequest();
 // An "IssueCard" request for building 00, floor 01 and the room; keepOpen empty leaves out
 // position 11.

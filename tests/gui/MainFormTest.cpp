@@ -7,10 +7,10 @@
 #include <QToolBar>
 
 #include "TestSupport.h"
-#include "host/DeviceWorker.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
 #include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {

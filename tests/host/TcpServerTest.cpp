@@ -16,54 +16,17 @@
 #include <set>
 #include <thread>
 
+#include "LoopbackClient.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "host/DeviceWorker.h"
 #include "host/RequestDispatch.h"
+#include "protocol/DeviceWorker.h"
 
 namespace {
 
-// A blocking loopback client; every read gives up after 10 seconds so a broken server fails
-// the test instead of hanging it.
-class Client {
- public:
-  explicit Client(int port) {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    timeval timeout{10, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-  }
-  ~Client() { close(fd_); }
-
-  bool connected() const { return connected_; }
-  void Send(const std::string& bytes) {
-    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-              static_cast<ssize_t>(bytes.size()));
-  }
-  // Bytes up to and including a 0 byte; what came before the end when the server closed.
-  std::string ReadAnswer() {
-    std::string answer;
-    char c;
-    while (recv(fd_, &c, 1, 0) == 1) {
-      answer.push_back(c);
-      if (c == '\0') break;
-    }
-    return answer;
-  }
-  // True when the server has closed the connection (and sent nothing more).
-  bool ClosedByServer() {
-    char c;
-    return recv(fd_, &c, 1, 0) == 0;
-  }
-
- private:
-  int fd_;
-  bool connected_ = false;
-};
+using testsupport::Answer;
+using testsupport::Closed;
+using Client = testsupport::LoopbackClient;
 
 // Answers every request with "<ok>" + the request + its 0 byte.
 class EchoHandler : public TMessageHandler {
@@ -101,17 +64,17 @@ TEST_F(TcpServerTest, CutsRequestsAtTheZeroByteAndKeepsWhatFollowsForTheNext) {
   StartEcho(/*keepOpen=*/true);
   Client client(port());
   client.Send(std::string("first\0sec", 9));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>first\0", 10));
+  EXPECT_EQ(client.Read(), Answer("<ok>first"));
   client.Send(std::string("ond\0", 4));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>second\0", 11));
+  EXPECT_EQ(client.Read(), Answer("<ok>second"));
 }
 
 TEST_F(TcpServerTest, ClosesAfterEachRequestUnlessKeptOpen) {
   StartEcho(/*keepOpen=*/false);
   Client client(port());
   client.Send(std::string("one\0two\0", 8));
-  EXPECT_EQ(client.ReadAnswer(), std::string("<ok>one\0", 8));
-  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_EQ(client.Read(), Answer("<ok>one"));
+  EXPECT_EQ(client.Read(), Closed());
 }
 
 TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
@@ -120,17 +83,17 @@ TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
     Client client(port());
     const std::string request(TTCPServer::kMaxRequest, 'x');
     client.Send(request + '\0');
-    EXPECT_EQ(client.ReadAnswer(), "<ok>" + request + '\0');
+    EXPECT_EQ(client.Read(), Answer("<ok>" + request));
   }
   {
     Client client(port());
     client.Send(std::string(TTCPServer::kMaxRequest + 1, 'x') + '\0');
-    EXPECT_EQ(client.ReadAnswer(), "");  // closed without an answer
+    EXPECT_EQ(client.Read(), Closed());  // closed without an answer
   }
   {
     Client client(port());
     client.Send(std::string("<a>\xD6\xD0</a>\0", 10));
-    EXPECT_EQ(client.ReadAnswer(), std::string("<ok>\0", 5));  // the handler got ""
+    EXPECT_EQ(client.Read(), Answer("<ok>"));  // the handler got ""
   }
 }
 
@@ -148,7 +111,7 @@ TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
   }
   Client after(port());
   after.Send(std::string("x\0", 2));
-  EXPECT_EQ(after.ReadAnswer(), "");
+  EXPECT_EQ(after.Read(), Closed());
   EXPECT_EQ(handled, 1);
 }
 
@@ -163,20 +126,23 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
   Start({[] { return std::make_unique<Failing>(); }, [] { return true; }});
   Client client(port());
   client.Send(std::string("bad\0", 4));
-  EXPECT_TRUE(client.ClosedByServer());
+  EXPECT_EQ(client.Read(), Closed());
   StartEcho();
   Client next(port());
   next.Send(std::string("good\0", 5));
-  EXPECT_EQ(next.ReadAnswer(), std::string("<ok>good\0", 9));
+  EXPECT_EQ(next.Read(), Answer("<ok>good"));
 }
 
 TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
   std::atomic<bool> writeFailed{false};
+  std::promise<void> flooding;
   struct Flooding : TMessageHandler {
     std::atomic<bool>& failed;
-    explicit Flooding(std::atomic<bool>& f) : failed(f) {}
+    std::promise<void>& started;
+    Flooding(std::atomic<bool>& f, std::promise<void>& s) : failed(f), started(s) {}
     void HandleRequest(TConnection& connection, const std::string& request) override {
       if (request != "flood") return connection.Write("<ok>" + request + '\0');
+      started.set_value();
       try {
         connection.Write(std::string(64 << 20, 'x'));  // far more than the socket buffers
       } catch (const std::exception&) {
@@ -184,13 +150,15 @@ TEST_F(TcpServerTest, AResponseWriteThatCannotCompleteFailsAndFreesTheWorker) {
       }
     }
   };
-  Start({[&] { return std::make_unique<Flooding>(writeFailed); }, [] { return false; }},
+  Start({[&] { return std::make_unique<Flooding>(writeFailed, flooding); }, [] { return false; }},
         /*writeTimeoutMs=*/300);
   Client stuck(port());
   stuck.Send(std::string("flood\0", 6));  // and never reads
+  // The other client's request comes after the flood on the worker, not before it.
+  flooding.get_future().wait();
   Client other(port());
   other.Send(std::string("hello\0", 6));
-  EXPECT_EQ(other.ReadAnswer(), std::string("<ok>hello\0", 10));
+  EXPECT_EQ(other.Read(), Answer("<ok>hello"));
   EXPECT_TRUE(writeFailed);
 }
 
@@ -203,14 +171,14 @@ TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
   std::vector<std::unique_ptr<Client>> idle;
   for (size_t i = 0; i < 1000; ++i) {
     idle.push_back(std::make_unique<Client>(port()));
-    ASSERT_TRUE(idle.back()->connected());
+    ASSERT_TRUE(idle.back()->Connected());
     // One at a time, as the backlog of 15 would drop a burst of a thousand.
     while (server_->ConnectionCount() < i + 2) std::this_thread::yield();
   }
   EXPECT_EQ(ThreadCount(), threadsWithOne);
   Client fresh(port());
   fresh.Send(std::string("now\0", 4));
-  EXPECT_EQ(fresh.ReadAnswer(), std::string("<ok>now\0", 8));
+  EXPECT_EQ(fresh.Read(), Answer("<ok>now"));
 }
 
 TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
@@ -218,9 +186,9 @@ TEST_F(TcpServerTest, DeactivateClosesEveryConnection) {
   Client a(port()), b(port());
   while (server_->ConnectionCount() < 2) std::this_thread::yield();
   EXPECT_TRUE(server_->Deactivate(5000));
-  EXPECT_TRUE(a.ClosedByServer());
-  EXPECT_TRUE(b.ClosedByServer());
-  EXPECT_FALSE(Client(port()).connected());
+  EXPECT_EQ(a.Read(), Closed());
+  EXPECT_EQ(b.Read(), Closed());
+  EXPECT_FALSE(Client(port()).Connected());
 }
 
 TEST_F(TcpServerTest, StoppingDuringSlowRequestWorkTimesOutThenWaitsForIt) {
@@ -249,7 +217,7 @@ TEST_F(TcpServerTest, StoppingDuringSlowRequestWorkTimesOutThenWaitsForIt) {
   EXPECT_FALSE(server_->Deactivate(300));
   release.set_value();
   server_.reset();  // returns once the request work has ended
-  EXPECT_TRUE(client.ClosedByServer() || client.ReadAnswer().empty());
+  EXPECT_EQ(client.Read(), Closed());
 }
 
 TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
@@ -289,7 +257,7 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
     clients.emplace_back([&, i] {
       Client client(port());
       client.Send(std::string("<r type=\"ReadCard\"/>\0", 21));
-      answers[i] = client.ReadAnswer();
+      answers[i] = client.Read().document;
     });
   for (auto& t : clients) t.join();
   DoorlockDriver = nullptr;

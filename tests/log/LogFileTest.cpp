@@ -22,7 +22,7 @@ struct FakeClock {
   }
 };
 
-TEST(LogFile, NamesTheFileAfterTheStartDayAndFormatsEachEntry) {
+TEST(LogFileTest, NamesTheFileAfterTheStartDayAndFormatsEachEntry) {
   TempDir dir;
   FakeClock clock;
   TLogFile log(dir.dir(), {}, clock.clock());
@@ -38,7 +38,7 @@ TEST(LogFile, NamesTheFileAfterTheStartDayAndFormatsEachEntry) {
             "2024-03-05 14:07:09 收到消息: \r\n<a/>\r\n");
 }
 
-TEST(LogFile, KeepsTheStartDaysFileAcrossMidnight) {
+TEST(LogFileTest, KeepsTheStartDaysFileAcrossMidnight) {
   TempDir dir;
   FakeClock clock;
   clock.now = EncodeDateTime({2024, 3, 5, 23, 59, 0, 0});
@@ -49,7 +49,7 @@ TEST(LogFile, KeepsTheStartDaysFileAcrossMidnight) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "20240306.LOG"));
 }
 
-TEST(LogFile, SwitchedOffTouchesNothing) {
+TEST(LogFileTest, SwitchedOffTouchesNothing) {
   TempDir dir;
   FakeClock clock;
   bool on = false;
@@ -62,7 +62,7 @@ TEST(LogFile, SwitchedOffTouchesNothing) {
   EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 kept\r\n");
 }
 
-TEST(LogFile, AFileThatCantBeWrittenDropsTheEntryAndTheNextCallTriesAgain) {
+TEST(LogFileTest, AFileThatCantBeWrittenDropsTheEntryAndTheNextCallTriesAgain) {
   TempDir dir;
   FakeClock clock;
   TLogFile log(dir.dir(), {}, clock.clock());
@@ -77,7 +77,7 @@ TEST(LogFile, AFileThatCantBeWrittenDropsTheEntryAndTheNextCallTriesAgain) {
   EXPECT_NO_THROW(nowhere.WriteLine("lost"));
 }
 
-TEST(LogFile, WritesInTheSystemCodePage) {
+TEST(LogFileTest, WritesInTheSystemCodePage) {
   TempDir dir;
   FakeClock clock;
   TLogFile log(dir.dir(), {}, clock.clock());
@@ -87,7 +87,7 @@ TEST(LogFile, WritesInTheSystemCodePage) {
   EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 \xD6\xD0\xCE\xC4\r\n");
 }
 
-TEST(LogFile, ConcurrentWritersNeverLoseOrInterleaveEntries) {
+TEST(LogFileTest, ConcurrentWritersNeverLoseOrInterleaveEntries) {
   TempDir dir;
   FakeClock clock;
   TLogFile log(dir.dir(), {}, clock.clock());

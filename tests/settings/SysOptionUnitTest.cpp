@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "admin/PasswordHash.h"
 #include "settings/IniFileUnit.h"
+#include "settings/PasswordHash.h"
 #include "text/Errors.h"
 
 using testsupport::ReadFile;
@@ -15,7 +15,7 @@ using testsupport::WriteFile;
 
 namespace {
 
-class SysOptionTest : public ::testing::Test {
+class SysOptionUnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The installation defaults, as the build writes them.
@@ -39,7 +39,7 @@ class SysOptionTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(SysOptionTest, NoSettingsFileGivesTheDefaults) {
+TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   const TSysOption o = Loaded();
   EXPECT_EQ(o.FileName, Path());
   EXPECT_EQ(o.DoorlockPortNo, 8886);
@@ -61,7 +61,7 @@ TEST_F(SysOptionTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_FALSE(PasswordMatches(o.Password, "MIZDEX"));
 }
 
-TEST_F(SysOptionTest, WithoutInstallIniNoPasswordIsSetAndNothingMatches) {
+TEST_F(SysOptionUnitTest, WithoutInstallIniNoPasswordIsSetAndNothingMatches) {
   std::filesystem::remove(dir.path() / "Install.ini");
   const TSysOption o = Loaded();
   EXPECT_EQ(o.Password, "");
@@ -69,7 +69,7 @@ TEST_F(SysOptionTest, WithoutInstallIniNoPasswordIsSetAndNothingMatches) {
   EXPECT_FALSE(PasswordMatches(o.Password, "mizdex"));
 }
 
-TEST_F(SysOptionTest, ValuesReadByTheirTypes) {
+TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
   WriteFile(Path(),
             "[sysoption]\r\n"
             "DoorlockPortNo=0x22B6\r\n"
@@ -100,7 +100,7 @@ TEST_F(SysOptionTest, ValuesReadByTheirTypes) {
   EXPECT_FALSE(Loaded().UseNativeDoorlockDb);
 }
 
-TEST_F(SysOptionTest, SaveWritesItsKeysAndKeepsEverythingElse) {
+TEST_F(SysOptionUnitTest, SaveWritesItsKeysAndKeepsEverythingElse) {
   WriteFile(Path(),
             "; front desk settings\r\n"
             "[SysOption]\r\n"
@@ -153,7 +153,7 @@ TEST_F(SysOptionTest, SaveWritesItsKeysAndKeepsEverythingElse) {
   EXPECT_EQ(again.PmsServer, "db01");
 }
 
-TEST_F(SysOptionTest, ClearPasswordIsAcceptedAndHashedBySave) {
+TEST_F(SysOptionUnitTest, ClearPasswordIsAcceptedAndHashedBySave) {
   WriteFile(Path(), "[SysOption]\r\nPassword=Front Desk 1\r\n");
   TSysOption o = Loaded();
   EXPECT_EQ(o.Password, "Front Desk 1");
@@ -172,7 +172,7 @@ TEST_F(SysOptionTest, ClearPasswordIsAcceptedAndHashedBySave) {
   EXPECT_EQ(TIniFile(Path()).ReadString("SysOption", "Password", ""), stored);
 }
 
-TEST_F(SysOptionTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
+TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
   const std::string path = dir.dir() + "missing/Option.ini";
   TSysOption o(path);
   o.Load();

@@ -10,7 +10,7 @@ TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0)
   return EncodeDateTime({y, mo, d, h, mi, s, ms});
 }
 
-TEST(DateTime, DayCountStartsAt18991230) {
+TEST(DateTimeTest, DayCountStartsAt18991230) {
   EXPECT_DOUBLE_EQ(At(1899, 12, 30), 0.0);
   EXPECT_DOUBLE_EQ(At(2008, 5, 1), 39569.0);
   EXPECT_DOUBLE_EQ(At(2008, 5, 1, 18), 39569.75);
@@ -24,14 +24,14 @@ TEST(DateTime, DayCountStartsAt18991230) {
   EXPECT_EQ(p.MSec, 999);
 }
 
-TEST(DateTime, MinuteShiftsCrossDays) {
+TEST(DateTimeTest, MinuteShiftsCrossDays) {
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", IncMinute(At(2008, 5, 1, 14), -10)),
             "2008-05-01 13:50:00");
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", IncMinute(At(2008, 12, 31, 23, 45), 30)),
             "2009-01-01 00:15:00");
 }
 
-TEST(DateTime, FormatsTheProgramsForms) {
+TEST(DateTimeTest, FormatsTheProgramsForms) {
   const TDateTime t = At(2008, 7, 15, 14, 30, 59, 7);
   EXPECT_EQ(FormatDateTime("yyyymmdd", t), "20080715");
   EXPECT_EQ(FormatDateTime("yymmddhhnn", t), "0807151430");
@@ -40,7 +40,7 @@ TEST(DateTime, FormatsTheProgramsForms) {
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", t), "2008-07-15 14:30:59.007");
 }
 
-TEST(DateTime, ParsesDatesLeniently) {
+TEST(DateTimeTest, ParsesDatesLeniently) {
   struct Case {
     const char* text;
     const char* expected;  // nullptr: not a date

@@ -10,7 +10,7 @@ struct Utf8Case {
   bool valid;
 };
 
-TEST(Utf8, AcceptsWellFormedAndRefusesEveryMalformedSequence) {
+TEST(Utf8Test, AcceptsWellFormedAndRefusesEveryMalformedSequence) {
   const Utf8Case cases[] = {
       {"empty", "", true},
       {"ascii", "<a type=\"ReadCard\"/>", true},
@@ -32,7 +32,7 @@ TEST(Utf8, AcceptsWellFormedAndRefusesEveryMalformedSequence) {
   }
 }
 
-TEST(Utf8, DecodeAndEncodeRoundTrip) {
+TEST(Utf8Test, DecodeAndEncodeRoundTrip) {
   const std::u32string text = U"A\u00e9\u4e2d\U0001F600";
   EXPECT_EQ(utf8::Decode(utf8::Encode(text)), text);
   EXPECT_EQ(utf8::Encode(U"\u4e2d"), "\xE4\xB8\xAD");

@@ -66,7 +66,7 @@ void ApplySchema(const std::string& conninfo) {
   if (!ok) throw std::runtime_error(error);
 }
 
-TEST(PostgresRecordStore, SurvivesAServerRestart) {
+TEST(PostgresRecordStoreTest, SurvivesAServerRestart) {
   if (!std::getenv("DOORLOCK_TEST_PG")) {
     GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
   }

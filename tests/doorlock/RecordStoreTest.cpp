@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreTest, testing::Values("SQLite", "Po
                          [](const auto& info) { return info.param; });
 
 // How the SQLite store reads the forms a date-time can take in the file.
-TEST(SqliteRecordStore, ReadsTheStoredFormsOfADateTime) {
+TEST(SqliteRecordStoreTest, ReadsTheStoredFormsOfADateTime) {
   struct Case {
     const char* stored;    // SQL expression
     const char* expected;  // Text() of the value read, or "" for 0
@@ -234,7 +234,7 @@ TEST(SqliteRecordStore, ReadsTheStoredFormsOfADateTime) {
   }
 }
 
-TEST(SqliteRecordStore, WritesTextTimesAndNumbersAsTheSchemaSays) {
+TEST(SqliteRecordStoreTest, WritesTextTimesAndNumbersAsTheSchemaSays) {
   TLogCapture log;
   auto engine = MakeEngine("SQLite");
   TDoorlockRecordManager store(engine->Backend());
@@ -248,7 +248,7 @@ TEST(SqliteRecordStore, WritesTextTimesAndNumbersAsTheSchemaSays) {
               ElementsAre(ElementsAre("text", "integer", "integer", "1")));
 }
 
-TEST(SqliteRecordStore, AMissingOrForeignFileIsNeverCreatedOrUsed) {
+TEST(SqliteRecordStoreTest, AMissingOrForeignFileIsNeverCreatedOrUsed) {
   TLogCapture log;
   TempDir dir;
   const std::string file = dir.dir() + "Client.db";
@@ -267,7 +267,7 @@ TEST(SqliteRecordStore, AMissingOrForeignFileIsNeverCreatedOrUsed) {
   EXPECT_EQ(ReadFile(file), std::string(2048, 'x'));
 }
 
-TEST(SqliteSchema, CreatesOnlyANewCompleteFile) {
+TEST(SqliteSchemaTest, CreatesOnlyANewCompleteFile) {
   TempDir dir;
   const std::string file = dir.dir() + "Client.db";
   WriteFile(file, "kept");
@@ -282,7 +282,7 @@ TEST(SqliteSchema, CreatesOnlyANewCompleteFile) {
 }
 
 // The settings choose the engine: [Database] Connection= in Option.ini.
-TEST(DoorlockRecordManager, CreateChoosesTheEngineFromTheSettings) {
+TEST(DoorlockRecordManagerTest, CreateChoosesTheEngineFromTheSettings) {
   const int port = testsupport::FreePort();
   const std::string pg = "host=127.0.0.1 port=" + std::to_string(port) + " dbname=doorlock";
   struct Case {

@@ -1,4 +1,4 @@
-#include "host/DeviceWorker.h"
+#include "protocol/DeviceWorker.h"
 
 TDeviceWorker* DeviceWorker = nullptr;
 

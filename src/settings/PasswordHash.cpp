@@ -1,4 +1,4 @@
-#include "admin/PasswordHash.h"
+#include "settings/PasswordHash.h"
 
 #include <sodium.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "admin/PasswordHash.h"
+#include "settings/PasswordHash.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -1,0 +1,14 @@
+// How every kind's answer goes on the wire: the document, then one 0 byte, in one write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "protocol/HandlerContract.h"
+
+// Writes the document and its 0 byte in one write; a failure is logged, never raised.
+void SendResponse(TConnection& connection, const std::string& document);
+
+// A text made safe to stand inside an element: "&", "<" and ">" become references; any other
+// byte goes out as it is.
+std::string EscapeXml(std::string_view text);

@@ -1,0 +1,45 @@
+// The process-wide log pointed at a file in a fresh directory for the life of the object, read
+// back entry by entry.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "LogEntries.h"
+#include "TestSupport.h"
+#include "log/LogFileUnit.h"
+
+namespace testsupport {
+
+class LogCapture {
+ public:
+  LogCapture()
+      : Log_(Dir_.dir(), {},
+             [] {
+               return EncodeDateTime({2024, 1, 2, 3, 4, 5});
+             }),
+        Previous_(LogFile) {
+    LogFile = &Log_;
+  }
+  ~LogCapture() { LogFile = Previous_; }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  // The texts of every entry written so far, time stamps removed, as UTF-8.
+  std::vector<std::string> Lines() const { return LogEntryTexts(Log_.FileName()); }
+  // The texts of the entries written since the last call.
+  std::vector<std::string> Take() {
+    std::vector<std::string> all = Lines();
+    std::vector<std::string> fresh(all.begin() + static_cast<std::ptrdiff_t>(Taken_), all.end());
+    Taken_ = all.size();
+    return fresh;
+  }
+
+ private:
+  TempDir Dir_;
+  TLogFile Log_;
+  TLogFile* Previous_;
+  size_t Taken_ = 0;
+};
+
+}  // namespace testsupport

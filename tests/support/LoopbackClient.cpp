@@ -1,0 +1,112 @@
+#include "LoopbackClient.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace testsupport {
+
+namespace {
+
+// A connected socket to the loopback address, or -1.
+int Connect(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+void PrintTo(const Reply& reply, std::ostream* out) {
+  switch (reply.end) {
+    case Reply::End::kAnswer:
+      *out << "answer \"" << reply.document << "\" + 0 byte";
+      break;
+    case Reply::End::kClosed:
+      *out << "closed by the server";
+      if (!reply.document.empty()) *out << " after \"" << reply.document << "\" without 0 byte";
+      break;
+    case Reply::End::kTimeout:
+      *out << "no answer and no close in time";
+      if (!reply.document.empty()) *out << " after \"" << reply.document << "\"";
+      break;
+  }
+}
+
+LoopbackClient::LoopbackClient(int port) : fd_(Connect(port)) {}
+
+LoopbackClient::~LoopbackClient() {
+  Close();
+}
+
+void LoopbackClient::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+void LoopbackClient::Send(const std::string& bytes) {
+  std::size_t sent = 0;
+  while (fd_ >= 0 && sent < bytes.size()) {
+    const ssize_t n = send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+Reply LoopbackClient::Read(int patienceMs) {
+  Reply reply;
+  if (fd_ < 0) return {Reply::End::kClosed, "(the connection was never made)"};
+  for (;;) {
+    const auto zero = pending_.find('\0');
+    if (zero != std::string::npos) {
+      reply.end = Reply::End::kAnswer;
+      reply.document = pending_.substr(0, zero);
+      pending_.erase(0, zero + 1);
+      return reply;
+    }
+    pollfd fd{fd_, POLLIN, 0};
+    const int ready = poll(&fd, 1, patienceMs);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      reply.end = Reply::End::kTimeout;
+      reply.document = pending_;
+      return reply;
+    }
+    char buffer[4096];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {  // end of stream or reset
+      reply.end = Reply::End::kClosed;
+      reply.document = std::move(pending_);
+      pending_.clear();
+      return reply;
+    }
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool Accepts(int port) {
+  const int fd = Connect(port);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+std::string Frame(const std::string& document) {
+  return document + std::string(1, '\0');
+}
+
+}  // namespace testsupport

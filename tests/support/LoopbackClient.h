@@ -1,0 +1,61 @@
+// The one TCP client of the tests and benchmarks: a connection to a server on the loopback
+// address that sends requests and reads 0-terminated answers.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace testsupport {
+
+// What a read on a client connection ended with.
+struct Reply {
+  enum class End { kAnswer, kClosed, kTimeout };
+  End end = End::kTimeout;
+  // The bytes before the 0 byte (for kClosed and kTimeout: whatever arrived before).
+  std::string document;
+
+  bool operator==(const Reply&) const = default;
+};
+// An answer with this document.
+inline Reply Answer(std::string document) {
+  return {Reply::End::kAnswer, std::move(document)};
+}
+// The server closed the connection without sending anything.
+inline Reply Closed() {
+  return {Reply::End::kClosed, {}};
+}
+void PrintTo(const Reply& reply, std::ostream* out);
+
+// How long a read waits for the server before it reports kTimeout: long enough for a loaded
+// machine, so a server that hangs fails the test instead of the run.
+inline constexpr int kReadPatienceMs = 20000;
+
+class LoopbackClient {
+ public:
+  // Connects; Connected() tells whether that worked.
+  explicit LoopbackClient(int port);
+  ~LoopbackClient();
+  LoopbackClient(const LoopbackClient&) = delete;
+  LoopbackClient& operator=(const LoopbackClient&) = delete;
+
+  bool Connected() const { return fd_ >= 0; }
+  // Writes all bytes; a server that went away shows at the next read.
+  void Send(const std::string& bytes);
+  // Reads one answer: the bytes up to a 0 byte; bytes after it are kept for the next read.
+  Reply Read(int patienceMs = kReadPatienceMs);
+  // Closes the connection now.
+  void Close();
+
+ private:
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// True when something accepts connections on the port of the loopback address.
+bool Accepts(int port);
+
+// A request document with its terminating 0 byte.
+std::string Frame(const std::string& document);
+
+}  // namespace testsupport
