@@ -2,6 +2,7 @@
 
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
+#include "driver/CardTime.h"
 #include "log/LogFileUnit.h"
 #include "protocol/RequestDocument.h"
 #include "protocol/ResponseFraming.h"
@@ -58,10 +59,14 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
   const std::string FloorCode = request.Required(3);
   const std::string RoomCode = request.Required(4);
   const std::string GuestName = request.Required(5);
+  // A shifted time that a card can't carry ends the request as a date that does not parse.
+  const int64_t delay = settings.DelayMinutes;
   const std::string checkIn = request.Required(6) + " " + request.Required(7);
-  const TDateTime CheckInTime = IncMinute(StrToDateTime(checkIn), -settings.DelayMinutes);
+  const TDateTime CheckInTime = IncMinute(StrToDateTime(checkIn), -delay);
+  CheckCardTime(CheckInTime, "入住时间");
   const std::string checkOut = request.Required(8) + " " + request.Required(9);
   const TDateTime CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
+  CheckCardTime(CheckOutTime, "离店时间");
   const bool IsCopy = RequestBool(request.Required(10));
   if (const std::optional<std::string> keepOpen = request.Field(11))
     KeepConnectionOpen = RequestBool(*keepOpen);
@@ -72,12 +77,14 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
     if (IsCopy) {
       StartTime = DoorlockRecordManager ? DoorlockRecordManager->GetLastCheckInTime(RoomNo) : 0;
       if (StartTime == 0) {
-        StartTime = IncMinute(Clock_(), -settings.DelayMinutes);
+        StartTime = IncMinute(Clock_(), -delay);
+        CheckCardTime(StartTime, "开始时间");
         if (DoorlockRecordManager) DoorlockRecordManager->InsertRoom(RoomNo, StartTime);
       }
     } else {
-      StartTime = IncMinute(Clock_(), -settings.DelayMinutes);
+      StartTime = IncMinute(Clock_(), -delay);
     }
+    CheckCardTime(StartTime, "开始时间");
   }
 
   bool result = false;
