@@ -23,6 +23,13 @@
 #include "driver/CardTime.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
+#include "kinds/BaseHandUnit.h"
+#include "kinds/BaseMemberUnit.h"
+#include "kinds/BasePoliceUnit.h"
+#include "kinds/HandMessageHandlerUnit.h"
+#include "kinds/MemberMessageHandlerUnit.h"
+#include "kinds/PoliceMessageHandlerUnit.h"
+#include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
 #include "text/Utf8.h"
 
@@ -32,6 +39,9 @@ namespace {
 // Another kind's handler is one more line here.
 const std::function<std::unique_ptr<TMessageHandler>(TClock)> kHandlers[] = {
     [](TClock clock) { return std::make_unique<TDoorlockMessageHandler>(std::move(clock)); },
+    [](TClock) { return std::make_unique<THandMessageHandler>(); },
+    [](TClock) { return std::make_unique<TMemberMessageHandler>(); },
+    [](TClock) { return std::make_unique<TPoliceMessageHandler>(); },
 };
 
 // A time handed on stays what it is through the stores' text form and back.
@@ -141,7 +151,58 @@ TNewICFunctions FakeLibrary() {
   return f;
 }
 
-// Keeps every write; at most one response per request, framed by one 0 byte.
+// A text a device may hand back: plain, empty, or with characters the answers must escape.
+std::string DeviceText(uint8_t choice) {
+  static const char* const kTexts[] = {"H0001", "", "张三 <&> \"'", "1A2B3C4D"};
+  return kTexts[choice % std::size(kTexts)];
+}
+
+// The further kinds' drivers: each answers with the run's result and texts, and checks the
+// texts it is handed.
+class TFakeHand : public TBaseHand {
+ public:
+  bool IssueHand(std::string& HandNo) override { return Answer(HandNo); }
+  bool ReadHand(std::string& HandNo) override { return Answer(HandNo); }
+  bool EraseHand(std::string& HandNo) override { return Answer(HandNo); }
+  bool Answer(std::string& HandNo) const {
+    HandNo = DeviceText(Choice);
+    return Result;
+  }
+  bool Result = true;
+  uint8_t Choice = 0;
+};
+
+class TFakeMember : public TBaseMember {
+ public:
+  bool WriteMemberCard(std::string CardNo, std::string Text2, std::string Text3, std::string Text4,
+                       int32_t) override {
+    for (const std::string* text : {&CardNo, &Text2, &Text3, &Text4})
+      FUZZ_REQUIRE(utf8::IsValid(*text));
+    return Result;
+  }
+  bool ReadMemberCard(bool, std::string& CardNo, std::string& Password, std::string& ExpireDate,
+                      std::string& GuestName, std::string& Score, int32_t) override {
+    for (std::string* text : {&CardNo, &Password, &ExpireDate, &GuestName, &Score})
+      *text = DeviceText(Choice++);
+    return Result;
+  }
+  bool PrintMemberCard(std::string CardNo, std::string PrintText) override {
+    FUZZ_REQUIRE(utf8::IsValid(CardNo) && utf8::IsValid(PrintText));
+    return Result;
+  }
+  bool Result = true;
+  uint8_t Choice = 0;
+};
+
+class TFakePolice : public TBasePolice {
+ public:
+  const TGuest* GetGuest() override { return HasGuest ? &Guest : nullptr; }
+  bool HasGuest = true;
+  TGuest Guest;
+};
+
+// Keeps every write; at most one response per request, framed by one 0 byte, and a
+// well-formed document.
 class TRecordingConnection : public TConnection {
  public:
   void Write(const std::string& bytes) override {
@@ -150,6 +211,11 @@ class TRecordingConnection : public TConnection {
     const std::string_view document(bytes.data(), bytes.size() - 1);
     FUZZ_REQUIRE(document.find('\0') == std::string_view::npos);
     FUZZ_REQUIRE(utf8::IsValid(document));
+    try {
+      TRequestDocument{std::string(document)};
+    } catch (const ERequestError&) {
+      FUZZ_REQUIRE(false);
+    }
     Writes.push_back(bytes);
   }
   std::vector<std::string> Writes;
@@ -195,6 +261,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Loss = flags & 4;
   const bool noDriver = flags & 8;
   const bool noStore = flags & 16;
+  TFakeHand hand;
+  TFakeMember member;
+  TFakePolice police;
+  hand.Result = member.Result = police.HasGuest = !(flags & 32);
+  hand.Choice = member.Choice = input.ConsumeIntegral<uint8_t>();
+  police.Guest = {DeviceText(hand.Choice),
+                  "2024-06-15 09:30:00",
+                  "11",
+                  "110101199001011234",
+                  DeviceText(hand.Choice + 2),
+                  "CHN",
+                  (flags & 64) ? "x" : "1",
+                  "",
+                  "156",
+                  "11",
+                  DeviceText(hand.Choice + 2),
+                  "1990-01-01"};
   Answers.IssueResult = Status(input);
   Answers.ReadResult = Status(input);
   Answers.CancelResult = Status(input);
@@ -213,6 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Option = &options;
   DoorlockDriver = noDriver ? nullptr : &driver;
   DoorlockRecordManager = noStore ? nullptr : &store;
+  HandDriver = noDriver ? nullptr : &hand;
+  MemberDriver = noDriver ? nullptr : &member;
+  PoliceDriver = noDriver ? nullptr : &police;
 
   // The pipeline reads up to the 0 byte and decodes; invalid UTF-8 becomes the empty text.
   const std::string request =
@@ -229,5 +315,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Option = nullptr;
   DoorlockDriver = nullptr;
   DoorlockRecordManager = nullptr;
+  HandDriver = nullptr;
+  MemberDriver = nullptr;
+  PoliceDriver = nullptr;
   return 0;
 }

@@ -44,9 +44,9 @@ bool PortFree(int port) {
   return true;
 }
 
-class StopSignalTest : public ::testing::TestWithParam<int> {};
+class StopSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(StopSignalTest, ServesAfterStartLineAndStopsInOrder) {
+TEST_P(StopSignal, ServesAfterStartLineAndStopsInOrder) {
   ProgramFixture program;
   program.WriteOptionIni();
   ASSERT_TRUE(program.Start());
@@ -66,14 +66,14 @@ TEST_P(StopSignalTest, ServesAfterStartLineAndStopsInOrder) {
   EXPECT_FALSE(Accepts(program.Port()));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignal, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
 // Where the listening port comes from. The cases on the default port run one after another
 // in this one test, so they never compete for it.
-TEST(HostStartStopTest, ListensOnThePortTheSettingsGive) {
+TEST(HostStartStop, ListensOnThePortTheSettingsGive) {
   struct Case {
     const char* name;
     bool defaultPort;
@@ -109,7 +109,7 @@ TEST(HostStartStopTest, ListensOnThePortTheSettingsGive) {
   }
 }
 
-TEST(HostStartStopTest, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
+TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
   ProgramFixture program;
   const int holder = ListenOn(program.Port());
   ASSERT_GE(holder, 0);
