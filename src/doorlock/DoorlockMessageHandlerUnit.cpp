@@ -2,6 +2,7 @@
 
 #include "doorlock/GuestCardIssue.h"
 #include "driver/BaseDoorlockUnit.h"
+#include "driver/CardTime.h"
 #include "log/LogFileUnit.h"
 #include "protocol/RequestDocument.h"
 #include "protocol/ResponseFraming.h"
@@ -59,10 +60,14 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
   card.FloorCode = request.Required(3);
   card.RoomCode = request.Required(4);
   card.GuestName = request.Required(5);
+  // A shifted time that a card can't carry ends the request as a date that does not parse.
   const std::string checkIn = request.Required(6) + " " + request.Required(7);
-  card.CheckInTime = IncMinute(StrToDateTime(checkIn), -settings.DelayMinutes);
+  card.CheckInTime =
+      IncMinute(StrToDateTime(checkIn), -static_cast<int64_t>(settings.DelayMinutes));
+  CheckCardTime(card.CheckInTime, "入住时间");
   const std::string checkOut = request.Required(8) + " " + request.Required(9);
   card.CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
+  CheckCardTime(card.CheckOutTime, "离店时间");
   card.IsCopy = RequestBool(request.Required(10));
   if (const std::optional<std::string> keepOpen = request.Field(11))
     KeepConnectionOpen = RequestBool(*keepOpen);

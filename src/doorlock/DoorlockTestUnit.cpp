@@ -2,6 +2,7 @@
 
 #include "doorlock/GuestCardIssue.h"
 #include "driver/BaseDoorlockUnit.h"
+#include "driver/CardTime.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {
@@ -20,7 +21,9 @@ int64_t WriteTestCard(const TTestCard& card, const TClock& clock) {
   guest.RoomCode = card.RoomCode;
   guest.GuestName = "Test";
   guest.CheckInTime = StrToDateTime(card.CheckIn);
+  CheckCardTime(guest.CheckInTime, "入住时间");
   guest.CheckOutTime = StrToDateTime(card.CheckOut);
+  CheckCardTime(guest.CheckOutTime, "离店时间");
   guest.IsCopy = card.IsCopy;
   int64_t cardNo = 0;
   IssueGuestCard(guest, CurrentSysOption(), clock, cardNo);

@@ -27,7 +27,8 @@ struct TTestCard {
 
 // Writes a test card for guest "Test" with no registration, the times unshifted, with the
 // process's settings. Raises EConvertError before anything is written or stored when a time
-// text is no date-time. The card number written, 0 when the write failed.
+// text is no date-time or a time a card can't carry (outside 2000 to 2099; logged). The card
+// number written, 0 when the write failed.
 int64_t WriteTestCard(const TTestCard& card, const TClock& clock);
 
 // Reads the card on the encoder; its number, or 0 when nothing was read.

@@ -2,6 +2,7 @@
 
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
+#include "driver/CardTime.h"
 #include "settings/SysOptionUnit.h"
 
 bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,
@@ -9,15 +10,19 @@ bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TC
   const std::string RoomNo = card.BuildingCode + card.FloorCode + card.RoomCode;
   TDateTime StartTime = card.CheckInTime;
   if (settings.UseNativeDoorlockDb) {
+    // A start time that a card can't carry ends the issue before the store or the card sees it.
+    const int64_t delay = settings.DelayMinutes;
     if (card.IsCopy) {
       StartTime = DoorlockRecordManager ? DoorlockRecordManager->GetLastCheckInTime(RoomNo) : 0;
       if (StartTime == 0) {
-        StartTime = IncMinute(clock(), -settings.DelayMinutes);
+        StartTime = IncMinute(clock(), -delay);
+        CheckCardTime(StartTime, "开始时间");
         if (DoorlockRecordManager) DoorlockRecordManager->InsertRoom(RoomNo, StartTime);
       }
     } else {
-      StartTime = IncMinute(clock(), -settings.DelayMinutes);
+      StartTime = IncMinute(clock(), -delay);
     }
+    CheckCardTime(StartTime, "开始时间");
   }
 
   bool result = false;

@@ -27,5 +27,7 @@ struct TGuestCard {
 // none). A new card's start time is stored for the room when written; with SaveDoorlockRecord
 // a history row is written whether the card was written or not. False when the driver failed
 // or there is none; the driver's own errors pass through, and then nothing more is stored.
+// Raises EConvertError, after logging why, when the start time a card would carry falls
+// outside its years (2000 to 2099), before anything is stored.
 bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,
                     int64_t& CardNo);

@@ -105,7 +105,17 @@ void TSqliteRecordStore::Connect() {
   Db_ = db;
 }
 
+bool TSqliteRecordStore::FileHasMoved() const {
+  int moved = 0;
+  if (sqlite3_file_control(Db_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+  return moved != 0;
+}
+
 sqlite3* TSqliteRecordStore::Db() {
+  // A file deleted, renamed or replaced by another (a restored copy) while open: the open
+  // connection still points at the old one and can't write to it, so open what the path
+  // names now.
+  if (Db_ && FileHasMoved()) Close();
   if (!Db_) Connect();
   return Db_;
 }

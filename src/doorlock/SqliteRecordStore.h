@@ -29,9 +29,11 @@ class TSqliteRecordStore : public TRecordBackend {
   void InsertIssueCardRecord(const TIssueCardRecord& record) override;
 
  private:
-  // The open connection; when there is none (the file was missing at start), one attempt to
-  // open it.
+  // The open connection; when there is none (the file was missing at start), or the open
+  // file is no longer the one the path names, one attempt to open it.
   sqlite3* Db();
+  // True when the open file was deleted, renamed or replaced since it was opened.
+  bool FileHasMoved() const;
   void Close();
 
   std::string DatabaseFile_;

@@ -1,5 +1,6 @@
 #include "driver/VarnokMFDoorlockUnit.h"
 
+#include "driver/CardTime.h"
 #include "driver/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
@@ -47,6 +48,8 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
                                   std::string GuestName, TDateTime StartTime, TDateTime EndTime,
                                   bool IsCopy, int64_t& CardNo) {
   (void)RegisterId, (void)GuestName, (void)IsCopy;
+  CheckCardTime(StartTime, "开始时间");
+  CheckCardTime(EndTime, "结束时间");
   bool loss = Option != nullptr ? Option->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
@@ -57,7 +60,14 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
     return false;
   }
   Beep();
-  CardNo = CardNoFromHex(BufferText(cardNo));
+  const std::string cardNoText = BufferText(cardNo);
+  try {
+    CardNo = CardNoFromHex(cardNoText);
+  } catch (const EConvertError&) {
+    // The card is written all the same: its number as the encoder gave it lets the desk find it.
+    LogLine("已写卡,卡号无效:'" + cardNoText + "'");
+    throw;
+  }
   LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }

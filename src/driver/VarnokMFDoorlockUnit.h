@@ -27,7 +27,8 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // Closes the encoder port; always true.
   bool ClosePort() override;
   // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
-  // Raises EConvertError when the returned card number is no 64-bit hexadecimal number.
+  // Raises EConvertError, without calling the library, when a card can't carry either time,
+  // and when the returned card number is no 64-bit hexadecimal number.
   bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                  std::string RoomCode, std::string GuestName, TDateTime StartTime,
                  TDateTime EndTime, bool IsCopy, int64_t& CardNo) override;

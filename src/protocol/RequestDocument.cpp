@@ -1,6 +1,9 @@
 #include "protocol/RequestDocument.h"
 
 #include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 #include "text/StringUtils.h"
@@ -58,6 +61,47 @@ pugi::xml_node RootOf(const pugi::xml_document& document) {
   return root;
 }
 
+// True for a code point that a character reference may name: a Unicode scalar value (no
+// surrogate, nothing beyond U+10FFFF) other than U+0000, which would cut the value short, and
+// U+FFFE and U+FFFF, which XML counts as no character at all.
+bool IsReferableCharacter(uint32_t c) {
+  return c != 0 && (c < 0xD800 || c > 0xDFFF) && c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
+}
+
+// Raises when undecoded text holds a character reference to a code point that no text can
+// hold: decoding it would put invalid UTF-8 or a cut-off value into the request. Only what
+// the parser decodes counts as a reference: "&#x" with lower-case x and hexadecimal digits,
+// or "&#" and decimal digits, then ';'.
+void CheckCharacterReferences(std::string_view text) {
+  for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+    const bool hex = at + 2 < text.size() && text[at + 2] == 'x';
+    size_t pos = at + (hex ? 3 : 2);
+    const size_t first = pos;
+    uint64_t code = 0;
+    for (; pos < text.size(); ++pos) {
+      const int digit = hex ? HexDigitValue(text[pos])
+                            : (text[pos] >= '0' && text[pos] <= '9' ? text[pos] - '0' : -1);
+      if (digit < 0) break;
+      // Past U+10FFFF it stays past it, however many digits follow.
+      code = std::min<uint64_t>(code * (hex ? 16 : 10) + static_cast<uint64_t>(digit), 0x110000);
+    }
+    if (pos == first || pos >= text.size() || text[pos] != ';') continue;
+    if (!IsReferableCharacter(static_cast<uint32_t>(code)))
+      throw ERequestError("Invalid request document: character reference " +
+                          std::string(text.substr(at, pos + 1 - at)) + " to no character");
+  }
+}
+
+// Checks the character references of every attribute value and text below a node.
+void CheckCharacterReferences(const pugi::xml_node& node) {
+  for (const pugi::xml_attribute& attribute : node.attributes())
+    CheckCharacterReferences(attribute.value());
+  for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+    if (child.type() == pugi::node_pcdata) CheckCharacterReferences(child.value());
+    if (child.type() == pugi::node_element) CheckCharacterReferences(child);
+  }
+}
+
 // Whether a text that reads as a number is not zero; empty when it is no number. Numbers are
 // decimal with an optional sign, fraction and exponent ("1", "-1", "0.5", "1e3"), or
 // hexadecimal after "$" or "0x". A number is zero exactly when all its digits are, so no
@@ -107,6 +151,14 @@ TRequestDocument::TRequestDocument(const std::string& request) : Impl_(std::make
   if (!parsed)
     throw ERequestError(std::string("Invalid request document: ") + parsed.description());
   Impl_->Root = RootOf(Impl_->Document);
+  if (request.find("&#") != std::string::npos) {
+    // The parser decodes references as it goes; their text is seen in a second reading that
+    // leaves them as written.
+    pugi::xml_document undecoded;
+    undecoded.load_buffer(request.data(), request.size(), kParseOptions & ~pugi::parse_escapes,
+                          pugi::encoding_utf8);
+    CheckCharacterReferences(undecoded);
+  }
 }
 
 TRequestDocument::~TRequestDocument() = default;

@@ -16,7 +16,8 @@ class ERequestError : public std::runtime_error {
 class TRequestDocument {
  public:
   // Parses the request text (UTF-8). Raises ERequestError when it is no well-formed document
-  // with exactly one root element and no text beside it.
+  // with exactly one root element and no text beside it, or when a character reference names
+  // a code point that is no XML character.
   explicit TRequestDocument(const std::string& request);
   ~TRequestDocument();
   TRequestDocument(const TRequestDocument&) = delete;

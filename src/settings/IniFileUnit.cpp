@@ -12,13 +12,22 @@
 #include "text/CodePage.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
+#include "text/Utf16.h"
 
 namespace {
 
 // The longest value a read returns, in characters.
 constexpr size_t kMaxValueChars = 2047;
 
-// One line of the file as its bytes, without and with its line end.
+// How the file's text is stored: in the system code page without a byte-order mark, or in
+// UTF-8 or UTF-16LE after one. A file is written back in the form it was read in.
+enum class FileEncoding { System, Utf8, Utf16Le };
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
+
+// One line of the file's text, without and with its line end. The text is in the system code
+// page for a file without a byte-order mark, and UTF-8 otherwise.
 struct Line {
   std::string text;
   std::string eol;  // "\r\n", "\n", or empty for a last line without one
@@ -77,11 +86,29 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
+// UTF-8 of a piece of the file's text.
+std::string ToUtf8(std::string_view raw, FileEncoding encoding) {
+  return encoding == FileEncoding::System ? codepage::FromSystem(raw) : std::string(raw);
+}
+
+// The file's text form of a UTF-8 text.
+std::string FromUtf8(std::string_view text, FileEncoding encoding) {
+  return encoding == FileEncoding::System ? codepage::ToSystem(text) : std::string(text);
+}
+
 // A name from the file matches a UTF-8 name without regard to letter case. Names are compared
 // as decoded text, so that a trail byte of a double-byte character is never taken for a letter.
-bool SameName(std::string_view raw, const std::string& utf8) {
+bool SameName(std::string_view raw, const std::string& utf8, FileEncoding encoding) {
   if (IsAscii(raw)) return SameText(raw, utf8);
-  return SameText(codepage::FromSystem(raw), utf8);
+  return SameText(ToUtf8(raw, encoding), utf8);
+}
+
+// A value in one pair of matching single or double quotes stands for what is between them.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
 }
 
 std::filesystem::path FsPath(const std::string& utf8) {
@@ -97,21 +124,51 @@ std::optional<std::string> ReadBytes(const std::string& fileName) {
   return out.str();
 }
 
-std::vector<Line> SplitLines(const std::string& bytes) {
+std::vector<Line> SplitLines(std::string_view bytes) {
   std::vector<Line> lines;
   size_t pos = 0;
   while (pos < bytes.size()) {
     const size_t nl = bytes.find('\n', pos);
     if (nl == std::string::npos) {
-      lines.push_back({bytes.substr(pos), ""});
+      lines.push_back({std::string(bytes.substr(pos)), ""});
       break;
     }
     const bool crlf = nl > pos && bytes[nl - 1] == '\r';
     const size_t end = crlf ? nl - 1 : nl;
-    lines.push_back({bytes.substr(pos, end - pos), crlf ? "\r\n" : "\n"});
+    lines.push_back({std::string(bytes.substr(pos, end - pos)), crlf ? "\r\n" : "\n"});
     pos = nl + 1;
   }
   return lines;
+}
+
+// The file's lines and the form they were stored in.
+struct FileText {
+  std::vector<Line> lines;
+  FileEncoding encoding = FileEncoding::System;
+};
+
+FileText Decode(std::string_view bytes) {
+  if (bytes.starts_with(kUtf16LeMark))
+    return {SplitLines(utf16::LittleEndianToUtf8(bytes.substr(kUtf16LeMark.size()))),
+            FileEncoding::Utf16Le};
+  if (bytes.starts_with(kUtf8Mark))
+    return {SplitLines(bytes.substr(kUtf8Mark.size())), FileEncoding::Utf8};
+  return {SplitLines(bytes), FileEncoding::System};
+}
+
+// The bytes of the file's text, with the byte-order mark its form calls for.
+std::string Encode(const FileText& file) {
+  std::string text;
+  for (const Line& l : file.lines) text += l.text + l.eol;
+  switch (file.encoding) {
+    case FileEncoding::Utf16Le:
+      return std::string(kUtf16LeMark) + utf16::Utf8ToLittleEndian(text);
+    case FileEncoding::Utf8:
+      return std::string(kUtf8Mark) + text;
+    case FileEncoding::System:
+      break;
+  }
+  return text;
 }
 
 // The line end the file uses, by its first line end; a file without one gets CRLF.
@@ -128,12 +185,13 @@ struct Location {
   size_t lastEntry = 0;           // last entry line of the section, or its header
 };
 
-Location Find(const std::vector<Line>& lines, const std::string& section, const std::string& key) {
+Location Find(const FileText& file, const std::string& section, const std::string& key) {
   Location loc;
+  const std::vector<Line>& lines = file.lines;
   for (size_t i = 0; i < lines.size(); ++i) {
     const Parsed p = ParseLine(lines[i].text);
     if (!loc.section) {
-      if (p.kind == LineKind::Section && SameName(p.name, section)) {
+      if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding)) {
         loc.section = i;
         loc.lastEntry = i;
       }
@@ -142,20 +200,20 @@ Location Find(const std::vector<Line>& lines, const std::string& section, const 
     if (p.kind == LineKind::Section) break;
     if (p.kind != LineKind::Entry) continue;
     loc.lastEntry = i;
-    if (!loc.entry && SameName(p.name, key)) loc.entry = i;
+    if (!loc.entry && SameName(p.name, key, file.encoding)) loc.entry = i;
   }
   return loc;
 }
 
-// The raw value of the key, when the file's section holds it.
-std::optional<std::string> RawValue(const std::string& fileName, const std::string& section,
-                                    const std::string& key) {
+// The key's value as UTF-8, without its quotes, when the file's section holds it.
+std::optional<std::string> Value(const std::string& fileName, const std::string& section,
+                                 const std::string& key) {
   const auto bytes = ReadBytes(fileName);
   if (!bytes) return std::nullopt;
-  const std::vector<Line> lines = SplitLines(*bytes);
-  const Location loc = Find(lines, section, key);
+  const FileText file = Decode(*bytes);
+  const Location loc = Find(file, section, key);
   if (!loc.entry) return std::nullopt;
-  return std::string(ParseLine(lines[*loc.entry].text).value);
+  return ToUtf8(Unquoted(ParseLine(file.lines[*loc.entry].text).value), file.encoding);
 }
 
 // The first `maxChars` characters of a UTF-8 text.
@@ -202,15 +260,15 @@ TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  const auto raw = RawValue(FileName_, section, key);
-  if (!raw) return def;
-  return CutChars(codepage::FromSystem(*raw), kMaxValueChars);
+  const auto value = Value(FileName_, section, key);
+  if (!value) return def;
+  return CutChars(*value, kMaxValueChars);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-  const auto raw = RawValue(FileName_, section, key);
-  if (!raw) return def;
-  return ParseInt32(CutChars(codepage::FromSystem(*raw), kMaxValueChars)).value_or(def);
+  const auto value = Value(FileName_, section, key);
+  if (!value) return def;
+  return ParseInt32(CutChars(*value, kMaxValueChars)).value_or(def);
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
@@ -218,7 +276,7 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return RawValue(FileName_, section, key).has_value();
+  return Value(FileName_, section, key).has_value();
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
@@ -234,11 +292,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     bytes = std::move(*read);
   }
 
-  std::vector<Line> lines = SplitLines(bytes);
+  FileText file = Decode(bytes);
+  std::vector<Line>& lines = file.lines;
   const std::string eol = LineEnd(lines);
-  const std::string rawKey = codepage::ToSystem(key);
-  const std::string rawValue = codepage::ToSystem(value);
-  const Location loc = Find(lines, section, key);
+  const std::string rawKey = FromUtf8(key, file.encoding);
+  const std::string rawValue = FromUtf8(value, file.encoding);
+  const Location loc = Find(file, section, key);
 
   if (loc.entry) {
     // Keep the line as it stands up to the value, so its name and spacing stay as they were.
@@ -252,7 +311,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     } else {
       // Built by appending: GCC 12 warns falsely on "literal" + std::string&& at -O2.
       std::string header = "[";
-      header += codepage::ToSystem(section);
+      header += FromUtf8(section, file.encoding);
       header += ']';
       added.push_back({header, eol});
     }
@@ -261,15 +320,13 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     lines.insert(lines.begin() + at, added.begin(), added.end());
   }
 
-  std::string out;
-  out.reserve(bytes.size() + rawKey.size() + rawValue.size() + section.size() + 8);
-  for (const Line& l : lines) out += l.text + l.eol;
+  const std::string out = Encode(file);
 
-  std::ofstream file(FsPath(FileName_), std::ios::binary | std::ios::trunc);
-  if (!file) throw EWriteError(failure);
-  file.write(out.data(), static_cast<std::streamsize>(out.size()));
-  file.close();
-  if (!file) throw EWriteError(failure);
+  std::ofstream stream(FsPath(FileName_), std::ios::binary | std::ios::trunc);
+  if (!stream) throw EWriteError(failure);
+  stream.write(out.data(), static_cast<std::streamsize>(out.size()));
+  stream.close();
+  if (!stream) throw EWriteError(failure);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

@@ -1,7 +1,9 @@
 // INI files with the rules of the Windows profile functions: section and key names match
 // without regard to letter case, a value is read as at most 2047 characters, each write
-// changes one entry and leaves every other section, key and comment as it was. Texts are
-// UTF-8 here and in the system code page in the file.
+// changes one entry and leaves every other section, key and comment as it was, and one pair of
+// matching single or double quotes around a value is not part of it. Texts are UTF-8 here; the
+// file holds them in the system code page, or in UTF-8 or UTF-16LE after a byte-order mark, and
+// is written back in the form it was read in.
 #pragma once
 
 #include <string>

@@ -1,10 +1,8 @@
 #include "text/Utf8.h"
 
 namespace utf8 {
-namespace {
 
-// Reads one code point at `pos`; returns false on any malformed sequence.
-bool Next(std::string_view bytes, size_t& pos, char32_t& cp) {
+bool NextCodePoint(std::string_view bytes, size_t& pos, char32_t& cp) {
   const auto b0 = static_cast<unsigned char>(bytes[pos]);
   int extra;
   char32_t min;
@@ -32,13 +30,11 @@ bool Next(std::string_view bytes, size_t& pos, char32_t& cp) {
   return true;
 }
 
-}  // namespace
-
 bool IsValid(std::string_view bytes) {
   size_t pos = 0;
   char32_t cp;
   while (pos < bytes.size())
-    if (!Next(bytes, pos, cp)) return false;
+    if (!NextCodePoint(bytes, pos, cp)) return false;
   return true;
 }
 
@@ -51,7 +47,7 @@ std::u32string Decode(std::string_view bytes) {
   size_t pos = 0;
   char32_t cp;
   while (pos < bytes.size()) {
-    if (!Next(bytes, pos, cp)) return {};
+    if (!NextCodePoint(bytes, pos, cp)) return {};
     out.push_back(cp);
   }
   return out;

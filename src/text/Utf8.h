@@ -9,6 +9,9 @@ namespace utf8 {
 // True when the bytes are well-formed UTF-8: no stray continuation byte, no overlong form,
 // no surrogate, nothing above U+10FFFF, no sequence cut off by the end.
 bool IsValid(std::string_view bytes);
+// Reads the code point at `pos` and moves `pos` past it; false, with `pos` unchanged, when
+// the bytes there are no well-formed character.
+bool NextCodePoint(std::string_view bytes, size_t& pos, char32_t& cp);
 // The request text of received bytes: the bytes themselves when valid, else the empty text.
 std::string DecodeRequest(std::string_view bytes);
 // Code points of valid UTF-8 (invalid input gives the empty result).

@@ -307,6 +307,67 @@ TEST_F(HandlerIssueTest, AStayThatDoesNotParseStopsBeforeAnythingHappens) {
   EXPECT_THAT(History(), IsEmpty());
 }
 
+// A card writes two-digit years: a time outside 2000 to 2099, however the delays or the stay
+// put it there, ends the request before the card or the store sees it, and the log says why.
+TEST_F(HandlerIssueTest, TimesACardCannotCarryEndTheRequestBeforeTheStore) {
+  Settings.SaveDoorlockRecord = true;
+  constexpr int kMin = -2147483647 - 1, kMax = 2147483647;
+  struct Case {
+    std::string name;
+    int delay, delay2;
+    bool native;
+    std::string checkIn, checkOut;
+    TDateTime now;
+    std::string line;
+  };
+  const TDateTime now = At(2024, 6, 15, 9, 30);
+  const Case cases[] = {
+      {"most negative delay", kMin, 0, false, "2008-05-01", "2008-05-03", now,
+       "入住时间超出卡片年份范围(2000-2099):6091-05-24 16:08:00"},
+      {"largest delay", kMax, 0, false, "2008-05-01", "2008-05-03", now,
+       "入住时间超出卡片年份范围(2000-2099):-2075-04-09 11:53:00"},
+      {"largest end delay", 0, kMax, false, "2008-05-01", "2008-05-03", now,
+       "离店时间超出卡片年份范围(2000-2099):6091-05-26 14:07:00"},
+      {"check-out in 2100", 0, 0, false, "2008-05-01", "2100-01-01", now,
+       "离店时间超出卡片年份范围(2000-2099):2100-01-01 12:00:00"},
+      {"check-in in 1999", 0, 0, false, "1999-12-31", "2008-05-03", now,
+       "入住时间超出卡片年份范围(2000-2099):1999-12-31 14:00:00"},
+      {"start now less the delay in 2100", -600, 0, true, "2008-05-01", "2008-05-03",
+       At(2099, 12, 31, 14, 0), "开始时间超出卡片年份范围(2000-2099):2100-01-01 00:00:00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Log.FileName());
+    Settings.DelayMinutes = c.delay;
+    Settings.DelayMinutes2 = c.delay2;
+    Settings.UseNativeDoorlockDb = c.native;
+    Now = c.now;
+    for (const bool copy : {false, true}) {
+      std::vector<std::string> fields = IssueFields();
+      fields[6] = c.checkIn;
+      fields[8] = c.checkOut;
+      fields[10] = copy ? "1" : "0";
+      EXPECT_ANY_THROW(Handle(IssueRequest(fields)));
+      const std::vector<std::string> log = Entries();
+      ASSERT_FALSE(log.empty());
+      EXPECT_EQ(log.back(), c.line);
+    }
+  }
+  EXPECT_THAT(Driver.issues, IsEmpty());
+  EXPECT_THAT(Rooms(), IsEmpty());
+  EXPECT_THAT(History(), IsEmpty());
+
+  // A stored start time that a card can't carry is refused as well, and left as it was.
+  Settings.DelayMinutes = Settings.DelayMinutes2 = 0;
+  Settings.UseNativeDoorlockDb = true;
+  StoreRoomTime(At(1999, 12, 31, 23, 0));
+  EXPECT_ANY_THROW(Issue(true));
+  EXPECT_EQ(Entries().back(), "开始时间超出卡片年份范围(2000-2099):1999-12-31 23:00:00");
+  EXPECT_THAT(Driver.issues, IsEmpty());
+  EXPECT_THAT(Rooms(), ElementsAre(ElementsAre("010203", "1999-12-31 23:00:00")));
+  EXPECT_THAT(History(), IsEmpty());
+}
+
 TEST_F(HandlerIssueTest, StayTextsInTheProgramsFormatsWithSomeLeniency) {
   Settings.DelayMinutes = 0;
   struct Case {

@@ -168,6 +168,8 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
   badDate[6] = "2008-02-30";
   std::vector<std::string> badTime = IssueFields();
   badTime[9] = "12:61";
+  std::vector<std::string> surrogate = IssueFields();
+  surrogate[5] = "&#xD800;";
   struct Case {
     std::string name;
     std::string request;
@@ -186,6 +188,8 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
       {"text before the root", R"(x<r type="ReadCard"/>)", false, {}},
       {"text after the root", R"(<r type="ReadCard"/>x)", false, {}},
       {"CDATA beside the root", R"(<r type="ReadCard"/><![CDATA[x]]>)", false, {}},
+      {"reference to a surrogate", IssueRequest(surrogate), false, {}},
+      {"reference to U+FFFE", R"(<r type="ReadCard&#xFFFE;"/>)", false, {}},
       {"issue with ten children", IssueRequest(ten), false, {"执行操作->"}},
       {"issue with an impossible date", IssueRequest(badDate), false, {"执行操作->"}},
       {"issue with an impossible time", IssueRequest(badTime), false, {"执行操作->"}},

@@ -124,6 +124,45 @@ TEST_P(RecordStoreTest, AnUnreachableDatabaseFailsEachOperationWithItsOwnError) 
   ExpectOneErrorLine("history");
 }
 
+// A store deleted or replaced while the program runs: the operations go to whatever store is
+// there now, so nothing is lost once a good one is back.
+TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
+  ASSERT_TRUE(Store->InsertRoom("101", T1));
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
+
+  Engine->RestoreStore();
+  EXPECT_EQ(Store->GetLastCheckInTime("101"), 0);
+  Store->UpdateLastCheckInTime("102", T1);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间102"));
+
+  Engine->DropStore();
+  Store->UpdateLastCheckInTime("103", T1);
+  ExpectOneErrorLine("update of a removed store");
+
+  Engine->RestoreStore();
+  Store->UpdateLastCheckInTime("104", T2);
+  Store->AddIssueCardRecord("R1", "0", "104", 1, T2, T1, T2, false, "", T2);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间104"));
+  EXPECT_EQ(Text(Store->GetLastCheckInTime("104")), Text(T2));
+  EXPECT_THAT(Engine->Rows("select RoomNo from T_Room"), ElementsAre(ElementsAre("104")));
+  EXPECT_THAT(Engine->Rows("select RoomNo from T_IssueCardRecord"),
+              ElementsAre(ElementsAre("104")));
+}
+
+TEST_P(RecordStoreTest, TimesComeBackAsPreciseAsTheEngineKeepsThem) {
+  const TDateTime t = At(2024, 5, 1, 13, 50, 7, 999);
+  const bool ms = Engine->KeepsMilliseconds();
+  Store->UpdateLastCheckInTime("101", t);
+  Store->AddIssueCardRecord("R1", "0", "101", 1, t, t, t, false, "", t);
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
+  EXPECT_EQ(Text(Store->GetLastCheckInTime("101")),
+            ms ? "2024-05-01 13:50:07.999" : "2024-05-01 13:50:07.000");
+  const std::string stored = ms ? "2024-05-01 13:50:07.999" : "2024-05-01 13:50:07";
+  EXPECT_THAT(Engine->Rows("select LastCheckInTime, CheckInTime, CheckOutTime, OpratingTime "
+                           "from T_IssueCardRecord"),
+              ElementsAre(ElementsAre(stored, stored, stored, stored)));
+}
+
 TEST_P(RecordStoreTest, RoomKeysWithQuotesAreStoredLikeAnyOther) {
   const std::vector<std::string> keys = {"10'1", "x\"y", "1'; drop table T_Room; --", "大堂'01",
                                          "00\\01"};

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "doorlock/PostgresRecordStore.h"
@@ -34,10 +35,17 @@ class TSqliteEngine : public TStoreEngine {
   std::vector<TRow> Rows(const std::string& sql) override {
     return testsupport::SqliteRows(File_, sql);
   }
+  void DropStore() override { std::filesystem::remove(File_); }
+  void RestoreStore() override {
+    const std::string copy = Dir_.dir() + "Restored.db";
+    CreateSqliteDatabase(copy, SchemaText("sqlite.sql"));
+    std::filesystem::rename(copy, File_);
+  }
   std::string RefuseNewRoomsSql() const override {
     return "create trigger RefuseNewRooms before insert on T_Room "
            "begin select raise(abort, 'no new rooms'); end";
   }
+  bool KeepsMilliseconds() const override { return false; }
   std::string TrueText() const override { return "1"; }
 
  private:
@@ -132,12 +140,18 @@ class TPostgresEngine : public TStoreEngine {
     PQclear(result);
     return rows;
   }
+  void DropStore() override { Exec("drop table T_Room; drop table T_IssueCardRecord"); }
+  void RestoreStore() override {
+    Exec("drop table if exists T_Room; drop table if exists T_IssueCardRecord");
+    Exec(SchemaText("postgresql.sql"));
+  }
   std::string RefuseNewRoomsSql() const override {
     return "create function RefuseNewRooms() returns trigger language plpgsql as "
            "$$ begin raise exception 'no new rooms'; end $$; "
            "create trigger RefuseNewRooms before insert on T_Room "
            "for each row execute function RefuseNewRooms()";
   }
+  bool KeepsMilliseconds() const override { return true; }
   std::string TrueText() const override { return "t"; }
 
  private:

@@ -31,8 +31,15 @@ class TStoreEngine {
   virtual void Exec(const std::string& sql) = 0;
   // Every row of a query, values as text (nullopt for NULL).
   virtual std::vector<TRow> Rows(const std::string& sql) = 0;
+  // Takes the store away under connected back ends: the file deleted, or the tables dropped.
+  virtual void DropStore() = 0;
+  // Puts a fresh store in place of the present or dropped one: a new file renamed over the
+  // path (as when a copy is restored), or the tables made anew.
+  virtual void RestoreStore() = 0;
   // SQL that makes every insert into T_Room fail with a message containing "no new rooms".
   virtual std::string RefuseNewRoomsSql() const = 0;
+  // Whether the engine keeps the milliseconds of a date-time.
+  virtual bool KeepsMilliseconds() const = 0;
   // How a query reads a true Boolean column.
   virtual std::string TrueText() const = 0;
 };

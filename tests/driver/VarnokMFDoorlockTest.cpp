@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "DriverTestSupport.h"
+#include "driver/CardTime.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
 #include "text/CodePage.h"
@@ -124,8 +126,8 @@ TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
       {"A|B", "1-2", " 3 ", At(2008, 7, 15, 14, 30), At(2008, 7, 17, 12, 0), true,
        "T0|RA|B-1-2- 3 |S0|D0807151430|O0807171200|L1"},
       // Seconds and milliseconds are dropped, never rounded into the next minute.
-      {"1", "2", "3", At(1999, 12, 31, 23, 59, 59, 999), At(2010, 1, 2, 3, 4), true,
-       "T0|R1-2-3|S0|D9912312359|O1001020304|L1"},
+      {"1", "2", "3", At(2099, 12, 31, 23, 59, 59, 999), At(2000, 1, 1, 0, 0), true,
+       "T0|R1-2-3|S0|D9912312359|O0001010000|L1"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Expected);
@@ -138,6 +140,39 @@ TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
               c.Expected);
   }
   EXPECT_EQ(Fake.Flags, std::vector<int32_t>(std::size(cases), 1));
+}
+
+// Two-digit years: a time outside 2000 to 2099 would be written as one of another century.
+TEST_F(VarnokMFDoorlockTest, TimesACardCannotCarryNeverReachTheLibrary) {
+  const TDateTime good = At(2008, 7, 15, 14, 30);
+  const struct {
+    TDateTime Start, End;
+    const char* Line;
+  } cases[] = {
+      {At(1999, 12, 31, 23, 59, 59, 999), good,
+       "开始时间超出卡片年份范围(2000-2099):1999-12-31 23:59:59"},
+      {good, At(2100, 1, 1, 0, 0), "结束时间超出卡片年份范围(2000-2099):2100-01-01 00:00:00"},
+      {IncMinute(good, -2147483648LL), good,
+       "开始时间超出卡片年份范围(2000-2099):-2075-06-23 12:22:00"},
+      {good, IncMinute(good, 2147483647),
+       "结束时间超出卡片年份范围(2000-2099):6091-08-07 16:37:00"},
+      {0, good, "开始时间超出卡片年份范围(2000-2099):1899-12-30 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    drivertest::TLogCapture log;
+    Fake.IssuedData.clear();
+    int64_t cardNo = 42;
+    EXPECT_THROW(Driver.IssueCard("R1", "00", "01", "01", "G", c.Start, c.End, false, cardNo),
+                 EConvertError);
+    EXPECT_EQ(log.Lines(), Lines{c.Line});
+    EXPECT_EQ(Fake.IssuedData, "");
+    EXPECT_EQ(cardNo, 42);
+  }
+  EXPECT_TRUE(CardCarries(At(2000, 1, 1, 0, 0)));
+  EXPECT_TRUE(CardCarries(At(2099, 12, 31, 23, 59, 59, 999)));
+  EXPECT_FALSE(CardCarries(std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(CardCarries(1e300));
 }
 
 TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOptions) {
@@ -274,6 +309,8 @@ TEST_F(VarnokMFDoorlockTest, HexadecimalCardNumbers) {
   }
 }
 
+// A card written with a number that is no hexadecimal number leaves a line with the number's
+// text; a card only read leaves none.
 TEST_F(VarnokMFDoorlockTest, CardNumberThatIsNoHexNumberRaisesAfterTheBeep) {
   const std::string invalid[] = {
       "", "1A2G", " 1A2B", "1A2B ", "0x1A", "-1", "+1", "10000000000000000", "１２"};
@@ -284,7 +321,7 @@ TEST_F(VarnokMFDoorlockTest, CardNumberThatIsNoHexNumberRaisesAfterTheBeep) {
     EXPECT_THROW(Issue(cardNo), EConvertError) << text;
     EXPECT_THROW(Driver.ReadCard(cardNo), EConvertError) << text;
     EXPECT_EQ(cardNo, 42) << text;
-    EXPECT_EQ(log.Lines(), (Lines{"<beep>", "<beep>"})) << text;
+    EXPECT_EQ(log.Lines(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'", "<beep>"})) << text;
   }
 }
 

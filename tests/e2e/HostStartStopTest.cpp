@@ -53,6 +53,7 @@ TEST_P(StopSignal, ServesAfterStartLineAndStopsInOrder) {
   ProgramFixture program;
   program.WriteOptionIni();
   ASSERT_TRUE(program.Start());
+  EXPECT_EQ(program.EncoderSimValue("Port", "IsOpen"), "1");
 
   Client client(program.Port());
   ASSERT_TRUE(client.Connected());
@@ -60,6 +61,7 @@ TEST_P(StopSignal, ServesAfterStartLineAndStopsInOrder) {
   EXPECT_EQ(client.Read(), Answer(kReadCardOk));
 
   EXPECT_EQ(program.Stop(GetParam()), 0) << program.Output();
+  EXPECT_EQ(program.EncoderSimValue("Port", "IsOpen"), "0");
   const std::string out = program.Stdout();
   EXPECT_THAT(out, HasSubstr(kStartLine));
   EXPECT_THAT(out, HasSubstr(kStopLine));

@@ -144,12 +144,21 @@ TEST_F(DoorlockTestFormTest, WritesTheInitialRoomWithTheEditsTimesAndRecordsIt) 
   EXPECT_TRUE(Edit(*form, "CardNoTxt")->text().isEmpty());
 }
 
-TEST_F(DoorlockTestFormTest, ATimeThatIsNoDateTimeStopsTheWriteBeforeAnything) {
+TEST_F(DoorlockTestFormTest, ATimeThatIsNoCardTimeStopsTheWriteBeforeAnything) {
   Start("SaveDoorlockRecord=1\nUseNativeDoorlockDb=1\n", "[Card]\nPresent=1\n");
   const struct {
     const char* edit;
     const char* text;
-  } cases[] = {{"CheckInDateTimeTxt", "abc"}, {"CheckOutDateTimeTxt", "2008-13-01 10:00:00"}};
+    const char* message;  // %1: the text
+  } cases[] = {
+      {"CheckInDateTimeTxt", "abc", "'%1' is not a valid date and time"},
+      {"CheckOutDateTimeTxt", "2008-13-01 10:00:00", "'%1' is not a valid date and time"},
+      // A card writes two-digit years.
+      {"CheckOutDateTimeTxt", "2100-01-01 10:00:00",
+       "'%1' is outside the card's years 2000 to 2099"},
+      {"CheckInDateTimeTxt", "1999-12-31 10:00:00",
+       "'%1' is outside the card's years 2000 to 2099"},
+  };
   for (const auto& c : cases) {
     auto reopened = Open();
     Child<QCheckBox>(reopened.get(), "IsCopyCheckBox")->setChecked(true);
@@ -158,7 +167,7 @@ TEST_F(DoorlockTestFormTest, ATimeThatIsNoDateTimeStopsTheWriteBeforeAnything) {
     const auto boxes = Boxes.Take();
     ASSERT_EQ(boxes.size(), 1u) << c.edit;
     EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].Text, QString("'%1' is not a valid date and time").arg(c.text));
+    EXPECT_EQ(boxes[0].Text, QString(c.message).arg(c.text));
     EXPECT_TRUE(reopened->isVisible());
     EXPECT_TRUE(Child<QPushButton>(reopened.get(), "WriteCardBtn")->isEnabled());
   }

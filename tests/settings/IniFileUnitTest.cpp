@@ -102,14 +102,47 @@ TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseAndBlanksAreTrimmed) {
       "NoEquals\r\n"
       "[SYSOPTION]\r\n"
       "Later=second section of the same name\r\n");
-  EXPECT_EQ(Ini().ReadString("SysOption", "DoorlockPortNo", ""), "\"1234\"");  // quotes kept
-  EXPECT_EQ(Ini().ReadString("SYSOPTION", "DOORLOCKPORTNO", ""), "\"1234\"");
+  EXPECT_EQ(Ini().ReadString("SysOption", "DoorlockPortNo", ""), "1234");
+  EXPECT_EQ(Ini().ReadString("SYSOPTION", "DOORLOCKPORTNO", ""), "1234");
   EXPECT_EQ(Ini().ReadString("SysOption", "Empty", "def"), "");
   EXPECT_TRUE(Ini().ValueExists("sysOption", "empty"));
   EXPECT_FALSE(Ini().ValueExists("SysOption", "NoEquals"));
   EXPECT_FALSE(Ini().ValueExists("SysOption", "Loose"));
   // The first section of a name is the one that counts.
   EXPECT_FALSE(Ini().ValueExists("SysOption", "Later"));
+}
+
+TEST_F(IniFileTest, OnePairOfMatchingQuotesAroundAValueIsDropped) {
+  struct QuoteCase {
+    const char* value;  // as it stands after "K="
+    const char* expected;
+  };
+  const QuoteCase cases[] = {
+      {"\"COM3\"", "COM3"},
+      {"'COM3'", "COM3"},
+      {"  \" spaced \"  ", " spaced "},
+      {"\"\"", ""},
+      {"''", ""},
+      {"\"a\"b\"", "a\"b"},
+      {"\"\"x\"\"", "\"x\""},
+      {"\"", "\""},
+      {"'", "'"},
+      {"\"COM3'", "\"COM3'"},
+      {"\"COM3", "\"COM3"},
+      {"COM3\"", "COM3\""},
+      {"x\"y\"", "x\"y\""},
+      {"'host=db user=a'", "host=db user=a"},
+  };
+  for (const QuoteCase& c : cases) {
+    Write(std::string("[S]\r\nK=") + c.value + "\r\n");
+    EXPECT_EQ(Ini().ReadString("S", "K", "def"), c.expected) << c.value;
+  }
+  // Numbers read through the same rule.
+  Write("[S]\r\nPort=\"8887\"\r\nHex='0x22B6'\r\nOn=\"0\"\r\nHalf=\"8887\r\n");
+  EXPECT_EQ(Ini().ReadInteger("S", "Port", 8886), 8887);
+  EXPECT_EQ(Ini().ReadInteger("S", "Hex", 0), 8886);
+  EXPECT_FALSE(Ini().ReadBool("S", "On", true));
+  EXPECT_EQ(Ini().ReadInteger("S", "Half", 8886), 8886);
 }
 
 TEST_F(IniFileTest, ValuesAreCutAt2047Characters) {
@@ -221,6 +254,38 @@ TEST_F(IniFileGbkTest, ChineseValuesAndNamesRoundTripThroughGbk) {
   EXPECT_EQ(bytes.find("中文"), std::string::npos);
   EXPECT_EQ(ini.ReadString("doorlockoption", "pmsserver", ""), "中文服务器");
   EXPECT_EQ(ini.ReadString("酒店", "名称", ""), "中文");
+}
+
+// A file saved with a byte-order mark is read in its own encoding, whatever the system code
+// page, and written back in it.
+TEST_F(IniFileGbkTest, FilesWithAByteOrderMarkAreReadAndWrittenInTheirEncoding) {
+  struct Marked {
+    const char* encoding;  // iconv name
+    std::string mark;
+  };
+  const Marked forms[] = {{"UTF-16LE", "\xFF\xFE"}, {"UTF-8", "\xEF\xBB\xBF"}};
+  for (const Marked& form : forms) {
+    SCOPED_TRACE(form.encoding);
+    const auto bytesOf = [&](const std::string& text) {
+      return form.mark + codepage::Convert(text, "UTF-8", form.encoding);
+    };
+    Write(
+        bytesOf("[SysOption]\r\nPassword=秘密\r\nDoorlockPortNo=\"8887\"\r\n"
+                "[DoorlockOption]\r\nPortName=COM3\r\n[酒店]\r\n名称=中文\r\n"));
+    TIniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("SysOption", "Password", "def"), "秘密");
+    EXPECT_EQ(ini.ReadInteger("SysOption", "DoorlockPortNo", 8886), 8887);
+    EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", "COM1"), "COM3");
+    EXPECT_EQ(ini.ReadString("酒店", "名称", ""), "中文");
+
+    ini.WriteString("SysOption", "Password", "新密码");
+    ini.WriteString("酒店", "地址", "北京");
+    ini.WriteString("Database", "Connection", "x");
+    EXPECT_EQ(ReadFile(Path()),
+              bytesOf("[SysOption]\r\nPassword=新密码\r\nDoorlockPortNo=\"8887\"\r\n"
+                      "[DoorlockOption]\r\nPortName=COM3\r\n[酒店]\r\n名称=中文\r\n"
+                      "地址=北京\r\n[Database]\r\nConnection=x\r\n"));
+  }
 }
 
 TEST_F(IniFileGbkTest, TrailBytesOfDoubleByteNamesAreNoLetters) {
