@@ -9,6 +9,7 @@
 #include "driver/BaseDoorlockUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/RequestDispatch.h"
+#include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
 #include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
@@ -64,16 +65,20 @@ void TMainForm::AppendInfo(const std::string& line) {
 void TMainForm::StartServer() {
   TCPServer_ = std::make_unique<TTCPServer>(DispatchForKind(InterfaceKind), *DeviceWorker);
   const int port = KindPort(InterfaceKind);
-  if (const TKindInfo* kind = KindInfo(InterfaceKind)) AppendInfo(kind->StartLine);
+  const TKindInfo* kind = KindInfo(InterfaceKind);
+  if (kind) AppendInfo(kind->StartLine);
   try {
     TCPServer_->Activate(port);
+    NotifyServiceReady(kind ? kind->StartLine : "");
   } catch (const std::exception& e) {
+    NotifyServiceStatus(e.what());
     ShowErrorBox(this, e.what());
   }
 }
 
 void TMainForm::StopServer() {
   if (!TCPServer_) return;
+  NotifyServiceStopping();
   if (TCPServer_->Deactivate(5000))
     AppendInfo(kStopLine);
   else

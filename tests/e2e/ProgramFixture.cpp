@@ -91,6 +91,10 @@ void ProgramFixture::WriteEncoderSim(const std::string& text) {
   testsupport::WriteFile(Dir() / "EncoderSim.ini", text);
 }
 
+void ProgramFixture::SetEnvironment(const std::string& name, const std::string& value) {
+  environment_.push_back(name + "=" + value);
+}
+
 void ProgramFixture::Launch() {
   int out[2];
   int err[2];
@@ -103,6 +107,7 @@ void ProgramFixture::Launch() {
     if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=")) continue;
     environment.push_back(text);
   }
+  environment.insert(environment.end(), environment_.begin(), environment_.end());
   std::vector<char*> envp;
   for (auto& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);

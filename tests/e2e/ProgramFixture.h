@@ -49,6 +49,10 @@ class ProgramFixture {
   // Writes the simulated encoder's state file.
   void WriteEncoderSim(const std::string& text);
 
+  // Sets an environment variable for the next Launch or Start (the rest is the test's own
+  // environment without a display).
+  void SetEnvironment(const std::string& name, const std::string& value);
+
   // Starts the program without waiting for anything.
   void Launch();
   // Starts the program and waits until the start line is out and Port() accepts connections.
@@ -85,6 +89,7 @@ class ProgramFixture {
 
   testsupport::TempDir dir_;
   int port_;
+  std::vector<std::string> environment_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;
