@@ -67,6 +67,8 @@ EClientStatus AnswerStatus(const TAnswer& answer) {
 }
 
 std::string FormatAnswer(const TAnswer& answer) {
+  // An answer without values (a police answer without a guest) shows its root as one.
+  if (answer.Readable && answer.Fields.empty()) return answer.Root + ":\n";
   std::string text;
   for (const TAnswerField& field : answer.Fields) {
     text += field.Name;

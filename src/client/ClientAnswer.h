@@ -36,5 +36,6 @@ TAnswer ReadAnswer(std::string_view document);
 // result code, failure for any other code and for an unreadable answer.
 EClientStatus AnswerStatus(const TAnswer& answer);
 
-// One line per field, "Name: value" ("Name:" when the value is empty), each ended by '\n'.
+// One line per field, "Name: value" ("Name:" when the value is empty), each ended by '\n'; an
+// answer without fields gives its root element's name alone ("PoliceResponse:").
 std::string FormatAnswer(const TAnswer& answer);

@@ -1,6 +1,7 @@
 #include "client/ClientCommandLine.h"
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -22,7 +23,9 @@ const std::map<std::string, bool> kOptionTakesValue = {
     {"host", true},       {"port", true},          {"timeout", true},     {"raw", false},
     {"help", false},      {"kind", true},          {"room", true},        {"in", true},
     {"out", true},        {"guest", true},         {"register-id", true}, {"copy", false},
-    {"keep-open", false}, {"no-keep-open", false},
+    {"keep-open", false}, {"no-keep-open", false}, {"card-no", true},     {"text2", true},
+    {"text3", true},      {"text4", true},         {"channel", true},     {"read-flag", false},
+    {"text", true},
 };
 
 // The options every command takes.
@@ -63,7 +66,7 @@ void SplitRoom(const std::string& text, TIssueCardFields& fields) {
   const auto first = text.find('-');
   const auto second = first == std::string::npos ? first : text.find('-', first + 1);
   if (second == std::string::npos)
-    throw EUsageError("--room wants building, floor and room joined by '-', like 00-01-01");
+    throw EClientUsageError("--room wants building, floor and room joined by '-', like 00-01-01");
   fields.BuildingCode = text.substr(0, first);
   fields.FloorCode = text.substr(first + 1, second - first - 1);
   fields.RoomCode = text.substr(second + 1);
@@ -74,8 +77,8 @@ std::pair<std::string, std::string> DateAndTime(const std::string& option,
                                                 const std::string& text) {
   const auto value = TryStrToDateTime(text);
   if (!value)
-    throw EUsageError("--" + option + " wants a date and time like \"2026-12-17 14:00\", not \"" +
-                      text + "\"");
+    throw EClientUsageError(
+        "--" + option + " wants a date and time like \"2026-12-17 14:00\", not \"" + text + "\"");
   return {FormatDateTime("yyyy-mm-dd", *value), FormatDateTime("hh:nn:ss", *value)};
 }
 
@@ -88,10 +91,38 @@ std::string BuildIssueCard(const TOptions& options) {
   fields.RegisterId = ValueOr(options, "register-id");
   fields.IsCopy = Has(options, "copy");
   if (Has(options, "keep-open") && Has(options, "no-keep-open"))
-    throw EUsageError("--keep-open and --no-keep-open exclude each other");
+    throw EClientUsageError("--keep-open and --no-keep-open exclude each other");
   if (Has(options, "keep-open")) fields.KeepOpen = true;
   if (Has(options, "no-keep-open")) fields.KeepOpen = false;
   return IssueCardRequest(fields);
+}
+
+// A --channel value: a whole number, or "hotel" (-1) or "alliance" (11).
+std::optional<int32_t> ChannelOption(const TOptions& options) {
+  if (!Has(options, "channel")) return std::nullopt;
+  const std::string text = ValueOr(options, "channel");
+  if (text == "hotel") return kHotelMemberCard;
+  if (text == "alliance") return kAllianceCard;
+  const auto value = WholeNumber(text);
+  if (!value || *value < INT32_MIN || *value > INT32_MAX)
+    throw EClientUsageError("--channel wants hotel, alliance or a whole number, not \"" + text +
+                            "\"");
+  return static_cast<int32_t>(*value);
+}
+
+std::string BuildWriteMemberCard(const TOptions& options) {
+  TWriteMemberCardFields fields;
+  fields.CardNo = ValueOr(options, "card-no");
+  fields.Text2 = ValueOr(options, "text2");
+  fields.Text3 = ValueOr(options, "text3");
+  fields.Text4 = ValueOr(options, "text4");
+  fields.Channel = ChannelOption(options);
+  return WriteMemberCardRequest(fields);
+}
+
+// A command whose request has no fields.
+TCommand Plain(int port, std::string (*request)()) {
+  return {port, {}, {}, [request](const TOptions&) { return request(); }};
 }
 
 const std::map<std::string, TCommand>& Commands() {
@@ -101,8 +132,31 @@ const std::map<std::string, TCommand>& Commands() {
         {"room", "in", "out", "guest", "register-id", "copy", "keep-open", "no-keep-open"},
         {"room", "in", "out"},
         BuildIssueCard}},
-      {"read", {kDoorlockPort, {}, {}, [](const TOptions&) { return ReadCardRequest(); }}},
-      {"erase", {kDoorlockPort, {}, {}, [](const TOptions&) { return EraseCardRequest(); }}},
+      {"read", Plain(kDoorlockPort, ReadCardRequest)},
+      {"erase", Plain(kDoorlockPort, EraseCardRequest)},
+      {"hand-issue", Plain(kHandPort, IssueHandRequest)},
+      {"hand-read", Plain(kHandPort, ReadHandRequest)},
+      {"hand-erase", Plain(kHandPort, EraseHandRequest)},
+      {"member-write",
+       {kMemberPort,
+        {"card-no", "text2", "text3", "text4", "channel"},
+        {"card-no"},
+        BuildWriteMemberCard}},
+      {"member-read",
+       {kMemberPort,
+        {"read-flag", "channel"},
+        {},
+        [](const TOptions& options) {
+          return ReadMemberCardRequest(Has(options, "read-flag"), ChannelOption(options));
+        }}},
+      {"member-print",
+       {kMemberPort,
+        {"card-no", "text"},
+        {"card-no", "text"},
+        [](const TOptions& options) {
+          return PrintMemberCardRequest(ValueOr(options, "card-no"), ValueOr(options, "text"));
+        }}},
+      {"police", Plain(kPolicePort, GuestRequest)},
   };
   return commands;
 }
@@ -113,13 +167,13 @@ int KindPort(const std::string& kind) {
   if (kind == "police" || kind == "2") return kPolicePort;
   if (kind == "member" || kind == "3") return kMemberPort;
   if (kind == "hand" || kind == "4") return kHandPort;
-  throw EUsageError("unknown kind \"" + kind + "\" (door, police, member, hand or 1 to 4)");
+  throw EClientUsageError("unknown kind \"" + kind + "\" (door, police, member, hand or 1 to 4)");
 }
 
 int PortValue(const std::string& text) {
   const auto value = WholeNumber(text);
   if (!value || *value < 1 || *value > 65535)
-    throw EUsageError("--port wants a number from 1 to 65535, not \"" + text + "\"");
+    throw EClientUsageError("--port wants a number from 1 to 65535, not \"" + text + "\"");
   return static_cast<int>(*value);
 }
 
@@ -129,7 +183,7 @@ std::chrono::milliseconds TimeoutValue(const std::string& text) {
   const auto [stop, error] = std::from_chars(text.data(), end, seconds);
   if (text.empty() || error != std::errc() || stop != end || !std::isfinite(seconds) ||
       seconds <= 0 || seconds > 86400)
-    throw EUsageError("--timeout wants a number of seconds above 0, not \"" + text + "\"");
+    throw EClientUsageError("--timeout wants a number of seconds above 0, not \"" + text + "\"");
   return std::chrono::milliseconds(std::max<long long>(1, std::llround(seconds * 1000)));
 }
 
@@ -169,34 +223,36 @@ TClientCall ParseClientArguments(const std::vector<std::string>& arguments) {
     call.Help = true;
     return call;
   }
-  if (fault) throw EUsageError(*fault);
-  if (words.empty()) throw EUsageError("no command given");
+  if (fault) throw EClientUsageError(*fault);
+  if (words.empty()) throw EClientUsageError("no command given");
 
   const std::string command = words.front();
   const std::vector<std::string> operands(words.begin() + 1, words.end());
   const bool send = command == "send";
   const auto found = Commands().find(command);
-  if (!send && found == Commands().end()) throw EUsageError("unknown command \"" + command + "\"");
+  if (!send && found == Commands().end())
+    throw EClientUsageError("unknown command \"" + command + "\"");
   for (const auto& [name, value] : options) {
     const bool allowed = kCommonOptions.count(name) != 0 || (send && name == "kind") ||
                          (!send && found->second.Options.count(name) != 0);
-    if (!allowed) throw EUsageError("\"" + command + "\" takes no option --" + name);
+    if (!allowed) throw EClientUsageError("\"" + command + "\" takes no option --" + name);
   }
 
   if (send) {
-    if (operands.size() != 1) throw EUsageError("send wants one file, or - for standard input");
+    if (operands.size() != 1)
+      throw EClientUsageError("send wants one file, or - for standard input");
     call.SendFile = operands.front();
     call.Port = Has(options, "kind") ? KindPort(options["kind"]) : kDoorlockPort;
   } else {
     if (!operands.empty())
-      throw EUsageError("\"" + command + "\" takes no operand \"" + operands.front() + "\"");
+      throw EClientUsageError("\"" + command + "\" takes no operand \"" + operands.front() + "\"");
     for (const std::string& name : found->second.Required)
-      if (!Has(options, name)) throw EUsageError("\"" + command + "\" wants --" + name);
+      if (!Has(options, name)) throw EClientUsageError("\"" + command + "\" wants --" + name);
     call.Document = found->second.Build(options);
     call.Port = found->second.DefaultPort;
   }
   if (Has(options, "host")) call.Host = options["host"];
-  if (call.Host.empty()) throw EUsageError("--host wants a host name or address");
+  if (call.Host.empty()) throw EClientUsageError("--host wants a host name or address");
   if (Has(options, "port")) call.Port = PortValue(options["port"]);
   if (Has(options, "timeout")) call.Timeout = TimeoutValue(options["timeout"]);
   call.Raw = Has(options, "raw");
@@ -213,6 +269,14 @@ Door-lock requests (default port 8886):
         [--guest NAME] [--register-id ID] [--copy] [--keep-open | --no-keep-open]
   read
   erase
+Hand-tag requests (default port 8886):
+  hand-issue | hand-read | hand-erase
+Member-card requests (default port 8883); CHANNEL is hotel (-1), alliance (11) or a number:
+  member-write --card-no NO [--text2 TEXT] [--text3 TEXT] [--text4 TEXT] [--channel CHANNEL]
+  member-read [--read-flag] [--channel CHANNEL]
+  member-print --card-no NO --text TEXT
+Police guest registration (default port 8885): the current guest
+  police
 A document as it stands:
   send FILE|-  [--kind door|police|member|hand]   (- reads standard input)
 
@@ -223,7 +287,7 @@ Options of every command:
   --raw              print the answer document as it came, not its fields
   --help             print this text
 
-Exit status: 0 answer "200" (or an answer without a result code), 1 answer "500" (or an
-unreadable answer), 2 usage error, 3 no answer, 4 no connection.
+Exit status: 0 answer "200" (or an answer without a result code, as the police kind's),
+1 answer "500" (or an unreadable answer), 2 usage error, 3 no answer, 4 no connection.
 )";
 }

@@ -9,7 +9,7 @@
 #include <vector>
 
 // A command line the client can't use; the text says what is wrong.
-class EUsageError : public std::runtime_error {
+class EClientUsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -31,7 +31,7 @@ struct TClientCall {
   std::optional<std::string> SendFile;
 };
 
-// Reads the arguments (without the program's name, texts in UTF-8). Raises EUsageError.
+// Reads the arguments (without the program's name, texts in UTF-8). Raises EClientUsageError.
 TClientCall ParseClientArguments(const std::vector<std::string>& arguments);
 
 // The usage text, for --help and after a usage error.

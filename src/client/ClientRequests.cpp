@@ -22,7 +22,16 @@ std::string Request(const char* type, const std::vector<TChild>& children) {
   }
   std::ostringstream out;
   document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out.str();
+  // A reader turns a line break "\r\n" written as it stands into "\n"; a carriage return goes
+  // out as a character reference so that a value keeps it (a printed text's line breaks).
+  std::string text;
+  for (char c : out.str()) {
+    if (c == '\r')
+      text += "&#13;";
+    else
+      text += c;
+  }
+  return text;
 }
 
 std::string BoolText(bool value) {
@@ -55,4 +64,42 @@ std::string ReadCardRequest() {
 
 std::string EraseCardRequest() {
   return Request("EraseCard", {});
+}
+
+std::string IssueHandRequest() {
+  return Request("IssueHand", {});
+}
+
+std::string ReadHandRequest() {
+  return Request("ReadHand", {});
+}
+
+std::string EraseHandRequest() {
+  return Request("EraseHand", {});
+}
+
+std::string WriteMemberCardRequest(const TWriteMemberCardFields& fields) {
+  std::vector<TChild> children = {
+      {"Id", ""},
+      {"CardNo", fields.CardNo},
+      {"Text2", fields.Text2},
+      {"Text3", fields.Text3},
+      {"Text4", fields.Text4},
+  };
+  if (fields.Channel) children.emplace_back("Channel", std::to_string(*fields.Channel));
+  return Request("WriteMemberCard", children);
+}
+
+std::string ReadMemberCardRequest(bool readFlag, std::optional<int32_t> channel) {
+  std::vector<TChild> children = {{"Id", ""}, {"ReadFlag", BoolText(readFlag)}};
+  if (channel) children.emplace_back("Channel", std::to_string(*channel));
+  return Request("ReadMemberCard", children);
+}
+
+std::string PrintMemberCardRequest(const std::string& cardNo, const std::string& printText) {
+  return Request("PrintMemberCard", {{"Id", ""}, {"CardNo", cardNo}, {"PrintText", printText}});
+}
+
+std::string GuestRequest() {
+  return Request("GetGuest", {});
 }

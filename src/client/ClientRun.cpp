@@ -41,7 +41,7 @@ EClientStatus RunClient(const std::vector<std::string>& arguments, std::istream&
   TClientCall call;
   try {
     call = ParseClientArguments(arguments);
-  } catch (const EUsageError& e) {
+  } catch (const EClientUsageError& e) {
     Complain(err, e.what());
     err << codepage::ToSystem(ClientUsage());
     return kClientUsage;

@@ -57,7 +57,7 @@ TEST(ClientAnswer, FieldsInDocumentOrderNestedOnesIncluded) {
 TEST(ClientAnswer, ReadableFormOneLinePerFieldValuesAsTheyStand) {
   EXPECT_EQ(FormatAnswer(ReadAnswer(kEraseOk)),
             "RequestID:\nResultCode: 200\nResultMessage: 注销卡成功 \nCardNo: 0\n");
-  EXPECT_EQ(FormatAnswer(ReadAnswer("<PoliceResponse></PoliceResponse>")), "");
+  EXPECT_EQ(FormatAnswer(ReadAnswer("<PoliceResponse></PoliceResponse>")), "PoliceResponse:\n");
 }
 
 }  // namespace

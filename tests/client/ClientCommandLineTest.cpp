@@ -83,6 +83,42 @@ TEST(ClientCommandLine, ReadAndEraseCarryOnlyTheirType) {
   }
 }
 
+struct KindCase {
+  TArgs args;
+  std::string type;
+  std::vector<std::string> children;
+};
+
+TEST(ClientCommandLine, OtherKindsRequestsCarryTheirFieldsAtTheirPositions) {
+  const std::vector<KindCase> cases = {
+      {{"hand-issue"}, "IssueHand", {}},
+      {{"hand-read"}, "ReadHand", {}},
+      {{"hand-erase"}, "EraseHand", {}},
+      {{"member-write", "--card-no", "8001", "--text2", "x", "--text3", "y", "--text4", "z"},
+       "WriteMemberCard",
+       {"", "8001", "x", "y", "z"}},
+      {{"member-write", "--card-no", "8001", "--channel", "alliance"},
+       "WriteMemberCard",
+       {"", "8001", "", "", "", "11"}},
+      {{"member-write", "--card-no=A&B", "--channel", "-7"},
+       "WriteMemberCard",
+       {"", "A&B", "", "", "", "-7"}},
+      {{"member-read"}, "ReadMemberCard", {"", "0"}},
+      {{"member-read", "--read-flag", "--channel", "hotel"}, "ReadMemberCard", {"", "1", "-1"}},
+      {{"member-read", "--channel", "11"}, "ReadMemberCard", {"", "0", "11"}},
+      {{"member-print", "--card-no", "88888888", "--text", "\r\n当前消费:100\r\n卡内余额:300"},
+       "PrintMemberCard",
+       {"", "88888888", "\r\n当前消费:100\r\n卡内余额:300"}},
+      {{"police"}, "GetGuest", {}},
+  };
+  for (const KindCase& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TReadBack back = ReadBack(ParseClientArguments(c.args).Document);
+    EXPECT_EQ(back.Type, c.type);
+    EXPECT_THAT(back.Children, ElementsAreArray(c.children));
+  }
+}
+
 struct PortCase {
   TArgs args;
   int port;
@@ -91,6 +127,9 @@ struct PortCase {
 TEST(ClientCommandLine, PortIsTheKindsUnlessGiven) {
   const std::vector<PortCase> cases = {
       {{"read"}, 8886},
+      {{"hand-read"}, 8886},
+      {{"member-read"}, 8883},
+      {{"police"}, 8885},
       {{"erase", "--port", "9001"}, 9001},
       {{"--port=9002", "read"}, 9002},
       {{"send", "-"}, 8886},
@@ -155,10 +194,18 @@ TEST(ClientCommandLine, UsageErrors) {
       {"send", "a.xml", "b.xml"},
       {"send", "-", "--kind", "5"},
       {"send", "-", "--guest", "x"},
+      {"member-write", "--text2", "x"},
+      {"member-print", "--card-no", "1"},
+      {"member-print", "--text", "hello"},
+      {"member-read", "--channel", "gold"},
+      {"member-read", "--channel", "2147483648"},
+      {"member-read", "--read-flag=1"},
+      {"hand-read", "--card-no", "1"},
+      {"police", "--channel", "11"},
   };
   for (const TArgs& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
-    EXPECT_THROW(ParseClientArguments(args), EUsageError);
+    EXPECT_THROW(ParseClientArguments(args), EClientUsageError);
   }
 }
 
