@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -131,6 +132,98 @@ TCommandResult RunCommand(const std::string& program, const std::vector<std::str
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.status = 1000 + WTERMSIG(status);
   return result;
+}
+
+TerminalRun::TerminalRun(const std::string& program, const std::vector<std::string>& arguments) {
+  int slave = -1;
+  if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
+    throw std::runtime_error("openpty: " + std::string(std::strerror(errno)));
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+
+  std::vector<std::string> environment = HeadlessEnvironment();
+  std::vector<char*> envp;
+  for (auto& text : environment) envp.push_back(text.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd = 0; fd < 3; ++fd) posix_spawn_file_actions_adddup2(&actions, slave, fd);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  const int spawned =
+      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(slave);
+  if (spawned != 0) {
+    close(master_);
+    pid_ = -1;
+    throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(spawned));
+  }
+}
+
+TerminalRun::~TerminalRun() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+bool TerminalRun::ReadMore(int patienceMs) {
+  pollfd ready{master_, POLLIN, 0};
+  const int n = poll(&ready, 1, patienceMs);
+  if (n <= 0) return n < 0 && errno == EINTR;
+  char buffer[4096];
+  const ssize_t got = read(master_, buffer, sizeof buffer);
+  if (got <= 0) return got < 0 && errno == EINTR;  // EIO: every holder of the terminal is gone
+  shown_.append(buffer, static_cast<std::size_t>(got));
+  return true;
+}
+
+bool TerminalRun::WaitFor(const std::string& text) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (shown_.find(text) == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !ReadMore(static_cast<int>(left.count()))) break;
+  }
+  return shown_.find(text) != std::string::npos;
+}
+
+void TerminalRun::Type(const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(master_, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    written += static_cast<std::size_t>(n);
+  }
+}
+
+int TerminalRun::Wait() {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || !ReadMore(static_cast<int>(left.count()))) break;
+  }
+  int status = 0;
+  const bool timedOut = std::chrono::steady_clock::now() >= deadline;
+  if (timedOut) kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  if (timedOut) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 1000 + WTERMSIG(status);
+  return -1;
 }
 
 }  // namespace testsupport
