@@ -1,6 +1,6 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 
-#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "doorlock/GuestCardIssue.h"
 #include "driver/BaseDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/RequestDocument.h"
@@ -53,45 +53,20 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
 
 bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64_t& CardNo) {
   const TSysOption& settings = CurrentSysOption();
-  const std::string RegisterId = request.Required(1);
-  const std::string BuildingCode = request.Required(2);
-  const std::string FloorCode = request.Required(3);
-  const std::string RoomCode = request.Required(4);
-  const std::string GuestName = request.Required(5);
+  TGuestCard card;
+  card.RegisterId = request.Required(1);
+  card.BuildingCode = request.Required(2);
+  card.FloorCode = request.Required(3);
+  card.RoomCode = request.Required(4);
+  card.GuestName = request.Required(5);
   const std::string checkIn = request.Required(6) + " " + request.Required(7);
-  const TDateTime CheckInTime = IncMinute(StrToDateTime(checkIn), -settings.DelayMinutes);
+  card.CheckInTime = IncMinute(StrToDateTime(checkIn), -settings.DelayMinutes);
   const std::string checkOut = request.Required(8) + " " + request.Required(9);
-  const TDateTime CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
-  const bool IsCopy = RequestBool(request.Required(10));
+  card.CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
+  card.IsCopy = RequestBool(request.Required(10));
   if (const std::optional<std::string> keepOpen = request.Field(11))
     KeepConnectionOpen = RequestBool(*keepOpen);
-
-  const std::string RoomNo = BuildingCode + FloorCode + RoomCode;
-  TDateTime StartTime = CheckInTime;
-  if (settings.UseNativeDoorlockDb) {
-    if (IsCopy) {
-      StartTime = DoorlockRecordManager ? DoorlockRecordManager->GetLastCheckInTime(RoomNo) : 0;
-      if (StartTime == 0) {
-        StartTime = IncMinute(Clock_(), -settings.DelayMinutes);
-        if (DoorlockRecordManager) DoorlockRecordManager->InsertRoom(RoomNo, StartTime);
-      }
-    } else {
-      StartTime = IncMinute(Clock_(), -settings.DelayMinutes);
-    }
-  }
-
-  bool result = false;
-  if (DoorlockDriver != nullptr)
-    result = DoorlockDriver->IssueCard(RegisterId, BuildingCode, FloorCode, RoomCode, GuestName,
-                                       StartTime, CheckOutTime, IsCopy, CardNo);
-
-  if (result && settings.UseNativeDoorlockDb && !IsCopy && DoorlockRecordManager)
-    DoorlockRecordManager->UpdateLastCheckInTime(RoomNo, StartTime);
-  if (settings.SaveDoorlockRecord && DoorlockRecordManager)
-    DoorlockRecordManager->AddIssueCardRecord(RegisterId, std::to_string(CardNo), RoomNo, 1,
-                                              StartTime, CheckInTime, CheckOutTime, IsCopy,
-                                              GuestName, Clock_());
-  return result;
+  return IssueGuestCard(card, settings, Clock_, CardNo);
 }
 
 bool TDoorlockMessageHandler::DoReadCard(int64_t& CardNo) {

@@ -2,37 +2,30 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
-#include <cstdlib>
+#include <QScreen>
+#include <QToolBar>
 #include <iostream>
 
+#include "admin/ChangePasswordFormUnit.h"
+#include "admin/CheckPasswordFormUnit.h"
+#include "admin/MessageBoxUnit.h"
 #include "driver/BaseDoorlockUnit.h"
+#include "host/AboutFormUnit.h"
+#include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
+#include "host/KindWindowsUnit.h"
 #include "host/RequestDispatch.h"
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
 #include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
-TMainFormCommands MainFormCommands;
-
-bool IsHeadless() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
-}
-
-void ShowErrorBox(QWidget* parent, const std::string& text) {
-  if (IsHeadless()) {
-    std::cerr << text << std::endl;
-    return;
-  }
-  QMessageBox::critical(parent, QApplication::applicationName(), QString::fromStdString(text));
-}
-
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), Ui_(std::make_unique<Ui::TMainForm>()) {
+  LoadHostPictures();
   Ui_->setupUi(this);
+  QApplication::setWindowIcon(windowIcon());
+  NameMenuItemsAndButtons();
   connect(Ui_->ExitAction, &QAction::triggered, this, &TMainForm::ExitActionExecute);
   connect(Ui_->OptionAction, &QAction::triggered, this, &TMainForm::OptionActionExecute);
   connect(Ui_->ChangePasswordAction, &QAction::triggered, this,
@@ -88,11 +81,38 @@ void TMainForm::StopServer() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (MainFormCommands.CheckAdminPassword && !MainFormCommands.CheckAdminPassword()) {
+  if (!CheckAdminPassword(this)) {
     event->ignore();
     return;
   }
   event->accept();
+}
+
+void TMainForm::NameMenuItemsAndButtons() {
+  // A menu entry stands for its action: the same text and picture, and choosing it runs the
+  // action.
+  auto addItem = [this](QMenu* menu, QAction* action, const char* name) {
+    QAction* item = menu->addAction(action->icon(), action->text());
+    item->setObjectName(name);
+    connect(item, &QAction::triggered, action, &QAction::trigger);
+  };
+  addItem(Ui_->FileMenu, Ui_->ExitAction, "ExitMenuItem");
+  addItem(Ui_->ToolMenu, Ui_->OptionAction, "OptionMenuItem");
+  addItem(Ui_->ToolMenu, Ui_->TestAction, "T1");
+  Ui_->ToolMenu->addSeparator()->setObjectName("N1");
+  addItem(Ui_->ToolMenu, Ui_->ChangePasswordAction, "ChangePasswordMenuItem");
+  addItem(Ui_->HelpMenu, Ui_->AboutAction, "AboutMenuItem");
+
+  const struct {
+    QAction* action;
+    const char* name;
+  } buttons[] = {{Ui_->OptionAction, "OptionButton"},
+                 {Ui_->ChangePasswordAction, "ChangePasswordButton"},
+                 {Ui_->AboutAction, "HelpButton"},
+                 {Ui_->ExitAction, "ExitButton"}};
+  for (const auto& button : buttons)
+    if (QWidget* widget = Ui_->ToolBar->widgetForAction(button.action))
+      widget->setObjectName(button.name);
 }
 
 void TMainForm::Guarded(const std::function<void()>& command) {
@@ -108,29 +128,27 @@ void TMainForm::ExitActionExecute() {
 }
 
 void TMainForm::OptionActionExecute() {
-  Guarded([] {
-    if (MainFormCommands.CheckAdminPassword && !MainFormCommands.CheckAdminPassword()) return;
-    if (InterfaceKind == 1 && DoorlockDriver != nullptr) DoorlockDriver->ShowOptions();
+  Guarded([this] {
+    if (!CheckAdminPassword(this)) return;
+    if (const TKindWindows windows = KindWindows(InterfaceKind); windows.ShowOptions)
+      windows.ShowOptions();
   });
 }
 
 void TMainForm::ChangePasswordActionExecute() {
-  Guarded([] {
-    if (MainFormCommands.CheckAdminPassword && !MainFormCommands.CheckAdminPassword()) return;
-    if (MainFormCommands.ChangeAdminPassword) MainFormCommands.ChangeAdminPassword();
+  Guarded([this] {
+    if (CheckAdminPassword(this)) ChangeAdminPassword(this);
   });
 }
 
 void TMainForm::AboutActionExecute() {
-  Guarded([] {
-    if (MainFormCommands.ShowAbout) MainFormCommands.ShowAbout();
-  });
+  Guarded([] { ShowAbout(); });
 }
 
 void TMainForm::TestActionExecute() {
   Guarded([] {
-    if (InterfaceKind == 1 && DoorlockDriver != nullptr && MainFormCommands.ShowTest)
-      MainFormCommands.ShowTest();
+    if (const TKindWindows windows = KindWindows(InterfaceKind); windows.ShowTest)
+      windows.ShowTest();
   });
 }
 
@@ -138,6 +156,8 @@ void RunMainWindow(QApplication& application, TBaseDoorlock* driver) {
   InterfaceKind = 1;
   if (driver != nullptr) DoorlockDriver = driver;
   auto form = std::make_unique<TMainForm>();
+  if (const QScreen* screen = QApplication::primaryScreen())
+    form->move(screen->availableGeometry().center() - form->rect().center());
   form->show();
   try {
     application.exec();

@@ -15,21 +15,6 @@ namespace Ui {
 class TMainForm;
 }
 
-// True when there is no display to show windows on (the program then runs offscreen).
-bool IsHeadless();
-// An error message box; without a display its text goes to standard error instead.
-void ShowErrorBox(QWidget* parent, const std::string& text);
-
-// Hooks of the administrative commands that later windows fill in; empty ones do nothing
-// (the password check then allows).
-struct TMainFormCommands {
-  std::function<bool()> CheckAdminPassword;
-  std::function<void()> ChangeAdminPassword;
-  std::function<void()> ShowAbout;
-  std::function<void()> ShowTest;
-};
-extern TMainFormCommands MainFormCommands;
-
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
@@ -50,17 +35,25 @@ class TMainForm : public QMainWindow {
   void StopServer();
 
  protected:
-  // FormCloseQuery: every close request asks for the administrator password.
+  // FormCloseQuery: every close request asks for the administrator password; refused, the
+  // window stays open.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // Asks the window to close (the close request asks for the password).
   void ExitActionExecute();
+  // After the password, the kind's driver options window.
   void OptionActionExecute();
+  // After the password, the dialog that sets a new one.
   void ChangePasswordActionExecute();
+  // The About box; no password.
   void AboutActionExecute();
+  // The kind's test window; no password.
   void TestActionExecute();
   // Runs a command; its error is shown in an error box and the window stays open.
   void Guarded(const std::function<void()>& command);
+  // Menu entries and tool buttons under the names operators' scripts know them by.
+  void NameMenuItemsAndButtons();
 
   std::unique_ptr<Ui::TMainForm> Ui_;
   std::unique_ptr<TTCPServer> TCPServer_;

@@ -6,8 +6,10 @@
 #include <iostream>
 #include <memory>
 
+#include "admin/MessageBoxUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "driver/NewICDLL.h"
+#include "driver/OptionFormUnit.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
 #include "host/MainFormUnit.h"
@@ -44,14 +46,15 @@ void OnStopSignal(int) {
 }
 
 // SIGINT and SIGTERM end the run as a closed window does, without the password prompt: a
-// signal from the system or a service manager is not a window close.
+// signal from the system or a service manager is not a window close. Leaving the event loops
+// (rather than quitting, which asks the windows to close) keeps the prompt out.
 void InstallStopSignals(QApplication& application) {
   if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
   QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
     char byte;
     [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
-    QApplication::quit();
+    QApplication::exit(0);
   });
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
@@ -98,6 +101,8 @@ int main(int argc, char* argv[]) {
   }
   QApplication application(argc, argv);
   InstallStopSignals(application);
+  // The driver's options operation shows the lock options window.
+  ShowDoorlockOptionsWindow = ShowOptionForm;
 
   int status = 0;
   {

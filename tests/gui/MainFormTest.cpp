@@ -1,99 +1,215 @@
-// The main window on Qt's offscreen platform: title by kind, start and stop lines, commands.
+// The main window on Qt's offscreen platform: title by kind, start and stop lines, commands
+// and the password in front of them.
 #include <gtest/gtest.h>
+
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
+#include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "admin/MessageBoxUnit.h"
+#include "driver/BaseDoorlockUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
 #include "host/TcpServer.h"
-#include "protocol/DeviceWorker.h"
-#include "settings/SysOptionUnit.h"
 
 namespace {
+
+using guitest::Child;
+
+// A driver that only counts how often its options window was asked for.
+class TOptionsDriver : public TBaseDoorlock {
+ public:
+  void ShowOptions() override {
+    ++OptionsShown;
+    if (Fails) throw std::runtime_error("The options could not be shown");
+  }
+  int OptionsShown = 0;
+  bool Fails = false;
+};
+
+// Types the entry into the password prompt and presses OK; cancels the prompt if it is still
+// open then.
+std::function<void(QDialog*)> Answer(const QString& entry) {
+  return [entry](QDialog* prompt) {
+    EXPECT_STREQ(prompt->metaObject()->className(), "TCheckPasswordForm");
+    Child<QLineEdit>(prompt, "edtPswd")->setText(entry);
+    Child<QPushButton>(prompt, "btnOK")->click();
+    if (prompt->isVisible()) prompt->reject();
+  };
+}
+
+// Presses Escape in the dialog.
+void Escape(QDialog* dialog) {
+  QTest::keyClick(dialog, Qt::Key_Escape);
+}
 
 class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    settings_.DoorlockPortNo = testsupport::FreePort();
-    SysOption = &settings_;
-    DeviceWorker = &worker_;
+    Installation.Load();
+    Installation.Settings().DoorlockPortNo = testsupport::FreePort();
     InterfaceKind = 1;
+    DoorlockDriver = &Driver;
   }
   void TearDown() override {
-    SysOption = nullptr;
-    DeviceWorker = nullptr;
     InterfaceKind = 0;
-    MainFormCommands = {};
+    DoorlockDriver = nullptr;
+  }
+  void Trigger(TMainForm& form, const char* menuItem) {
+    Child<QAction>(&form, menuItem)->trigger();
   }
 
-  TSysOption settings_{""};
-  TDeviceWorker worker_;
+  guitest::TInstallation Installation;
+  TMessageBoxAnswers Boxes;
+  TOptionsDriver Driver;
 };
 
 TEST_F(MainFormTest, ShowsTheKindsTitleAndStartsAndStopsTheListener) {
-  QPlainTextEdit* memo;
-  {
-    TMainForm form;
-    EXPECT_EQ(form.windowTitle(), QString("VorsaTavik门锁接口"));
-    EXPECT_EQ(QApplication::applicationName(), QString("VorsaTavik门锁接口"));
-    memo = form.findChild<QPlainTextEdit*>("InfoMemo");
-    ASSERT_NE(memo, nullptr);
-    EXPECT_EQ(memo->toPlainText(), QString("门锁接口监听服务器已经启动..."));
-    EXPECT_TRUE(form.TCPServer()->Active());
-    EXPECT_EQ(form.TCPServer()->Port(), settings_.DoorlockPortNo);
-    form.StopServer();
-    EXPECT_EQ(memo->toPlainText(),
-              QString("门锁接口监听服务器已经启动...\n接口监听服务器已经停止。"));
-  }
+  TMainForm form;
+  EXPECT_EQ(form.windowTitle(), QString("VorsaTavik门锁接口"));
+  EXPECT_EQ(QApplication::applicationName(), QString("VorsaTavik门锁接口"));
+  auto* memo = Child<QPlainTextEdit>(&form, "InfoMemo");
+  EXPECT_EQ(memo->toPlainText(), QString("门锁接口监听服务器已经启动..."));
+  EXPECT_TRUE(form.TCPServer()->Active());
+  EXPECT_EQ(form.TCPServer()->Port(), Installation.Settings().DoorlockPortNo);
+  form.StopServer();
+  EXPECT_EQ(memo->toPlainText(),
+            QString("门锁接口监听服务器已经启动...\n接口监听服务器已经停止。"));
 }
 
-TEST_F(MainFormTest, CarriesTheMenusToolBarAndActions) {
+// Actions, menu entries and tool buttons, by the names operators' scripts use, with their
+// pictures drawn (the picture plug-ins are installed).
+TEST_F(MainFormTest, CarriesTheMenusToolBarActionsAndPictures) {
   TMainForm form;
   const struct {
     const char* name;
     const char* text;
-  } actions[] = {{"ExitAction", "退出(&X)"},
-                 {"OptionAction", "选项(&O)..."},
-                 {"ChangePasswordAction", "更改管理员密码(&C)"},
-                 {"AboutAction", "关于(&A)..."},
-                 {"TestAction", "测试(&T)"}};
+    bool picture;
+  } actions[] = {{"ExitAction", "退出(&X)", true},
+                 {"OptionAction", "选项(&O)...", true},
+                 {"ChangePasswordAction", "更改管理员密码(&C)", true},
+                 {"AboutAction", "关于(&A)...", true},
+                 {"TestAction", "测试(&T)", false}};
   for (const auto& a : actions) {
-    auto* action = form.findChild<QAction*>(a.name);
-    ASSERT_NE(action, nullptr) << a.name;
+    auto* action = Child<QAction>(&form, a.name);
     EXPECT_EQ(action->text(), QString(a.text)) << a.name;
+    EXPECT_EQ(!action->icon().pixmap(24, 24).isNull(), a.picture) << a.name;
   }
-  auto* toolBar = form.findChild<QToolBar*>("ToolBar");
-  ASSERT_NE(toolBar, nullptr);
-  QStringList buttons;
-  for (QAction* action : toolBar->actions())
-    buttons << (action->isSeparator() ? "|" : action->objectName());
-  EXPECT_EQ(buttons, QStringList({"OptionAction", "ChangePasswordAction", "|", "AboutAction", "|",
-                                  "ExitAction"}));
+  EXPECT_FALSE(form.windowIcon().pixmap(32, 32).isNull());
+
   QStringList menus;
-  for (QAction* action : form.menuBar()->actions()) menus << action->text();
-  EXPECT_EQ(menus, QStringList({"文件(&F)", "工具(&T)", "帮助(&H)"}));
+  for (QAction* menu : form.menuBar()->actions()) {
+    QStringList entries;
+    for (QAction* item : menu->menu()->actions())
+      entries << item->objectName() + (item->isSeparator() ? "" : "=" + item->text());
+    menus << menu->text() + ": " + entries.join(", ");
+  }
+  EXPECT_EQ(menus, QStringList({"文件(&F): ExitMenuItem=退出(&X)",
+                                "工具(&T): OptionMenuItem=选项(&O)..., T1=测试(&T), N1, "
+                                "ChangePasswordMenuItem=更改管理员密码(&C)",
+                                "帮助(&H): AboutMenuItem=关于(&A)..."}));
+
+  QStringList buttons;
+  for (QAction* action : Child<QToolBar>(&form, "ToolBar")->actions())
+    buttons << (action->isSeparator()
+                    ? "|"
+                    : Child<QToolBar>(&form, "ToolBar")->widgetForAction(action)->objectName());
+  EXPECT_EQ(buttons, QStringList({"OptionButton", "ChangePasswordButton", "|", "HelpButton", "|",
+                                  "ExitButton"}));
 }
 
-TEST_F(MainFormTest, ARefusedPasswordKeepsTheWindowOpen) {
-  int asked = 0;
-  bool allow = false;
-  MainFormCommands.CheckAdminPassword = [&] {
-    ++asked;
-    return allow;
-  };
+// Exit, the close box and the window system's request all go through the password: refused
+// or escaped, the window and the listener stay; given, the window closes.
+TEST_F(MainFormTest, EveryCloseRequestAsksForThePassword) {
   TMainForm form;
   form.show();
-  form.findChild<QAction*>("ExitAction")->trigger();
-  EXPECT_EQ(asked, 1);
+  guitest::TModalScript script;
+  script.Then(Escape);
+  script.Then(Answer("wrong"));
+  script.Then(Escape);
+  script.Then(Answer("mizdex"));
+  Trigger(form, "ExitMenuItem");
+  EXPECT_TRUE(form.isVisible());
+  Child<QToolButton>(&form, "ExitButton")->click();
+  EXPECT_TRUE(form.isVisible());
+  form.close();
   EXPECT_TRUE(form.isVisible());
   EXPECT_TRUE(form.TCPServer()->Active());
-  allow = true;
-  form.findChild<QAction*>("ExitAction")->trigger();
+  Trigger(form, "ExitMenuItem");
   EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(script.Opened(), QStringList(4, "TCheckPasswordForm"));
+  EXPECT_EQ(Boxes.Take().size(), 1u);
+}
+
+TEST_F(MainFormTest, OptionsAndChangePasswordAskForThePasswordFirst) {
+  TMainForm form;
+  guitest::TModalScript script;
+  script.Then(Answer("MIZDEX"));
+  Trigger(form, "OptionMenuItem");
+  EXPECT_EQ(Driver.OptionsShown, 0);
+  const auto boxes = Boxes.Take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QString("密码错误 ！"));
+
+  script.Then(Answer(" mizdex "));
+  Child<QToolButton>(&form, "OptionButton")->click();
+  EXPECT_EQ(Driver.OptionsShown, 1);
+
+  script.Then(Escape);
+  script.Then(Answer("mizdex"));
+  script.Then(Escape);
+  Trigger(form, "ChangePasswordMenuItem");
+  Child<QToolButton>(&form, "ChangePasswordButton")->click();
+  EXPECT_EQ(script.Opened(),
+            QStringList({"TCheckPasswordForm", "TCheckPasswordForm", "TCheckPasswordForm",
+                         "TCheckPasswordForm", "TChangePasswordForm"}));
+}
+
+TEST_F(MainFormTest, TestAndAboutNeverAskForThePassword) {
+  TMainForm form;
+  guitest::TModalScript script;
+  script.Then(Escape);
+  script.Then(Escape);
+  script.Then(Escape);
+  Trigger(form, "T1");
+  Trigger(form, "AboutMenuItem");
+  Child<QToolButton>(&form, "HelpButton")->click();
+  EXPECT_EQ(script.Opened(), QStringList({"TDoorlockTestForm", "TAboutForm", "TAboutForm"}));
+}
+
+// Without a door-lock driver, Test does nothing, and Options nothing after the password.
+TEST_F(MainFormTest, WithoutADriverTestAndOptionsShowNothing) {
+  DoorlockDriver = nullptr;
+  TMainForm form;
+  guitest::TModalScript script;
+  script.Then(Answer("mizdex"));
+  Trigger(form, "T1");
+  Trigger(form, "OptionMenuItem");
+  EXPECT_EQ(script.Opened(), QStringList({"TCheckPasswordForm"}));
+  EXPECT_TRUE(Boxes.Take().empty());
+}
+
+TEST_F(MainFormTest, AnErrorInACommandShowsInTheErrorBoxAndTheWindowStays) {
+  Driver.Fails = true;
+  TMainForm form;
+  form.show();
+  guitest::TModalScript script;
+  script.Then(Answer("mizdex"));
+  Trigger(form, "OptionMenuItem");
+  EXPECT_TRUE(form.isVisible());
+  const auto boxes = Boxes.Take();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].Text, QString("The options could not be shown"));
+  EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
 }
 
 }  // namespace

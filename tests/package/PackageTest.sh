@@ -82,7 +82,7 @@ EOT
   expect_eq "package name" "$name" "$(dpkg-deb -f "$deb" Package)"
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
-  for needed in passwd libsystemd0 libqt6widgets6 libsqlite3-0 libpq5 libsodium23; do
+  for needed in passwd libqt6svg6 libsystemd0 libqt6widgets6 libsqlite3-0 libpq5 libsodium23; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
   done
 

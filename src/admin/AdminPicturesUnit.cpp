@@ -1,0 +1,7 @@
+#include "admin/AdminPicturesUnit.h"
+
+#include <QtGlobal>
+
+void LoadAdminPictures() {
+  Q_INIT_RESOURCE(AdminPictures);
+}

@@ -1,0 +1,27 @@
+// The administrator password prompt.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+namespace Ui {
+class TCheckPasswordForm;
+}
+
+class TCheckPasswordForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The prompt, centred on its owner, with an empty password box that has the focus.
+  explicit TCheckPasswordForm(QWidget* owner);
+  ~TCheckPasswordForm() override;
+
+ private:
+  // Closes with OK when the entry is the password; otherwise says so and stays open.
+  void btnOKClick();
+
+  std::unique_ptr<Ui::TCheckPasswordForm> Ui_;
+};
+
+// Asks for the administrator password; true exactly when the prompt closed with OK.
+bool CheckAdminPassword(QWidget* owner);

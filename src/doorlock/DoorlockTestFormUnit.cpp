@@ -1,0 +1,86 @@
+#include "doorlock/DoorlockTestFormUnit.h"
+
+#include "admin/MessageBoxUnit.h"
+#include "doorlock/DoorlockTestUnit.h"
+#include "driver/BaseDoorlockUnit.h"
+#include "driver/DeviceCallUnit.h"
+#include "ui_DoorlockTestFormUnit.h"
+
+TDoorlockTestForm::TDoorlockTestForm(TClock clock, QWidget* parent)
+    : QDialog(parent), Ui_(std::make_unique<Ui::TDoorlockTestForm>()), Clock_(std::move(clock)) {
+  Ui_->setupUi(this);
+  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::OpenPortBtnClick);
+  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ClosePortBtnClick);
+  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TDoorlockTestForm::beepBtnClick);
+  connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ReadCardBtnClick);
+  connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::EraseCardBtnClick);
+  connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::WriteCardBtnClick);
+  const TTestCardTimes times = InitialTestCardTimes(Clock_());
+  Ui_->CheckInDateTimeTxt->setText(QString::fromStdString(times.CheckIn));
+  Ui_->CheckOutDateTimeTxt->setText(QString::fromStdString(times.CheckOut));
+}
+
+TDoorlockTestForm::~TDoorlockTestForm() = default;
+
+void TDoorlockTestForm::OpenPortBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->OpenPort();
+  });
+}
+
+void TDoorlockTestForm::ClosePortBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->ClosePort();
+  });
+}
+
+void TDoorlockTestForm::beepBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->Beep();
+  });
+}
+
+void TDoorlockTestForm::ReadCardBtnClick() {
+  auto cardNo = std::make_shared<int64_t>(0);
+  RunOnDevice([cardNo] { *cardNo = ReadTestCard(); },
+              [this, cardNo] { Ui_->CardNoTxt->setText(QString::number(*cardNo)); });
+}
+
+void TDoorlockTestForm::EraseCardBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->EraseCard();
+  });
+}
+
+void TDoorlockTestForm::WriteCardBtnClick() {
+  TTestCard card;
+  card.BuildingCode = Ui_->RoomBuildingCodeTxt->text().toStdString();
+  card.FloorCode = Ui_->RoomFloorCodeTxt->text().toStdString();
+  card.RoomCode = Ui_->RoomNoTxt->text().toStdString();
+  card.CheckIn = Ui_->CheckInDateTimeTxt->text().toStdString();
+  card.CheckOut = Ui_->CheckOutDateTimeTxt->text().toStdString();
+  card.IsCopy = Ui_->IsCopyCheckBox->isChecked();
+  RunOnDevice([card, clock = Clock_] { WriteTestCard(card, clock); });
+}
+
+void TDoorlockTestForm::RunOnDevice(std::function<void()> task, std::function<void()> applied) {
+  SetPending(true);
+  PostDeviceCall(this, std::move(task), [this, applied](std::exception_ptr error) {
+    SetPending(false);
+    if (error)
+      ShowErrorBox(this, ErrorText(error));
+    else if (applied)
+      applied();
+  });
+}
+
+void TDoorlockTestForm::SetPending(bool pending) {
+  for (QPushButton* button : {Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
+                              Ui_->ReadCardBtn, Ui_->EraseCardBtn})
+    button->setEnabled(!pending);
+}
+
+void ShowDoorlockTestForm() {
+  TDoorlockTestForm form;
+  form.exec();
+}

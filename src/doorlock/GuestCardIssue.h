@@ -1,0 +1,31 @@
+// Writing a guest card with the door-lock rules for its start time and history: the same for
+// an issue request and for the test window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "text/DateTime.h"
+
+class TSysOption;
+
+// One guest card to write: for whom, which room, which stay.
+struct TGuestCard {
+  std::string RegisterId;
+  std::string BuildingCode;
+  std::string FloorCode;
+  std::string RoomCode;
+  std::string GuestName;
+  TDateTime CheckInTime = 0;   // start of the stay, as the card is to carry it
+  TDateTime CheckOutTime = 0;  // end of the stay, the card's end time
+  bool IsCopy = false;         // a further card for a stay that already has one
+};
+
+// Writes the card with the process's door-lock driver and record store. The start time is the
+// check-in time, or with the record store in use (UseNativeDoorlockDb) the present moment less
+// DelayMinutes, for a copy card the room's stored start time (stored first when the room has
+// none). A new card's start time is stored for the room when written; with SaveDoorlockRecord
+// a history row is written whether the card was written or not. False when the driver failed
+// or there is none; the driver's own errors pass through, and then nothing more is stored.
+bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,
+                    int64_t& CardNo);

@@ -1,0 +1,26 @@
+#include "host/AboutFormUnit.h"
+
+#include "host/HostPicturesUnit.h"
+#include "host/InterfaceGlobals.h"
+#include "ui_AboutFormUnit.h"
+
+TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<Ui::TAboutForm>()) {
+  LoadHostPictures();
+  Ui_->setupUi(this);
+  connect(Ui_->btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  if (const TKindInfo* kind = KindInfo(InterfaceKind)) {
+    const QString title = QString::fromUtf8(kind->Title);
+    setWindowTitle("关于 " + title);
+    Ui_->lblAppTitle->setText(title);
+  }
+  Ui_->lblVersion->setText("版本 1.0.0.0");
+  Ui_->lblCopyright->setText("Copyright (C) VarnokMFDoorlock 项目");
+  Ui_->lblCompany->setText("VarnokMFDoorlock 开发组");
+}
+
+TAboutForm::~TAboutForm() = default;
+
+void ShowAbout() {
+  TAboutForm form;
+  form.exec();
+}

@@ -1,0 +1,118 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+
+namespace guitest {
+
+TInstallation::TInstallation() {
+  std::filesystem::copy_file(std::filesystem::path(DOORLOCK_BIN_DIR) / "Install.ini",
+                             Dir_.path() / "Install.ini");
+  Log_ = std::make_unique<TLogFile>(Dir_.dir(), [] { return true; });
+  LogFile = Log_.get();
+  DeviceWorker = &Worker_;
+}
+
+TInstallation::~TInstallation() {
+  Worker_.Run([] {});
+  DeviceWorker = nullptr;
+  LogFile = nullptr;
+  SysOption = nullptr;
+  Option = nullptr;
+}
+
+void TInstallation::WriteOptionIni(const std::string& text) const {
+  testsupport::WriteFile(SettingsFile(), text);
+}
+
+std::string TInstallation::OptionIniText() const {
+  return testsupport::ReadFile(SettingsFile());
+}
+
+void TInstallation::Load(const std::string& settingsFile) {
+  const std::string file = settingsFile.empty() ? SettingsFile() : settingsFile;
+  Settings_ = std::make_unique<TSysOption>(file);
+  Settings_->Load();
+  SysOption = Settings_.get();
+  Options_ = std::make_unique<TOption>(file);
+  Options_->Load();
+  Option = Options_.get();
+}
+
+void TInstallation::Settle() {
+  Worker_.Run([] {});
+  QCoreApplication::sendPostedEvents();
+}
+
+struct TWorkerGate::TState {
+  std::mutex Mutex;
+  std::condition_variable Opened;
+  bool Open = false;
+};
+
+TWorkerGate::TWorkerGate(TDeviceWorker& worker) : State_(std::make_shared<TState>()) {
+  worker.Post(
+      [state = State_] {
+        std::unique_lock lock(state->Mutex);
+        state->Opened.wait(lock, [&] { return state->Open; });
+      },
+      {});
+}
+
+TWorkerGate::~TWorkerGate() {
+  Release();
+}
+
+void TWorkerGate::Release() {
+  {
+    std::lock_guard lock(State_->Mutex);
+    State_->Open = true;
+  }
+  State_->Opened.notify_all();
+}
+
+QStringList TabOrder(QWidget* first, int count) {
+  QStringList names;
+  for (QWidget* widget = first; widget != nullptr && names.size() < count;
+       widget = widget->nextInFocusChain()) {
+    if (widget->focusPolicy() & Qt::TabFocus) names << widget->objectName();
+    if (widget->nextInFocusChain() == first) break;
+  }
+  return names;
+}
+
+TModalScript::TModalScript() {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+TModalScript::~TModalScript() {
+  QCoreApplication::instance()->removeEventFilter(this);
+  EXPECT_TRUE(Actions_.empty()) << Actions_.size() << " scripted dialog(s) never opened";
+}
+
+void TModalScript::Then(std::function<void(QDialog*)> action) {
+  Actions_.push_back(std::move(action));
+}
+
+bool TModalScript::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Show) return false;
+  auto* dialog = qobject_cast<QDialog*>(watched);
+  if (dialog == nullptr || !dialog->isModal()) return false;
+  Opened_ << dialog->metaObject()->className();
+  std::function<void(QDialog*)> action = [](QDialog* d) { d->reject(); };
+  if (!Actions_.empty()) {
+    action = std::move(Actions_.front());
+    Actions_.pop_front();
+  }
+  QTimer::singleShot(0, dialog, [dialog, action] { action(dialog); });
+  return false;
+}
+
+}  // namespace guitest
