@@ -1,14 +1,16 @@
 #include "doorlock/DoorlockTestFormUnit.h"
 
-#include "admin/MessageBoxUnit.h"
 #include "doorlock/DoorlockTestUnit.h"
 #include "driver/BaseDoorlockUnit.h"
-#include "driver/DeviceCallUnit.h"
 #include "ui_DoorlockTestFormUnit.h"
 
 TDoorlockTestForm::TDoorlockTestForm(TClock clock, QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::TDoorlockTestForm>()), Clock_(std::move(clock)) {
+    : TDeviceTestDialog(parent),
+      Ui_(std::make_unique<Ui::TDoorlockTestForm>()),
+      Clock_(std::move(clock)) {
   Ui_->setupUi(this);
+  SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
+                    Ui_->ReadCardBtn, Ui_->EraseCardBtn});
   connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::OpenPortBtnClick);
   connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ClosePortBtnClick);
   connect(Ui_->beepBtn, &QPushButton::clicked, this, &TDoorlockTestForm::beepBtnClick);
@@ -61,23 +63,6 @@ void TDoorlockTestForm::WriteCardBtnClick() {
   card.CheckOut = Ui_->CheckOutDateTimeTxt->text().toStdString();
   card.IsCopy = Ui_->IsCopyCheckBox->isChecked();
   RunOnDevice([card, clock = Clock_] { WriteTestCard(card, clock); });
-}
-
-void TDoorlockTestForm::RunOnDevice(std::function<void()> task, std::function<void()> applied) {
-  SetPending(true);
-  PostDeviceCall(this, std::move(task), [this, applied](std::exception_ptr error) {
-    SetPending(false);
-    if (error)
-      ShowErrorBox(this, ErrorText(error));
-    else if (applied)
-      applied();
-  });
-}
-
-void TDoorlockTestForm::SetPending(bool pending) {
-  for (QPushButton* button : {Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
-                              Ui_->ReadCardBtn, Ui_->EraseCardBtn})
-    button->setEnabled(!pending);
 }
 
 void ShowDoorlockTestForm() {

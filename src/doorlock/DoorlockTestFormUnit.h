@@ -1,9 +1,10 @@
 // The door-lock test window: the operator works the encoder by hand, without a PMS.
 #pragma once
 
-#include <QDialog>
 #include <functional>
 #include <memory>
+
+#include "driver/DeviceTestDialogUnit.h"
 
 #include "text/DateTime.h"
 
@@ -11,7 +12,7 @@ namespace Ui {
 class TDoorlockTestForm;
 }
 
-class TDoorlockTestForm : public QDialog {
+class TDoorlockTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
@@ -29,11 +30,6 @@ class TDoorlockTestForm : public QDialog {
   void EraseCardBtnClick();
   // Writes a test card for the room and times of the edits.
   void WriteCardBtnClick();
-
-  // Queues the work on the device worker with the buttons disabled; when it is done, enables
-  // them and runs `applied` here, or shows the work's error.
-  void RunOnDevice(std::function<void()> task, std::function<void()> applied = {});
-  void SetPending(bool pending);
 
   std::unique_ptr<Ui::TDoorlockTestForm> Ui_;
   TClock Clock_;

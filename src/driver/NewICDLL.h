@@ -3,15 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
+#include "driver/DriverBuffer.h"
+#include "driver/SharedLibrary.h"
+
 // The library's calling convention: stdcall on Windows, the platform's C convention elsewhere.
-#ifdef _WIN32
-#define NEWIC_CALL __stdcall
-#else
-#define NEWIC_CALL
-#endif
+#define NEWIC_CALL DRIVER_CALL
 
 // The encoder library's file name on this platform.
 #ifdef _WIN32
@@ -21,7 +19,7 @@ inline constexpr const char* NewICDLLFileName = "libNewICdll.so";
 #endif
 
 // The size of every text buffer handed to the library.
-inline constexpr std::size_t NewICBufferSize = 256;
+inline constexpr std::size_t NewICBufferSize = DriverBufferSize;
 
 // The six functions of the encoder library. Texts are NUL-terminated in the system code
 // page; output buffers are NewICBufferSize bytes; the trailing flag is always 1.
@@ -42,10 +40,7 @@ struct TNewICFunctions {
 
 // The encoder library or one of its functions could not be loaded. The text names the file
 // and carries the loader's own reason.
-class ENewICDLLError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using ENewICDLLError = ELibraryError;
 
 // The loaded encoder library; unloads it when destroyed. Whoever uses its functions must be
 // gone before it is.
@@ -55,22 +50,14 @@ class TNewICDLL {
   // six functions. Raises ENewICDLLError.
   static TNewICDLL Load(const std::string& directory);
 
-  TNewICDLL(TNewICDLL&& other) noexcept;
-  TNewICDLL& operator=(TNewICDLL&& other) noexcept;
-  TNewICDLL(const TNewICDLL&) = delete;
-  TNewICDLL& operator=(const TNewICDLL&) = delete;
-  ~TNewICDLL();
-
   // The resolved functions.
   const TNewICFunctions& Functions() const { return Functions_; }
   // Full path of the loaded file.
-  const std::string& FileName() const { return FileName_; }
+  const std::string& FileName() const { return Library_.FileName(); }
 
  private:
   TNewICDLL() = default;
-  void Unload() noexcept;
 
-  void* Handle_ = nullptr;
-  std::string FileName_;
+  TSharedLibrary Library_;
   TNewICFunctions Functions_;
 };

@@ -1,8 +1,5 @@
 #include "driver/VarnokMFDoorlockUnit.h"
 
-#include <array>
-#include <cstring>
-
 #include "driver/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
@@ -12,15 +9,6 @@
 std::function<void()> ShowDoorlockOptionsWindow;
 
 namespace {
-
-// A zero-filled output buffer for one library call.
-using TBuffer = std::array<char, NewICBufferSize>;
-
-// The text a library call left in a buffer: up to the first NUL, or all of it.
-std::string BufferText(const TBuffer& buffer) {
-  return codepage::FromSystem(
-      std::string_view(buffer.data(), strnlen(buffer.data(), buffer.size())));
-}
 
 // The status code in the low 8 bits of a card operation's result.
 int32_t CardStatus(int32_t result) {
@@ -62,7 +50,7 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   bool loss = Option != nullptr ? Option->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
-  TBuffer cardNo{};
+  TDriverBuffer cardNo{};
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
   if (status != 0) {
     LogLine("发卡失败" + StatusText(status));
@@ -75,8 +63,8 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
 }
 
 bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
-  TBuffer content{};
-  TBuffer cardNo{};
+  TDriverBuffer content{};
+  TDriverBuffer cardNo{};
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
   if (status != 0) {
     LogLine("读卡失败" + StatusText(status));
@@ -90,7 +78,7 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
 }
 
 bool TVarnokMFDoorlock::EraseCard() {
-  TBuffer buffer{};
+  TDriverBuffer buffer{};
   int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
   if (status != 0) {
     LogLine("注销卡失败: " + StatusText(status));

@@ -2,13 +2,14 @@
 
 #include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
 #include "ui_AboutFormUnit.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<Ui::TAboutForm>()) {
   LoadHostPictures();
   Ui_->setupUi(this);
   connect(Ui_->btnOK, &QPushButton::clicked, this, &QDialog::accept);
-  if (const TKindInfo* kind = KindInfo(InterfaceKind)) {
+  if (const TKindRow* kind = KindRow(InterfaceKind)) {
     const QString title = QString::fromUtf8(kind->Title);
     setWindowTitle("关于 " + title);
     Ui_->lblAppTitle->setText(title);

@@ -1,16 +1,12 @@
 #include "host/KindWindowsUnit.h"
 
-#include "doorlock/DoorlockTestFormUnit.h"
-#include "driver/BaseDoorlockUnit.h"
+#include "host/KindRows.h"
 
 TKindWindows KindWindows(int32_t kind) {
   TKindWindows windows;
-  switch (kind) {
-    case 1:
-      if (DoorlockDriver == nullptr) break;
-      windows.ShowOptions = [] { DoorlockDriver->ShowOptions(); };
-      windows.ShowTest = ShowDoorlockTestForm;
-      break;
-  }
+  const TKindRow* row = KindRow(kind);
+  if (row == nullptr || !row->HasDriver()) return windows;
+  windows.ShowOptions = row->ShowOptions;
+  windows.ShowTest = row->Test;
   return windows;
 }

@@ -12,5 +12,5 @@ struct TKindWindows {
   std::function<void()> ShowTest;
 };
 
-// The windows of a kind as the kind's driver reference stands now.
+// The windows of a kind as its row gives them and the kind's driver reference stands now.
 TKindWindows KindWindows(int32_t kind);

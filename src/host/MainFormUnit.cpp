@@ -13,10 +13,12 @@
 #include "host/AboutFormUnit.h"
 #include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
 #include "host/KindWindowsUnit.h"
 #include "host/RequestDispatch.h"
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
+#include "kinds/KindTestActionsUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
@@ -32,10 +34,12 @@ TMainForm::TMainForm(QWidget* parent)
           &TMainForm::ChangePasswordActionExecute);
   connect(Ui_->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
   connect(Ui_->TestAction, &QAction::triggered, this, &TMainForm::TestActionExecute);
+  // Every kind's row gets the Test action its windows supply.
+  InstallKindTestActions();
 
   // The date and time formats are the program's own constants (see text/DateTime.h), so
   // nothing in the system's regional settings can change them while requests run.
-  if (const TKindInfo* kind = KindInfo(InterfaceKind)) {
+  if (const TKindRow* kind = KindRow(InterfaceKind)) {
     QApplication::setApplicationName(QString::fromUtf8(kind->Title));
     setWindowTitle(QString::fromUtf8(kind->Title));
   }
@@ -57,9 +61,9 @@ void TMainForm::AppendInfo(const std::string& line) {
 
 void TMainForm::StartServer() {
   TCPServer_ = std::make_unique<TTCPServer>(DispatchForKind(InterfaceKind), *DeviceWorker);
-  const int port = KindPort(InterfaceKind);
-  const TKindInfo* kind = KindInfo(InterfaceKind);
-  if (kind) AppendInfo(kind->StartLine);
+  const TKindRow* kind = KindRow(InterfaceKind);
+  const int port = kind != nullptr ? KindPort(*kind) : 0;
+  if (kind != nullptr) AppendInfo(kind->StartLine);
   try {
     TCPServer_->Activate(port);
     NotifyServiceReady(kind ? kind->StartLine : "");
@@ -152,9 +156,8 @@ void TMainForm::TestActionExecute() {
   });
 }
 
-void RunMainWindow(QApplication& application, TBaseDoorlock* driver) {
-  InterfaceKind = 1;
-  if (driver != nullptr) DoorlockDriver = driver;
+void RunMainWindow(QApplication& application, int32_t kind) {
+  InterfaceKind = kind;
   auto form = std::make_unique<TMainForm>();
   if (const QScreen* screen = QApplication::primaryScreen())
     form->move(screen->availableGeometry().center() - form->rect().center());

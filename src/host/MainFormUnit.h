@@ -2,13 +2,13 @@
 #pragma once
 
 #include <QMainWindow>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 class QApplication;
 class QPlainTextEdit;
-class TBaseDoorlock;
 class TTCPServer;
 
 namespace Ui {
@@ -59,5 +59,6 @@ class TMainForm : public QMainWindow {
   std::unique_ptr<TTCPServer> TCPServer_;
 };
 
-// Sets the kind to door lock, installs the driver, runs the main window until it closes.
-void RunMainWindow(QApplication& application, TBaseDoorlock* driver);
+// Sets the interface kind of the run (its driver already installed) and runs the main window
+// until it closes.
+void RunMainWindow(QApplication& application, int32_t kind);

@@ -1,20 +1,12 @@
 #include "host/RequestDispatch.h"
 
-#include "doorlock/DoorlockMessageHandlerUnit.h"
+#include "host/KindRows.h"
 
 TRequestDispatch DispatchForKind(int kind) {
   TRequestDispatch dispatch;
-  switch (kind) {
-    case 1:
-      dispatch.CreateHandler = [] { return std::make_unique<TDoorlockMessageHandler>(); };
-      dispatch.KeepOpen = [] { return KeepConnectionOpen.load(); };
-      break;
-    case 2:  // police guest registration
-    case 3:  // member card
-    case 4:  // hand tag: always closed after a request
-      dispatch.CreateHandler = [] { return std::unique_ptr<TMessageHandler>(); };
-      dispatch.KeepOpen = [] { return false; };
-      break;
+  if (const TKindRow* row = KindRow(kind)) {
+    dispatch.CreateHandler = row->CreateHandler;
+    dispatch.KeepOpen = row->KeepOpen;
   }
   return dispatch;
 }

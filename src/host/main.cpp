@@ -1,17 +1,21 @@
 // Program entry: start-up in order, the main window, shutdown in reverse order.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "admin/MessageBoxUnit.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
-#include "driver/NewICDLL.h"
 #include "driver/OptionFormUnit.h"
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
+#include "host/CommandLine.h"
+#include "host/KindRows.h"
 #include "host/MainFormUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
@@ -72,6 +76,21 @@ void InstallStopSignals(QApplication&) {}
 #endif
 
 int main(int argc, char* argv[]) {
+  // The command line chooses the interface kind of the run.
+  const std::string program = argc > 0 ? argv[0] : "VarnokMFDoorlock";
+  TCommandLine commandLine;
+  try {
+    commandLine = ParseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+  } catch (const EUsageError& e) {
+    std::cerr << program << ": " << e.what() << "\n" << UsageText(program);
+    return 2;
+  }
+  if (commandLine.Help) {
+    std::cout << UsageText(program);
+    return 0;
+  }
+  TKindRow& kind = *KindRow(commandLine.Kind);
+
   const std::string directory = ExecutableDirectory();
   const std::string settingsFile = JoinPath(directory, "Option.ini");
 
@@ -106,30 +125,27 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
-    // 6. The door-lock driver over the encoder library beside the executable.
-    std::unique_ptr<TNewICDLL> library;
+    // 6., 7. The kind's driver over its library beside the executable; the door-lock driver
+    // opens the encoder port without looking at the result (the driver logs it).
+    TInstalledDriver driver;
+    bool installed = false;
     try {
-      library = std::make_unique<TNewICDLL>(TNewICDLL::Load(directory));
+      driver = kind.InstallDriver(directory);
+      installed = true;
     } catch (const std::exception& e) {
       LogLine(e.what());
       ShowErrorBox(nullptr, e.what());
       status = 1;
     }
-    if (library) {
-      auto driver = std::make_unique<TVarnokMFDoorlock>(library->Functions());
+    if (installed) {
       try {
-        // 7. Open the encoder port; the result is not looked at (the driver logs it).
-        worker->Run([&driver] { driver->OpenPort(); });
         // 8. The main window, until it closes.
-        RunMainWindow(application, driver.get());
-        // 9. Close the encoder port.
-        worker->Run([&driver] { driver->ClosePort(); });
+        RunMainWindow(application, kind.Kind);
       } catch (const std::exception& e) {
         LogLine(e.what());
         status = 1;
       }
-      // 10. The driver goes.
-      DoorlockDriver = nullptr;
+      // 9., 10. The encoder port is closed, the driver goes.
       driver.reset();
     }
   }

@@ -4,17 +4,33 @@
 
 #include "log/LogFileUnit.h"
 
+namespace {
+
+// Writes the document and its 0 byte in one write; raises what the write raises.
+void WriteResponse(TConnection& connection, const std::string& document) {
+  std::string bytes;
+  bytes.reserve(document.size() + 1);
+  bytes.append(document);
+  bytes.push_back('\0');
+  connection.Write(bytes);
+}
+
+}  // namespace
+
 void SendResponse(TConnection& connection, const std::string& document) {
   try {
-    std::string bytes;
-    bytes.reserve(document.size() + 1);
-    bytes.append(document);
-    bytes.push_back('\0');
-    connection.Write(bytes);
+    WriteResponse(connection, document);
   } catch (const std::exception& e) {
     LogLine(e.what());
   } catch (...) {
     LogLine("Unknown error while writing the response");
+  }
+}
+
+void SendResponseSilently(TConnection& connection, const std::string& document) {
+  try {
+    WriteResponse(connection, document);
+  } catch (...) {
   }
 }
 

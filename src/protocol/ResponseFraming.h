@@ -8,6 +8,9 @@
 
 // Writes the document and its 0 byte in one write; a failure is logged, never raised.
 void SendResponse(TConnection& connection, const std::string& document);
+// The same for the kinds whose answers leave no trace of a failed write: a failure is
+// dropped without a log line.
+void SendResponseSilently(TConnection& connection, const std::string& document);
 
 // A text made safe to stand inside an element: "&", "<" and ">" become references; any other
 // byte goes out as it is.

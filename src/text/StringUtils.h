@@ -15,3 +15,6 @@ int HexDigitValue(char c);
 // A run of hexadecimal digits (no prefix, no sign) as a number; empty when the run is empty,
 // holds anything else, or is worth more than `max`.
 std::optional<uint64_t> ParseHex(std::string_view digits, uint64_t max = UINT64_MAX);
+// A whole decimal number with an optional sign ("12", "-1", "+03") that fits in 32 bits;
+// empty for any other text (blanks included).
+std::optional<int32_t> ParseDecimal32(std::string_view text);

@@ -14,24 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-// The value of a key in a section of an INI text, as it is written; empty when absent.
-std::optional<std::string> IniValue(const std::string& text, const std::string& section,
-                                    const std::string& key) {
-  std::string current;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (line.starts_with("["))
-      current = line.substr(1, line.find(']') - 1);
-    else if (current == section && line.starts_with(key + "="))
-      return line.substr(key.size() + 1);
-  }
-  return std::nullopt;
-}
-
 TDateTime At(int year, int month, int day, int hour, int minute) {
   return EncodeDateTime({year, month, day, hour, minute, 0, 0});
 }
@@ -49,7 +31,7 @@ class EncoderSimTest : public ::testing::Test {
   void WriteIni(const std::string& text) const { testsupport::WriteFile(IniPath(), text); }
   std::string Ini() const { return testsupport::ReadFile(IniPath()); }
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
-    return IniValue(Ini(), section, key);
+    return testsupport::IniValue(Ini(), section, key);
   }
   bool Issue(int64_t& cardNo, const std::string& building = "00") {
     return Driver->IssueCard("R1", building, "01", "01", "Guest", At(2008, 7, 15, 14, 30),
@@ -154,6 +136,32 @@ TEST_F(EncoderSimTest, NoCardAndResultCodes) {
   EXPECT_EQ(Value("Counters", "Beeps"), std::nullopt);
   EXPECT_EQ(Log.Lines(), (Lines{"发卡失败无卡", "读卡失败无卡", "注销卡失败: 无卡",
                                 "发卡失败串口通讯错误", "读卡失败密码错误", "注销卡失败: 新卡"}));
+}
+
+// A [Result] value whose low 8 bits are 0 is a success status: the operation does its work
+// and returns that value, and the driver counts it as success.
+TEST_F(EncoderSimTest, ResultWithZeroLowBitsDoesTheWork) {
+  WriteIni("[Card]\nNumber=00C0FFEE\n[Result]\nIssueData=256\nReadData=512\nCancelCard=-256\n");
+  int64_t issued = 0, read = 0;
+  ASSERT_TRUE(Issue(issued));
+  EXPECT_EQ(issued, 0xC0FFEE);
+  EXPECT_EQ(Value("Card", "Data"), "T0|R00-01-01|S0|D0807151430|O0807171200|L1");
+  ASSERT_TRUE(Driver->ReadCard(read));
+  EXPECT_EQ(read, 0xC0FFEE);
+  ASSERT_TRUE(Driver->EraseCard());
+  EXPECT_EQ(Value("Card", "Data"), "");
+  EXPECT_EQ(Value("Counters", "Beeps"), "3");
+
+  // The values themselves come back from the library.
+  char cardNo[NewICBufferSize] = {};
+  char content[NewICBufferSize] = {};
+  EXPECT_EQ(Library->Functions().IssueData("data", cardNo, 1), 256);
+  EXPECT_EQ(Library->Functions().ReadData(content, cardNo, 1), 512);
+  EXPECT_EQ(Library->Functions().CancelCard(content, 1), -256);
+
+  // With no card the low 8 bits decide as before: no card.
+  WriteIni("[Card]\nPresent=0\n[Result]\nIssueData=256\n");
+  EXPECT_EQ(Library->Functions().IssueData("data", cardNo, 1), 1);
 }
 
 TEST_F(EncoderSimTest, FileThatCantBeReadGivesConfigurationErrorEverywhere) {

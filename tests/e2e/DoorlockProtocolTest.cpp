@@ -37,7 +37,7 @@ IssueFields KeepOpen(const std::string& value) {
   return fields;
 }
 
-class DoorlockProtocolTest : public ::testing::Test {
+class DoorlockProtocol : public ::testing::Test {
  protected:
   void SetUp() override {
     program.WriteOptionIni();
@@ -47,7 +47,7 @@ class DoorlockProtocolTest : public ::testing::Test {
   ProgramFixture program;
 };
 
-TEST_F(DoorlockProtocolTest, AnswersOneRequestThenCloses) {
+TEST_F(DoorlockProtocol, AnswersOneRequestThenCloses) {
   const struct {
     const char* name;
     std::string request;
@@ -64,7 +64,7 @@ TEST_F(DoorlockProtocolTest, AnswersOneRequestThenCloses) {
   }
 }
 
-TEST_F(DoorlockProtocolTest, RequestsThatCannotBeServedGetNoAnswer) {
+TEST_F(DoorlockProtocol, RequestsThatCannotBeServedGetNoAnswer) {
   IssueFields tenChildren;
   tenChildren.childLimit = 10;
   const struct {
@@ -100,7 +100,7 @@ TEST_F(DoorlockProtocolTest, RequestsThatCannotBeServedGetNoAnswer) {
   EXPECT_EQ(LinesStartingWith(lines, "完成一次操作").size(), 2u);
 }
 
-TEST_F(DoorlockProtocolTest, TwoRequestsInOneWriteAnswerOnlyTheFirst) {
+TEST_F(DoorlockProtocol, TwoRequestsInOneWriteAnswerOnlyTheFirst) {
   Client client(program.Port());
   client.Send(ReadCardRequest() + ReadCardRequest());
   EXPECT_EQ(client.Read(), Answer(kReadCardOk));
@@ -109,7 +109,7 @@ TEST_F(DoorlockProtocolTest, TwoRequestsInOneWriteAnswerOnlyTheFirst) {
   EXPECT_EQ(program.EncoderSimValue("Counters", "Beeps"), "1");
 }
 
-TEST_F(DoorlockProtocolTest, KeepOpenFlagIsSharedByAllConnections) {
+TEST_F(DoorlockProtocol, KeepOpenFlagIsSharedByAllConnections) {
   Client first(program.Port());
   Client second(program.Port());
 
@@ -136,7 +136,7 @@ TEST_F(DoorlockProtocolTest, KeepOpenFlagIsSharedByAllConnections) {
 // clears it. Here that next request already waits while the read request is served; each round
 // tells from the log which of the two was served first. The rounds repeat the case because the
 // fault it guards against shows only in some of them.
-TEST(DoorlockKeepOpenTest, DecisionFollowsTheOrderOfTheRequests) {
+TEST(DoorlockKeepOpen, DecisionFollowsTheOrderOfTheRequests) {
   ProgramFixture program;
   program.WriteOptionIni();
   program.WriteEncoderSim("[Timing]\nDelayMs=50\n");
@@ -188,7 +188,7 @@ TEST(DoorlockKeepOpenTest, DecisionFollowsTheOrderOfTheRequests) {
          "cleared it, and yet its connection was closed afterwards";
 }
 
-TEST(DoorlockIssueTest, AnswerCarriesChineseTextAsUtf8AndCardTakesTheDelays) {
+TEST(DoorlockIssue, AnswerCarriesChineseTextAsUtf8AndCardTakesTheDelays) {
   ProgramFixture program;
   program.WriteOptionIni("DelayMinutes=10\nDelayMinutes2=30\n");
   ASSERT_TRUE(program.Start());

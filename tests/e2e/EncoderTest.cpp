@@ -11,7 +11,7 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-TEST(EncoderTest, ReadsTheCardOnTheEncoderWhileThePortIsOpen) {
+TEST(Encoder, ReadsTheCardOnTheEncoderWhileThePortIsOpen) {
   ProgramFixture program;
   program.WriteOptionIni();
   program.WriteEncoderSim("[Card]\nPresent=1\nNumber=1A2B3C4D\n");
@@ -48,7 +48,7 @@ TEST(EncoderTest, ReadsTheCardOnTheEncoderWhileThePortIsOpen) {
   EXPECT_THAT(lines, Contains("读卡失败无卡"));
 }
 
-TEST(EncoderTest, MissingLibraryEndsTheProgramNamingTheFile) {
+TEST(Encoder, MissingLibraryEndsTheProgramNamingTheFile) {
   ProgramFixture program;
   program.RemoveFile("libNewICdll.so");
   program.WriteOptionIni();

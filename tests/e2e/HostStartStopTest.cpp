@@ -76,9 +76,9 @@ class NotifySocket {
   int fd_ = -1;
 };
 
-class StopSignalTest : public ::testing::TestWithParam<int> {};
+class StopSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(StopSignalTest, ServesAfterStartLineAndStopsInOrder) {
+TEST_P(StopSignal, ServesAfterStartLineAndStopsInOrder) {
   ProgramFixture program;
   program.WriteOptionIni();
   ASSERT_TRUE(program.Start());
@@ -96,14 +96,14 @@ TEST_P(StopSignalTest, ServesAfterStartLineAndStopsInOrder) {
   EXPECT_FALSE(Accepts(program.Port()));
 }
 
-INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignalTest, ::testing::Values(SIGINT, SIGTERM),
+INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignal, ::testing::Values(SIGINT, SIGTERM),
                          [](const auto& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
 // Where the listening port comes from. The cases on the default port run one after another
 // in this one test, so they never compete for it.
-TEST(HostStartStopTest, ListensOnThePortTheSettingsGive) {
+TEST(HostStartStop, ListensOnThePortTheSettingsGive) {
   struct Case {
     const char* name;
     bool defaultPort;
@@ -139,7 +139,7 @@ TEST(HostStartStopTest, ListensOnThePortTheSettingsGive) {
   }
 }
 
-TEST(HostStartStopTest, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
+TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
   ProgramFixture program;
   const int holder = ListenOn(program.Port());
   ASSERT_GE(holder, 0);
@@ -156,7 +156,7 @@ TEST(HostStartStopTest, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
   EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
 }
 
-TEST(HostStartStopTest, TellsTheServiceManagerWhenItListensAndWhenItStops) {
+TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
   NotifySocket manager;
   ProgramFixture program;
   program.WriteOptionIni();
@@ -169,7 +169,7 @@ TEST(HostStartStopTest, TellsTheServiceManagerWhenItListensAndWhenItStops) {
   EXPECT_EQ(manager.Next(), "STOPPING=1");
 }
 
-TEST(HostStartStopTest, BusyPortIsReportedAsTheServiceStatusNotAsReady) {
+TEST(HostStartStop, BusyPortIsReportedAsTheServiceStatusNotAsReady) {
   NotifySocket manager;
   ProgramFixture program;
   const int holder = ListenOn(program.Port());

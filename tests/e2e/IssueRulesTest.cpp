@@ -20,7 +20,7 @@ std::string StartField(const std::string& storedTime) {
          storedTime.substr(11, 2) + storedTime.substr(14, 2);
 }
 
-TEST(IssueRulesTest, CopyCardCarriesTheStartOfTheNewCard) {
+TEST(IssueRules, CopyCardCarriesTheStartOfTheNewCard) {
   ProgramFixture program;
   program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
   ASSERT_TRUE(program.Start());
@@ -58,7 +58,7 @@ TEST(IssueRulesTest, CopyCardCarriesTheStartOfTheNewCard) {
                           ElementsAre("REG-1", "439041101", "000101", "1", "1", "1")));
 }
 
-TEST(IssueRulesTest, WithoutClientDbTheErrorIsLoggedAndCardsAreStillIssued) {
+TEST(IssueRules, WithoutClientDbTheErrorIsLoggedAndCardsAreStillIssued) {
   ProgramFixture program;
   program.RemoveFile("Client.db");
   program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");

@@ -52,7 +52,7 @@ std::string Trim(const std::string& text) {
 // Runtime files that a run leaves in an installation; a fresh copy starts without them.
 bool IsRunState(const fs::path& file) {
   const std::string name = file.filename().string();
-  return name == "Option.ini" || name == "EncoderSim.ini" || EndsWith(name, ".LOG");
+  return name == "Option.ini" || EndsWith(name, "Sim.ini") || EndsWith(name, ".LOG");
 }
 
 }  // namespace
@@ -77,10 +77,17 @@ void ProgramFixture::RemoveFile(const std::string& name) {
   fs::remove(Dir() / name);
 }
 
+void ProgramFixture::UseKind(const std::string& name, const std::string& portSetting,
+                             const std::string& startLine) {
+  arguments_ = {"--kind", name};
+  portSetting_ = portSetting;
+  startLine_ = startLine;
+}
+
 void ProgramFixture::WriteOptionIni(const std::string& doorlockOptionLines,
                                     const std::string& sysOptionLines) {
-  WriteRawOptionIni("[SysOption]\nDoorlockPortNo=" + std::to_string(port_) + "\n" + sysOptionLines +
-                    "[DoorlockOption]\n" + doorlockOptionLines);
+  WriteRawOptionIni("[SysOption]\n" + portSetting_ + "=" + std::to_string(port_) + "\n" +
+                    sysOptionLines + "[DoorlockOption]\n" + doorlockOptionLines);
 }
 
 void ProgramFixture::WriteRawOptionIni(const std::string& text) {
@@ -88,7 +95,11 @@ void ProgramFixture::WriteRawOptionIni(const std::string& text) {
 }
 
 void ProgramFixture::WriteEncoderSim(const std::string& text) {
-  testsupport::WriteFile(Dir() / "EncoderSim.ini", text);
+  WriteFile("EncoderSim.ini", text);
+}
+
+void ProgramFixture::WriteFile(const std::string& name, const std::string& text) {
+  testsupport::WriteFile(Dir() / name, text);
 }
 
 void ProgramFixture::SetEnvironment(const std::string& name, const std::string& value) {
@@ -113,14 +124,17 @@ void ProgramFixture::Launch() {
   envp.push_back(nullptr);
 
   std::string program = (Dir() / "VarnokMFDoorlock").string();
-  char* argv[] = {program.data(), nullptr};
+  std::vector<char*> argv = {program.data()};
+  for (auto& argument : arguments_) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  const int result = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
+  const int result =
+      posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
   close(err[1]);
@@ -179,7 +193,7 @@ bool ProgramFixture::WaitForStderr(const std::string& text) {
 
 ::testing::AssertionResult ProgramFixture::Start() {
   Launch();
-  if (!WaitForStdout(kStartLine))
+  if (!WaitForStdout(startLine_))
     return ::testing::AssertionFailure() << "no start line\n" << Output();
   // The start line comes just before the listener opens: wait for the port.
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -256,7 +270,12 @@ std::string ProgramFixture::EncoderSimText() const {
 
 std::string ProgramFixture::EncoderSimValue(const std::string& section,
                                             const std::string& key) const {
-  std::istringstream in(EncoderSimText());
+  return FileValue("EncoderSim.ini", section, key);
+}
+
+std::string ProgramFixture::FileValue(const std::string& name, const std::string& section,
+                                      const std::string& key) const {
+  std::istringstream in(testsupport::ReadFile(Dir() / name));
   std::string line;
   std::string current;
   while (std::getline(in, line)) {
@@ -285,6 +304,40 @@ std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& 
     ADD_FAILURE() << e.what();
   }
   return rows;
+}
+
+void ProgramFixture::ExpectServed(const std::string& request, const Reply& reply,
+                                  const std::vector<std::string>& log) {
+  SCOPED_TRACE(request);
+  const std::size_t logged = LogLines().size();
+  const Exchange exchange = Serve(port_, request);
+  EXPECT_EQ(exchange.reply, reply);
+  EXPECT_TRUE(exchange.closedAfter);
+  std::vector<std::string> expected = ReceivedLines(request);
+  expected.insert(expected.end(), log.begin(), log.end());
+  const std::vector<std::string> lines = LogLines();
+  EXPECT_EQ(
+      std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(logged), lines.end()),
+      expected);
+}
+
+Exchange Serve(int port, const std::string& document) {
+  Client client(port);
+  client.Send(Frame(document));
+  Exchange exchange;
+  exchange.reply = client.Read();
+  exchange.closedAfter =
+      exchange.reply.end == Reply::End::kClosed || client.Read().end == Reply::End::kClosed;
+  return exchange;
+}
+
+std::vector<std::string> ReceivedLines(const std::string& request) {
+  std::vector<std::string> lines = {"收到消息: "};
+  std::size_t start = 0;
+  for (std::size_t end; (end = request.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(request.substr(start, end - start));
+  lines.push_back(request.substr(start));
+  return lines;
 }
 
 std::string ReadCardRequest() {

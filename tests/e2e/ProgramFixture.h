@@ -35,13 +35,29 @@ class ProgramFixture {
   ProgramFixture& operator=(const ProgramFixture&) = delete;
 
   const std::filesystem::path& Dir() const { return dir_.path(); }
-  // The port that WriteOptionIni puts into DoorlockPortNo and Start waits on.
+  // The port that WriteOptionIni puts into the kind's port setting and Start waits on.
   int Port() const { return port_; }
   void SetPort(int port) { port_ = port; }
 
+  // Command-line arguments of the next Launch or Start, and the start line Start waits for
+  // (the door-lock kind's when not set).
+  void SetArguments(std::vector<std::string> arguments) { arguments_ = std::move(arguments); }
+  void SetStartLine(std::string line) { startLine_ = std::move(line); }
+  // Runs the program in another interface kind: "--kind name", its port setting in
+  // WriteOptionIni, its start line in Start.
+  void UseKind(const std::string& name, const std::string& portSetting,
+               const std::string& startLine);
+
   // Removes one file of the installation.
   void RemoveFile(const std::string& name);
-  // Writes Option.ini with DoorlockPortNo = Port() and the given further key lines.
+  // Writes a file of the installation (a simulator's state file, say).
+  void WriteFile(const std::string& name, const std::string& text);
+  // A value of an INI file of the installation (section and key without regard to case,
+  // trimmed); empty when absent.
+  std::string FileValue(const std::string& name, const std::string& section,
+                        const std::string& key) const;
+  // Writes Option.ini with the kind's port setting (DoorlockPortNo unless UseKind changed it)
+  // = Port() and the given further key lines.
   void WriteOptionIni(const std::string& doorlockOptionLines = "",
                       const std::string& sysOptionLines = "");
   // Writes Option.ini as given.
@@ -80,6 +96,11 @@ class ProgramFixture {
   std::string EncoderSimValue(const std::string& section, const std::string& key) const;
   // The rows of a query on Client.db, every column as text ("NULL" for no value).
   std::vector<std::vector<std::string>> DbRows(const std::string& sql) const;
+  // Serves one request on a new connection and checks the answer, that the server closed
+  // the connection after it, and the log lines the request left after its received-message
+  // lines.
+  void ExpectServed(const std::string& request, const testsupport::Reply& reply,
+                    const std::vector<std::string>& log);
   // What the program printed, for failure messages.
   std::string Output();
 
@@ -89,6 +110,9 @@ class ProgramFixture {
 
   testsupport::TempDir dir_;
   int port_;
+  std::vector<std::string> arguments_;
+  std::string portSetting_ = "DoorlockPortNo";
+  std::string startLine_ = kStartLine;
   std::vector<std::string> environment_;
   pid_t pid_ = -1;
   int status_ = 0;
@@ -108,6 +132,17 @@ using testsupport::Closed;
 using testsupport::Frame;
 using testsupport::Reply;
 using Client = testsupport::LoopbackClient;
+
+// One request on a new connection: what came back, then whether the server closed the
+// connection right after it (false when it stayed open).
+struct Exchange {
+  Reply reply;
+  bool closedAfter = false;
+};
+Exchange Serve(int port, const std::string& document);
+
+// The log lines of a received request: "收到消息: ", then the request's own lines.
+std::vector<std::string> ReceivedLines(const std::string& request);
 
 // Request documents, each with its terminating 0 byte.
 std::string ReadCardRequest();

@@ -66,7 +66,10 @@ drwxr-xr-x root/root .$dir/
 -rw-r--r-- root/root .$dir/Install.ini
 -rwxr-xr-x root/root .$dir/VarnokMFDoorlock
 -rwxr-xr-x root/root .$dir/doorlock-client
+-rw-r--r-- root/root .$dir/libHandTag.so
+-rw-r--r-- root/root .$dir/libMemberCard.so
 -rw-r--r-- root/root .$dir/libNewICdll.so
+-rw-r--r-- root/root .$dir/libPoliceGuest.so
 drwxr-xr-x root/root .$dir/share/
 -rw-r--r-- root/root .$dir/share/Client.db
 -rw-r--r-- root/root .$dir/share/postgresql.sql

@@ -48,4 +48,21 @@ int FreePort() {
   return ntohs(addr.sin_port);
 }
 
+std::optional<std::string> IniValue(const std::string& text, const std::string& section,
+                                    const std::string& key) {
+  std::string current;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (line.starts_with("["))
+      current = line.substr(1, line.find(']') - 1);
+    else if (current == section && line.starts_with(key + "="))
+      return line.substr(key.size() + 1);
+  }
+  return std::nullopt;
+}
+
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace testsupport {
@@ -28,5 +29,9 @@ std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& bytes);
 // A TCP port on the loopback address that was free a moment ago.
 int FreePort();
+// The value of a key in a section of an INI text, exactly as it is written after "key="
+// (comment included); nullopt when absent.
+std::optional<std::string> IniValue(const std::string& text, const std::string& section,
+                                    const std::string& key);
 
 }  // namespace testsupport

@@ -20,6 +20,8 @@
 #include "host/AboutFormUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
+#include "kinds/HandTestFormUnit.h"
+#include "kinds/MemberTestFormUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "settings/SysOptionUnit.h"
 
@@ -94,6 +96,12 @@ int main(int argc, char* argv[]) {
 
     TDoorlockTestForm test([] { return EncodeDateTime({2024, 5, 1, 14, 30, 0}); });
     ok = Save(test, folder, "DoorlockTestForm") && ok;
+
+    THandTestForm handTest([] { return EncodeDateTime({2024, 5, 1, 14, 30, 0}); });
+    ok = Save(handTest, folder, "HandTestForm") && ok;
+
+    TMemberTestForm memberTest;
+    ok = Save(memberTest, folder, "MemberTestForm") && ok;
 
     TAboutForm about;
     ok = Save(about, folder, "AboutForm") && ok;

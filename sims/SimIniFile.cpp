@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace encodersim {
+namespace sims {
 
 namespace {
 
@@ -169,4 +169,4 @@ std::string TSimIniFile::Text() const {
   return text;
 }
 
-}  // namespace encodersim
+}  // namespace sims

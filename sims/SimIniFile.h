@@ -1,4 +1,4 @@
-// A small INI text reader and writer of the simulated encoder's own, so that the simulator
+// A small INI text reader and writer of the simulators' own, so that a simulator
 // needs nothing of the program it stands beside. It keeps every line it read, so writing a
 // value back leaves comments, unknown keys and the order of the file as they were.
 #pragma once
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace encodersim {
+namespace sims {
 
 class TSimIniFile {
  public:
@@ -36,4 +36,4 @@ class TSimIniFile {
   std::string LineEnd_ = "\n";
 };
 
-}  // namespace encodersim
+}  // namespace sims

@@ -1,0 +1,3 @@
+#include "kinds/BasePoliceUnit.h"
+
+TBasePolice* PoliceDriver = nullptr;

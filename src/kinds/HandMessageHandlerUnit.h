@@ -1,0 +1,37 @@
+// The hand-tag interface's requests: write (issue) a tag, read one, cancel one.
+#pragma once
+
+#include <string>
+
+#include "protocol/HandlerContract.h"
+
+namespace hand {
+
+// The hand-tag answer.
+class TResponse {
+ public:
+  std::string RequestID;
+  std::string ResultCode;
+  std::string ResultMessage;
+  std::string HandNo;
+
+  // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
+  // </ResultMessage><HandNo>..</HandNo></DoorResponse>", the values with "&", "<", ">"
+  // escaped, nothing around it.
+  std::string ToXml() const;
+};
+
+}  // namespace hand
+
+class THandMessageHandler : public TMessageHandler {
+ public:
+  void HandleRequest(TConnection& connection, const std::string& request) override;
+
+ private:
+  // Writes a new tag; false without a driver. HandNo is emptied first.
+  bool DoIssueHand(std::string& HandNo);
+  // Reads the tag on the encoder; false without a driver. HandNo is emptied first.
+  bool DoReadHand(std::string& HandNo);
+  // Cancels the tag on the encoder; false without a driver. HandNo is emptied first.
+  bool DoEraseHand(std::string& HandNo);
+};

@@ -1,0 +1,45 @@
+#include "kinds/LibraryHandUnit.h"
+
+#include "driver/DriverBuffer.h"
+
+namespace {
+
+// One tag operation: a fresh buffer, the call, the number it left.
+bool TagOperation(int32_t(DRIVER_CALL* function)(char*), std::string& HandNo) {
+  TDriverBuffer handNo{};
+  const bool ok = function(handNo.data()) == 0;
+  HandNo = BufferText(handNo);
+  return ok;
+}
+
+}  // namespace
+
+TLibraryHand::TLibraryHand(const THandFunctions& Library) : Library_(Library) {}
+
+void TLibraryHand::ShowOptions() {
+  if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
+}
+
+bool TLibraryHand::OpenPort() {
+  return Library_.OpenPort() == 0;
+}
+
+void TLibraryHand::Beep() {
+  Library_.Beep();
+}
+
+bool TLibraryHand::ClosePort() {
+  return Library_.ClosePort() == 0;
+}
+
+bool TLibraryHand::IssueHand(std::string& HandNo) {
+  return TagOperation(Library_.IssueHand, HandNo);
+}
+
+bool TLibraryHand::ReadHand(std::string& HandNo) {
+  return TagOperation(Library_.ReadHand, HandNo);
+}
+
+bool TLibraryHand::EraseHand(std::string& HandNo) {
+  return TagOperation(Library_.EraseHand, HandNo);
+}

@@ -1,0 +1,49 @@
+// The member-card interface's requests: write a member card, read one, print on one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "protocol/HandlerContract.h"
+
+class TRequestDocument;
+
+namespace member {
+
+// The member-card answer.
+class TResponse {
+ public:
+  std::string RequestID;
+  std::string ResultCode;
+  std::string ResultMessage;
+  std::string CardNo;
+  std::string Password;
+  std::string ExpireDate;
+  std::string GuestName;
+  std::string Score;
+
+  // "<DoorResponse>" with RequestID, ResultCode, ResultMessage, CardNo, ExpireDate,
+  // GuestName, Score and Password in this order, then "</DoorResponse>"; the values with "&",
+  // "<", ">" escaped, nothing around it.
+  std::string ToXml() const;
+};
+
+}  // namespace member
+
+class TMemberMessageHandler : public TMessageHandler {
+ public:
+  void HandleRequest(TConnection& connection, const std::string& request) override;
+
+ private:
+  // Writes the card of positions 1 to 5 of the request; false without a driver. Raises when
+  // a position up to 4 is missing.
+  bool DoWriteMemberCard(const TRequestDocument& request);
+  // Reads the card on the device into the five outputs (emptied first); false without a
+  // driver.
+  bool DoReadMemberCard(bool ReadFlag, std::string& CardNo, std::string& Password,
+                        std::string& ExpireDate, std::string& GuestName, std::string& Score,
+                        int32_t Channel);
+  // Prints position 2 of the request on the card of position 1; false without a driver.
+  // Raises when a position is missing.
+  bool DoPrintMemberCard(const TRequestDocument& request);
+};

@@ -1,0 +1,9 @@
+// What the police Test action shows: the current guest's document.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The guest document of the police driver's current guest; empty when there is no driver or
+// no guest. Raises EConvertError when the guest's GenderID is no whole number.
+std::optional<std::string> CurrentGuestText();
