@@ -21,23 +21,21 @@ using TArgs = std::vector<std::string>;
 constexpr const char* kReadOkFields =
     "RequestID:\nResultCode: 200\nResultMessage: 读卡成功\nCardNo: 439041101\n";
 
-class DoorlockClientTest : public ::testing::Test {
+class DoorlockClient : public ::testing::Test {
  protected:
   void SetUp() override {
     program.WriteOptionIni("SaveDoorlockRecord=1\n");
     ASSERT_TRUE(program.Start());
   }
 
-  // Runs the client installed beside the program against it.
-  TCommandResult Client(TArgs args, const std::string& input = {}) {
-    args.push_back("--port=" + std::to_string(program.Port()));
-    return testsupport::RunCommand((program.Dir() / "doorlock-client").string(), args, input);
+  TCommandResult Client(const TArgs& args, const std::string& input = {}) {
+    return program.RunClient(args, input);
   }
 
   ProgramFixture program;
 };
 
-TEST_F(DoorlockClientTest, IssueCarriesEveryFieldToTheServer) {
+TEST_F(DoorlockClient, IssueCarriesEveryFieldToTheServer) {
   const TCommandResult run =
       Client({"issue", "--room", "00-01-01", "--in", "2026-12-17 14:00", "--out",
               "2026-12-19 12:00", "--guest", "张三", "--register-id", "R1", "--copy"});
@@ -52,7 +50,7 @@ TEST_F(DoorlockClientTest, IssueCarriesEveryFieldToTheServer) {
   EXPECT_EQ(CardField(data, 'D'), "D2612171400");
 }
 
-TEST_F(DoorlockClientTest, PrintsTheAnswerAndExitsByItsResult) {
+TEST_F(DoorlockClient, PrintsTheAnswerAndExitsByItsResult) {
   const struct {
     const char* name;
     TArgs args;
@@ -87,7 +85,7 @@ TEST_F(DoorlockClientTest, PrintsTheAnswerAndExitsByItsResult) {
   }
 }
 
-TEST_F(DoorlockClientTest, SendsADocumentAsItStands) {
+TEST_F(DoorlockClient, SendsADocumentAsItStands) {
   testsupport::WriteFile(program.Dir() / "read.xml", "<Anything TYPE=\" ReadCard\t\"/>\n");
   const TCommandResult fromFile = Client({"send", (program.Dir() / "read.xml").string()});
   EXPECT_EQ(fromFile.status, 0) << fromFile.err;
@@ -102,7 +100,7 @@ TEST_F(DoorlockClientTest, SendsADocumentAsItStands) {
   EXPECT_THAT(missing.err, HasSubstr("can't read"));
 }
 
-TEST_F(DoorlockClientTest, NoAnswerIsStatusThree) {
+TEST_F(DoorlockClient, NoAnswerIsStatusThree) {
   // An unknown type is logged and answered with nothing; the server closes the connection.
   const TCommandResult unknown = Client({"send", "-"}, "<R type=\"issuecard\"/>");
   EXPECT_EQ(unknown.status, 3);
@@ -116,7 +114,7 @@ TEST_F(DoorlockClientTest, NoAnswerIsStatusThree) {
   EXPECT_THAT(late.err, HasSubstr("no answer in time"));
 }
 
-TEST_F(DoorlockClientTest, KeepOpenOptionsSetAndClearTheServersFlag) {
+TEST_F(DoorlockClient, KeepOpenOptionsSetAndClearTheServersFlag) {
   const TArgs issue = {"issue", "--room",          "00-01-01", "--in", "2026-12-17 14:00",
                        "--out", "2026-12-19 12:00"};
   TArgs keep = issue;
@@ -138,7 +136,7 @@ TEST_F(DoorlockClientTest, KeepOpenOptionsSetAndClearTheServersFlag) {
   EXPECT_EQ(connection.Read(), Closed());
 }
 
-TEST_F(DoorlockClientTest, UsageErrorsAndHelp) {
+TEST_F(DoorlockClient, UsageErrorsAndHelp) {
   const TCommandResult bad =
       Client({"issue", "--room", "0001", "--in", "2026-12-17 14:00", "--out", "2026-12-19 12:00"});
   EXPECT_EQ(bad.status, 2);
@@ -150,7 +148,7 @@ TEST_F(DoorlockClientTest, UsageErrorsAndHelp) {
   EXPECT_THAT(help.out, HasSubstr("Exit status:"));
 }
 
-TEST(DoorlockClientNoServerTest, NoConnectionIsStatusFour) {
+TEST(DoorlockClientNoServer, NoConnectionIsStatusFour) {
   ProgramFixture installation;  // only for the installed client; nothing is started
   const TCommandResult run =
       testsupport::RunCommand((installation.Dir() / "doorlock-client").string(),

@@ -245,6 +245,12 @@ std::string ProgramFixture::Stderr() {
   return stderr_;
 }
 
+testsupport::TCommandResult ProgramFixture::RunClient(std::vector<std::string> arguments,
+                                                      const std::string& input) const {
+  arguments.push_back("--port=" + std::to_string(port_));
+  return testsupport::RunCommand((Dir() / "doorlock-client").string(), arguments, input);
+}
+
 std::string ProgramFixture::Output() {
   std::lock_guard lock(mutex_);
   return "--- stdout:\n" + stdout_ + "--- stderr:\n" + stderr_;

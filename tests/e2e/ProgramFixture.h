@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandRun.h"
 #include "LoopbackClient.h"
 #include "TestSupport.h"
 
@@ -101,6 +102,10 @@ class ProgramFixture {
   // lines.
   void ExpectServed(const std::string& request, const testsupport::Reply& reply,
                     const std::vector<std::string>& log);
+  // Runs the PMS test client installed beside the program with the arguments and
+  // "--port=Port()", `input` as its standard input.
+  testsupport::TCommandResult RunClient(std::vector<std::string> arguments,
+                                        const std::string& input = {}) const;
   // What the program printed, for failure messages.
   std::string Output();
 
