@@ -3,6 +3,7 @@
 #include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/ProgramVersion.h"
 #include "ui_AboutFormUnit.h"
 
 TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<Ui::TAboutForm>()) {
@@ -14,7 +15,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent), Ui_(std::make_unique<
     setWindowTitle("关于 " + title);
     Ui_->lblAppTitle->setText(title);
   }
-  Ui_->lblVersion->setText("版本 1.0.0.0");
+  Ui_->lblVersion->setText(QString::fromUtf8("版本 ") + ProgramVersion());
   Ui_->lblCopyright->setText("Copyright (C) VarnokMFDoorlock 项目");
   Ui_->lblCompany->setText("VarnokMFDoorlock 开发组");
 }

@@ -1,4 +1,5 @@
-// The program's command line: which interface kind the run serves.
+// The program's command line: which interface kind the run serves, or one task instead of a
+// run (help, version, the administrator password).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,10 @@ struct TCommandLine {
   int32_t Kind = 1;
   // Print the usage text and end.
   bool Help = false;
+  // Print the program's version and end.
+  bool Version = false;
+  // Ask for a new administrator password on standard input, save it and end.
+  bool SetPassword = false;
 };
 
 // An unknown option or value; the text says which.
@@ -22,7 +27,7 @@ class EUsageError : public std::runtime_error {
 };
 
 // Reads the arguments after the program name: "--kind NAME", "--kind=NAME" (a kind's name or
-// number) and "--help". Raises EUsageError for anything else.
+// number), "--help", "--version" and "--set-password". Raises EUsageError for anything else.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 // The short usage text, ending with a line break.
 std::string UsageText(const std::string& program);

@@ -16,6 +16,7 @@
 #include "host/KindRows.h"
 #include "host/KindWindowsUnit.h"
 #include "host/RequestDispatch.h"
+#include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
 #include "kinds/KindTestActionsUnit.h"
 #include "protocol/DeviceWorker.h"
@@ -65,13 +66,16 @@ void TMainForm::StartServer() {
   if (kind != nullptr) AppendInfo(kind->StartLine);
   try {
     TCPServer_->Activate(port);
+    NotifyServiceReady(kind ? kind->StartLine : "");
   } catch (const std::exception& e) {
+    NotifyServiceStatus(e.what());
     ShowErrorBox(this, e.what());
   }
 }
 
 void TMainForm::StopServer() {
   if (!TCPServer_) return;
+  NotifyServiceStopping();
   if (TCPServer_->Deactivate(5000))
     AppendInfo(kStopLine);
   else

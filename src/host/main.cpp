@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "admin/ConsoleSecret.h"
 #include "admin/MessageBoxUnit.h"
+#include "admin/SetPasswordCommand.h"
 #include "doorlock/DoorlockRecordManagerUnit.h"
 #include "driver/OptionFormUnit.h"
 #include "driver/OptionUnit.h"
@@ -17,6 +19,7 @@
 #include "host/CommandLine.h"
 #include "host/KindRows.h"
 #include "host/MainFormUnit.h"
+#include "host/ProgramVersion.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "settings/AppPaths.h"
@@ -89,10 +92,25 @@ int main(int argc, char* argv[]) {
     std::cout << UsageText(program);
     return 0;
   }
+  if (commandLine.Version) {
+    std::cout << "VarnokMFDoorlock " << ProgramVersion() << std::endl;
+    return 0;
+  }
   TKindRow& kind = *KindRow(commandLine.Kind);
 
   const std::string directory = ExecutableDirectory();
   const std::string settingsFile = JoinPath(directory, "Option.ini");
+
+  // The administrator password changed without windows; nothing else starts.
+  if (commandLine.SetPassword) {
+    TSysOption settings(settingsFile);
+    settings.Load();
+    SysOption = &settings;
+    const int status =
+        SetPasswordCommand(std::cin, std::cout, std::cerr, StandardInputIsTerminal());
+    SysOption = nullptr;
+    return status;
+  }
 
   // 1. Lock options, 2. system settings, 3. the day's log.
   auto option = std::make_unique<TOption>(settingsFile);

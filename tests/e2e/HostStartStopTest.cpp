@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "ProgramFixture.h"
 
@@ -46,6 +49,35 @@ bool PortFree(int port) {
   close(fd);
   return true;
 }
+
+// A service manager's notification socket: a datagram socket in a temporary directory.
+class NotifySocket {
+ public:
+  NotifySocket() : path_((dir_.path() / "notify").string()) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  }
+  ~NotifySocket() { close(fd_); }
+
+  const std::string& Path() const { return path_; }
+  // The next notification; none when nothing came within a generous time.
+  std::optional<std::string> Next() {
+    pollfd ready{fd_, POLLIN, 0};
+    if (poll(&ready, 1, 30000) != 1) return std::nullopt;
+    char buffer[4096];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
+    if (n < 0) return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(n));
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  std::string path_;
+  int fd_ = -1;
+};
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
@@ -162,6 +194,36 @@ TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
 
   EXPECT_EQ(program.Stop(), 0) << program.Output();
   EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
+}
+
+TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
+  NotifySocket manager;
+  ProgramFixture program;
+  program.WriteOptionIni();
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  program.Launch();
+
+  EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine)) << program.Output();
+  EXPECT_TRUE(Accepts(program.Port())) << "ready only once it listens";
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+  EXPECT_EQ(manager.Next(), "STOPPING=1");
+}
+
+TEST(HostStartStop, BusyPortIsReportedAsTheServiceStatusNotAsReady) {
+  NotifySocket manager;
+  ProgramFixture program;
+  const int holder = ListenOn(program.Port());
+  ASSERT_GE(holder, 0);
+  program.WriteOptionIni();
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  program.Launch();
+
+  const auto status = manager.Next();
+  ASSERT_TRUE(status) << program.Output();
+  EXPECT_TRUE(status->starts_with("STATUS=")) << *status;
+  EXPECT_THAT(*status, HasSubstr(std::strerror(EADDRINUSE)));
+  close(holder);
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
 }
 
 }  // namespace

@@ -102,6 +102,10 @@ void ProgramFixture::WriteFile(const std::string& name, const std::string& text)
   testsupport::WriteFile(Dir() / name, text);
 }
 
+void ProgramFixture::SetEnvironment(const std::string& name, const std::string& value) {
+  environment_.push_back(name + "=" + value);
+}
+
 void ProgramFixture::Launch() {
   int out[2];
   int err[2];
@@ -114,6 +118,7 @@ void ProgramFixture::Launch() {
     if (text.starts_with("DISPLAY=") || text.starts_with("WAYLAND_DISPLAY=")) continue;
     environment.push_back(text);
   }
+  environment.insert(environment.end(), environment_.begin(), environment_.end());
   std::vector<char*> envp;
   for (auto& text : environment) envp.push_back(text.data());
   envp.push_back(nullptr);
@@ -250,6 +255,12 @@ std::string ProgramFixture::Stdout() {
 std::string ProgramFixture::Stderr() {
   std::lock_guard lock(mutex_);
   return stderr_;
+}
+
+testsupport::TCommandResult ProgramFixture::RunClient(std::vector<std::string> arguments,
+                                                      const std::string& input) const {
+  arguments.push_back("--port=" + std::to_string(port_));
+  return testsupport::RunCommand((Dir() / "doorlock-client").string(), arguments, input);
 }
 
 std::string ProgramFixture::Output() {

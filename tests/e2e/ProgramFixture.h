@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "CommandRun.h"
 #include "LoopbackClient.h"
 #include "TestSupport.h"
 
@@ -65,6 +66,10 @@ class ProgramFixture {
   // Writes the simulated encoder's state file.
   void WriteEncoderSim(const std::string& text);
 
+  // Sets an environment variable for the next Launch or Start (the rest is the test's own
+  // environment without a display).
+  void SetEnvironment(const std::string& name, const std::string& value);
+
   // Starts the program without waiting for anything.
   void Launch();
   // Starts the program and waits until the start line is out and Port() accepts connections.
@@ -100,6 +105,10 @@ class ProgramFixture {
   // lines.
   void ExpectServed(const std::string& request, const testsupport::Reply& reply,
                     const std::vector<std::string>& log);
+  // Runs the PMS test client installed beside the program with the arguments and
+  // "--port=Port()", `input` as its standard input.
+  testsupport::TCommandResult RunClient(std::vector<std::string> arguments,
+                                        const std::string& input = {}) const;
   // What the program printed, for failure messages.
   std::string Output();
 
@@ -112,6 +121,7 @@ class ProgramFixture {
   std::vector<std::string> arguments_;
   std::string portSetting_ = "DoorlockPortNo";
   std::string startLine_ = kStartLine;
+  std::vector<std::string> environment_;
   pid_t pid_ = -1;
   int status_ = 0;
   bool exited_ = false;

@@ -1,0 +1,5 @@
+#include "host/ProgramVersion.h"
+
+const char* ProgramVersion() {
+  return DOORLOCK_VERSION;
+}

@@ -1,0 +1,37 @@
+#include "host/ServiceNotify.h"
+
+#ifdef DOORLOCK_HAVE_SYSTEMD
+#include <systemd/sd-daemon.h>
+#endif
+
+namespace {
+
+// One notification of newline-separated assignments; failures change nothing for the program.
+void Notify(const std::string& assignments) {
+#ifdef DOORLOCK_HAVE_SYSTEMD
+  sd_notify(0, assignments.c_str());
+#else
+  (void)assignments;
+#endif
+}
+
+// A status text on one line, as the notification protocol wants it.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+void NotifyServiceReady(const std::string& status) {
+  Notify("READY=1\nSTATUS=" + OneLine(status));
+}
+
+void NotifyServiceStopping() {
+  Notify("STOPPING=1");
+}
+
+void NotifyServiceStatus(const std::string& status) {
+  Notify("STATUS=" + OneLine(status));
+}

@@ -1,0 +1,12 @@
+// Tells a service manager how the program stands (systemd's notification socket). Without a
+// service manager watching (no NOTIFY_SOCKET), or on a platform without one, nothing happens.
+#pragma once
+
+#include <string>
+
+// The program serves: the listener is active. `status` is shown as the service's status.
+void NotifyServiceReady(const std::string& status);
+// The program is stopping in order.
+void NotifyServiceStopping();
+// A status text alone, such as why the listener could not start.
+void NotifyServiceStatus(const std::string& status);

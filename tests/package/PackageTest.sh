@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# The Debian package: what it holds, what its maintainer scripts do in a throwaway root
+# (install, upgrade, remove, purge), and its service unit checked by systemd-analyze.
+#
+#   PackageTest.sh build BUILD_DIR PACKAGE_DIR   makes the package of the build into PACKAGE_DIR
+#   PackageTest.sh contents|lifecycle|unit PACKAGE_DIR
+#
+# A case that can't run on this machine ends with status 77 (skipped) and says why.
+set -euo pipefail
+
+readonly name=varnokmfdoorlock
+readonly user=varnokmfdoorlock
+readonly dir=/opt/varnokmfdoorlock
+readonly unit=lib/systemd/system/$name.service
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+skip() {
+  echo "SKIPPED: $*"
+  exit 77
+}
+# expect_eq WHAT EXPECTED ACTUAL
+expect_eq() {
+  if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
+}
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)" >&2
+    exit 1
+  fi
+  echo "passed"
+}
+
+deb_of() {
+  local debs=("$1"/"$name"_*.deb)
+  [ -f "${debs[0]}" ] || { echo "no package in $1" >&2; exit 1; }
+  echo "${debs[0]}"
+}
+
+case_build() {
+  local build=$1 out=$2
+  rm -rf "$out"
+  mkdir -p "$out"
+  (cd "$build" && cpack -G DEB -B "$out" >"$out/cpack.log") || { cat "$out/cpack.log"; exit 1; }
+  deb_of "$out"
+}
+
+case_contents() {
+  local deb
+  deb=$(deb_of "$1")
+
+  # Every entry with its mode and owner: the program's files, nothing a run writes (no
+  # Option.ini, no Client.db in the folder itself, no log, no simulator state).
+  local listing expected
+  listing=$(dpkg-deb -c "$deb" | awk '{ $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort)
+  expected=$(sort <<EOT
+drwxr-xr-x root/root ./lib/
+drwxr-xr-x root/root ./lib/systemd/
+drwxr-xr-x root/root ./lib/systemd/system/
+-rw-r--r-- root/root ./$unit
+drwxr-xr-x root/root ./opt/
+drwxr-xr-x root/root .$dir/
+-rw-r--r-- root/root .$dir/Install.ini
+-rwxr-xr-x root/root .$dir/VarnokMFDoorlock
+-rwxr-xr-x root/root .$dir/doorlock-client
+-rw-r--r-- root/root .$dir/libHandTag.so
+-rw-r--r-- root/root .$dir/libMemberCard.so
+-rw-r--r-- root/root .$dir/libNewICdll.so
+-rw-r--r-- root/root .$dir/libPoliceGuest.so
+drwxr-xr-x root/root .$dir/share/
+-rw-r--r-- root/root .$dir/share/Client.db
+-rw-r--r-- root/root .$dir/share/postgresql.sql
+-rw-r--r-- root/root .$dir/share/sqlite.sql
+drwxr-xr-x root/root ./usr/
+drwxr-xr-x root/root ./usr/bin/
+lrwxrwxrwx root/root ./usr/bin/doorlock-client -> $dir/doorlock-client
+EOT
+)
+  expected=$(tr -s ' ' <<<"$expected" | sort)
+  expect_eq "package contents" "$expected" "$listing"
+
+  expect_eq "package name" "$name" "$(dpkg-deb -f "$deb" Package)"
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for needed in passwd libqt6svg6 libsystemd0 libqt6widgets6 libsqlite3-0 libpq5 libsodium23; do
+    [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "Depends lacks $needed: $depends"
+  done
+
+  local control
+  control=$(mktemp -d)
+  trap 'rm -rf "$control"' RETURN
+  dpkg-deb -e "$deb" "$control/DEBIAN"
+  for script in postinst prerm postrm; do
+    [ -x "$control/DEBIAN/$script" ] || fail "no executable $script"
+    sh -n "$control/DEBIAN/$script" || fail "$script does not parse"
+  done
+  [ ! -e "$control/DEBIAN/conffiles" ] || fail "no package file is a conffile: $(cat "$control/DEBIAN/conffiles")"
+
+  # The record store copied into place on installation: both tables, no rows.
+  dpkg-deb -x "$deb" "$control/root"
+  expect_eq "rows of the empty record store" "0|0" \
+    "$(sqlite3 "$control/root$dir/share/Client.db" \
+      'SELECT (SELECT count(*) FROM T_Room), (SELECT count(*) FROM T_IssueCardRecord)')"
+  finish
+}
+
+case_lifecycle() {
+  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
+  command -v useradd >/dev/null || skip "useradd is missing"
+  local deb work root
+  deb=$(deb_of "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  root=$work/root
+  chmod 755 "$work"  # the service's user looks into the root too
+
+  # A root holding only a dpkg database and the account files.
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log" "$root/etc"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  echo 'root:x:0:0:root:/root:/bin/bash' >"$root/etc/passwd"
+  echo 'root:x:0:' >"$root/etc/group"
+  echo 'root:*:19000:0:99999:7:::' >"$root/etc/shadow"
+  echo 'root:*::' >"$root/etc/gshadow"
+  local host_accounts
+  host_accounts=$(cat /etc/passwd /etc/group | md5sum)
+
+  # The same package once more with a higher version, for the upgrade.
+  dpkg-deb -R "$deb" "$work/tree"
+  sed -i 's/^Version: .*/&.1/' "$work/tree/DEBIAN/control"
+  dpkg-deb -b --root-owner-group "$work/tree" "$work/upgrade.deb" >/dev/null
+
+  # Maintainer scripts run on this machine with DPKG_ROOT set; the Qt and other libraries
+  # are not in the throwaway root's database.
+  dpkg_root() {
+    dpkg --root="$root" --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1 ||
+      { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }
+  }
+  local folder=$root$dir
+
+  # Installation: the system user, the folder's owners, the record store made.
+  dpkg_root -i "$deb"
+  local entry uid gid
+  entry=$(grep "^$user:" "$root/etc/passwd" || true)
+  IFS=: read -r _ _ uid gid _ home shell <<<"$entry"
+  [ -n "$entry" ] || fail "no user $user"
+  [ "${uid:-1000}" -lt 1000 ] || fail "$user is no system user: $entry"
+  expect_eq "home and shell of $user" "/nonexistent /usr/sbin/nologin" "$home $shell"
+  expect_eq "group of $user" "$user" "$(grep ":$gid:" "$root/etc/group" | cut -d: -f1)"
+  expect_eq "host accounts untouched" "$host_accounts" "$(cat /etc/passwd /etc/group | md5sum)"
+  expect_eq "installation folder" "1775 0:$gid" "$(stat -c '%a %u:%g' "$folder")"
+  expect_eq "record store" "640 $uid:$gid" "$(stat -c '%a %u:%g' "$folder/Client.db")"
+  expect_eq "record store tables" "T_IssueCardRecord T_Room" \
+    "$(sqlite3 "$folder/Client.db" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)")"
+
+  # As the service's user: the program's own files can be written beside it, the package's
+  # files can't be replaced or removed.
+  as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
+  as_user sh -c "echo '[SysOption]' >'$folder/Option.ini' && echo line >'$folder/20261217.LOG'" ||
+    fail "$user can't write its files"
+  as_user sqlite3 "$folder/Client.db" "INSERT INTO T_Room VALUES ('000101', '2026-12-17 14:00:00')" ||
+    fail "$user can't write the record store"
+  as_user sh -c "echo x >'$folder/new' && mv -f '$folder/new' '$folder/libNewICdll.so'" 2>/dev/null &&
+    fail "$user replaced the encoder library"
+  as_user rm -f "$folder/VarnokMFDoorlock" 2>/dev/null && fail "$user removed the program"
+  rm -f "$folder/new"
+  local settings
+  settings=$(md5sum <"$folder/Option.ini")
+
+  # Upgrade: the settings, the record store and the log stay as they were.
+  dpkg_root -i "$work/upgrade.deb"
+  expect_eq "settings after upgrade" "$settings" "$(md5sum <"$folder/Option.ini")"
+  expect_eq "record store after upgrade" "000101" "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
+  [ -e "$folder/20261217.LOG" ] || fail "log gone after upgrade"
+  expect_eq "one user after upgrade" 1 "$(grep -c "^$user:" "$root/etc/passwd")"
+  expect_eq "installation folder after upgrade" "1775 0:$gid" "$(stat -c '%a %u:%g' "$folder")"
+
+  # Removal: the program goes, the settings, the record store and the log stay.
+  dpkg_root -r "$name"
+  [ ! -e "$folder/VarnokMFDoorlock" ] || fail "program left after removal"
+  [ ! -e "$root/$unit" ] || fail "service unit left after removal"
+  expect_eq "settings after removal" "$settings" "$(md5sum <"$folder/Option.ini")"
+  expect_eq "record store after removal" "000101" "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
+  [ -e "$folder/20261217.LOG" ] || fail "log gone after removal"
+
+  # Installed again: the record store that is there is used, not replaced.
+  dpkg_root -i "$work/upgrade.deb"
+  expect_eq "record store kept by a new installation" "000101" \
+    "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
+
+  # Purge: everything in the folder goes with it; the user stays.
+  dpkg_root -P "$name"
+  [ ! -e "$folder" ] || fail "installation folder left after purge: $(ls -A "$folder")"
+  grep -q "^$user:" "$root/etc/passwd" || fail "user removed by purge"
+  finish
+}
+
+case_unit() {
+  command -v systemd-analyze >/dev/null || skip "systemd-analyze is missing (package systemd)"
+  local deb work
+  deb=$(deb_of "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  dpkg-deb -x "$deb" "$work/root"
+  # Verified where the program can be found: the unit's paths point into the unpacked
+  # package, everything else stays as shipped.
+  mkdir "$work/units"
+  sed "s#$dir#$work/root$dir#g" "$work/root/$unit" >"$work/units/$name.service"
+  local report
+  report=$(systemd-analyze verify "$work/units/$name.service" 2>&1) || fail "verify: $report"
+  [ -z "$report" ] || fail "verify reports: $report"
+
+  local settings
+  settings=$(grep -E '^(Type|User|Group|ExecStart|Restart|NoNewPrivileges|ProtectSystem|ReadWritePaths|PrivateTmp|ProtectHome|WantedBy)=' "$work/root/$unit")
+  expect_eq "unit settings" "Type=notify
+User=$user
+Group=$user
+ExecStart=$dir/VarnokMFDoorlock
+Restart=on-failure
+NoNewPrivileges=yes
+ProtectSystem=strict
+ReadWritePaths=$dir
+PrivateTmp=yes
+ProtectHome=yes
+WantedBy=multi-user.target" "$settings"
+  finish
+}
+
+command=$1
+shift
+"case_$command" "$@"
