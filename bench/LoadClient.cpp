@@ -31,12 +31,12 @@ constexpr int kAnswerPatienceMs = 120000;
 
 // The outcomes of the requests.
 struct TCounts {
-  std::atomic<long> Ok{0};          // an answer with result code 200
-  std::atomic<long> Failed{0};      // an answer with result code 500
-  std::atomic<long> Other{0};       // an answer of any other form
-  std::atomic<long> Closed{0};      // closed by the server without an answer
-  std::atomic<long> TimedOut{0};    // no answer within the patience
-  std::atomic<long> Refused{0};     // no connection (the server had stopped)
+  std::atomic<long> Ok{0};        // an answer with result code 200
+  std::atomic<long> Failed{0};    // an answer with result code 500
+  std::atomic<long> Other{0};     // an answer of any other form
+  std::atomic<long> Closed{0};    // closed by the server without an answer
+  std::atomic<long> TimedOut{0};  // no answer within the patience
+  std::atomic<long> Refused{0};   // no connection (the server had stopped)
   std::atomic<long> Done{0};
 };
 
@@ -52,7 +52,7 @@ std::string IssueRequest(int client, long n) {
 }
 
 std::string ReadRequest() {
-  return std::string("<DoorRequest type=\"ReadCard\"></DoorRequest>\0", 43);
+  return std::string("<DoorRequest type=\"ReadCard\"></DoorRequest>\0", 44);
 }
 
 enum class EOutcome { kAnswer, kClosed, kTimedOut, kRefused };
