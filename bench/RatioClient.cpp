@@ -13,8 +13,9 @@
 //                                               threads_after rss_before_kb rss_after_kb p50_us
 //                                               accepted"
 //   bench_ratio burst PORT CYCLES PARALLEL      CYCLES connect-request-close cycles from PARALLEL
-//                                               clients started at once: "slow max_ms", slow
-//                                               counting cycles of 900 ms or more
+//                                               clients started at once: "slow failed max_ms",
+//                                               slow counting cycles of 900 ms or more, failed
+//                                               those refused, reset or closed unanswered
 //   bench_ratio listening PORT START_NS         waits until PORT accepts; prints the seconds since
 //                                               START_NS (CLOCK_REALTIME)
 //   bench_ratio status PID                      "threads rss_kb" of a process
@@ -70,7 +71,9 @@ int Connect(int port) {
   addr.sin_port = htons(static_cast<uint16_t>(port));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    const int error = errno;
     close(fd);
+    errno = error;
     return -1;
   }
   const int one = 1;
@@ -197,6 +200,8 @@ long OpenDescriptors(int pid) {
 }
 
 int Idle(int port, int count, int pid, int requests) {
+  // The program's threads and memory once it has served a request, before the idle ones.
+  for (int i = 0; i < 5; ++i) FreshRead(port);
   const auto before = ProcessStatus(pid);
   const long descriptors = OpenDescriptors(pid);
   // Opened a few at a time, each few accepted by the program before the next, so that the
@@ -209,7 +214,12 @@ int Idle(int port, int count, int pid, int requests) {
   long accepted = 0;
   while (static_cast<int>(idle.size()) < count) {
     for (int i = 0; i < kStep && static_cast<int>(idle.size()) < count; ++i) {
-      const int fd = Connect(port);
+      int fd = Connect(port);
+      for (int retry = 0; fd < 0 && retry < 3; ++retry) {
+        std::fprintf(stderr, "bench_ratio: idle connection %zu: %s; trying again\n", idle.size(),
+                     std::strerror(errno));
+        fd = Connect(port);
+      }
       if (fd < 0) Fail("idle connection");
       idle.push_back(fd);
     }
@@ -230,7 +240,7 @@ int Idle(int port, int count, int pid, int requests) {
 }
 
 int Burst(int port, int cycles, int parallel) {
-  std::atomic<int> next{0}, slow{0};
+  std::atomic<int> next{0}, slow{0}, failed{0};
   std::atomic<long> maxUs{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
@@ -239,7 +249,10 @@ int Burst(int port, int cycles, int parallel) {
       while (!go) std::this_thread::yield();
       while (next++ < cycles) {
         const auto start = Clock::now();
-        if (!FreshRead(port)) Fail("unanswered read in the burst");
+        if (!FreshRead(port)) {
+          ++failed;
+          continue;
+        }
         const long us = static_cast<long>(Micros(Clock::now() - start));
         if (us >= 900000) ++slow;
         long seen = maxUs;
@@ -249,7 +262,7 @@ int Burst(int port, int cycles, int parallel) {
     });
   go = true;
   for (auto& t : threads) t.join();
-  std::printf("%d %.1f\n", slow.load(), maxUs / 1000.0);
+  std::printf("%d %d %.1f\n", slow.load(), failed.load(), maxUs / 1000.0);
   return 0;
 }
 

@@ -262,7 +262,9 @@ void TTCPServer::Activate(int port) {
   acceptor->open(endpoint.protocol());
   acceptor->set_option(tcp::acceptor::reuse_address(true));
   acceptor->bind(endpoint);
-  acceptor->listen(kBacklog);
+  // The system's largest backlog: a burst of connections then waits in the queue for its
+  // accept, not a second for the client's SYN retransmit after a full queue dropped it.
+  acceptor->listen(asio::socket_base::max_listen_connections);
   Port_ = acceptor->local_endpoint().port();
   Impl_->Backoff = std::make_unique<asio::steady_timer>(acceptor->get_executor());
   Impl_->Acceptor = std::move(acceptor);

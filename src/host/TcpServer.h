@@ -31,8 +31,6 @@ class TTCPServer {
  public:
   // Bytes a request may hold before its 0 byte.
   static constexpr size_t kMaxRequest = 16384;
-  // Backlog of pending connections.
-  static constexpr int kBacklog = 15;
 
   // How long a client may take to accept a response before its connection is closed.
   static constexpr int kWriteTimeoutMs = 10000;

@@ -55,10 +55,28 @@ bool ReadNumber(std::string_view s, size_t& pos, int minDigits, int maxDigits, i
   return digits >= minDigits;
 }
 
-std::string Pad(int value, int width) {
-  std::string s = std::to_string(value);
-  while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
-  return s;
+// Appends value in decimal with leading zeros up to width (a negative value keeps its sign in
+// front of the zeros' place, as it always has: "0-5").
+void AppendPadded(std::string& out, int value, int width) {
+  if (value < 0) {
+    std::string s = std::to_string(value);
+    while (static_cast<int>(s.size()) < width) s.insert(s.begin(), '0');
+    out += s;
+    return;
+  }
+  char digits[16];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  for (int i = n; i < width; ++i) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
+// ASCII letters in lower case; every other byte as it is.
+char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -96,30 +114,35 @@ TDateTime IncMinute(TDateTime value, int64_t minutes) {
 std::string FormatDateTime(std::string_view format, TDateTime value) {
   const TDateTimeParts p = DecodeDateTime(value);
   std::string out;
+  out.reserve(format.size() + 8);
   bool afterHour = false;
   size_t i = 0;
-  // Tokens match without regard to letter case, as "yyyy-MM-dd" and "hh:mm:ss" are written.
+  // Tokens (written in lower case) match without regard to letter case, as "yyyy-MM-dd" and
+  // "hh:mm:ss" are written.
   auto starts = [&](std::string_view token) {
-    return SameText(format.substr(i, token.size()), token);
+    if (format.size() - i < token.size()) return false;
+    for (size_t k = 0; k < token.size(); ++k)
+      if (AsciiLower(format[i + k]) != token[k]) return false;
+    return true;
   };
   while (i < format.size()) {
     if (starts("yyyy")) {
-      out += Pad(p.Year, 4), i += 4;
+      AppendPadded(out, p.Year, 4), i += 4;
     } else if (starts("yy")) {
-      out += Pad(p.Year % 100, 2), i += 2;
+      AppendPadded(out, p.Year % 100, 2), i += 2;
     } else if (starts("mm")) {
-      out += Pad(afterHour ? p.Minute : p.Month, 2), i += 2, afterHour = false;
+      AppendPadded(out, afterHour ? p.Minute : p.Month, 2), i += 2, afterHour = false;
     } else if (starts("dd")) {
-      out += Pad(p.Day, 2), i += 2;
+      AppendPadded(out, p.Day, 2), i += 2;
     } else if (starts("hh")) {
-      out += Pad(p.Hour, 2), i += 2, afterHour = true;
+      AppendPadded(out, p.Hour, 2), i += 2, afterHour = true;
       continue;
     } else if (starts("nn")) {
-      out += Pad(p.Minute, 2), i += 2;
+      AppendPadded(out, p.Minute, 2), i += 2;
     } else if (starts("ss")) {
-      out += Pad(p.Second, 2), i += 2;
+      AppendPadded(out, p.Second, 2), i += 2;
     } else if (starts("zzz")) {
-      out += Pad(p.MSec, 3), i += 3;
+      AppendPadded(out, p.MSec, 3), i += 3;
     } else {
       out += format[i++];
       continue;
