@@ -21,9 +21,14 @@ QMessageBox::StandardButton FirstButton(QMessageBox::StandardButtons buttons) {
 }  // namespace
 
 bool IsHeadless() {
+#ifdef _WIN32
+  // A Windows session always has its desktop.
+  return false;
+#else
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0');
+#endif
 }
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, QMessageBox::Icon icon,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// True when there is no display to show windows on (the program then runs offscreen).
+// True when there is no display to show windows on (the program then runs without windows).
 bool IsHeadless();
 
 // Shows a modal message box and returns the button that closed it. Without a display the

@@ -15,15 +15,17 @@
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
 #include "host/KindWindowsUnit.h"
-#include "host/RequestDispatch.h"
-#include "host/ServiceNotify.h"
+#include "host/ListenerControl.h"
 #include "host/TcpServer.h"
 #include "kinds/KindTestActionsUnit.h"
-#include "protocol/DeviceWorker.h"
 #include "ui_MainFormUnit.h"
 
 TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), Ui_(std::make_unique<Ui::TMainForm>()) {
+    : QMainWindow(parent),
+      Ui_(std::make_unique<Ui::TMainForm>()),
+      Listener_(
+          InterfaceKind, [this](const std::string& line) { AppendInfo(line); },
+          [this](const std::string& text) { ShowErrorBox(this, text); }) {
   LoadHostPictures();
   Ui_->setupUi(this);
   QApplication::setWindowIcon(windowIcon());
@@ -60,29 +62,11 @@ void TMainForm::AppendInfo(const std::string& line) {
 }
 
 void TMainForm::StartServer() {
-  TCPServer_ = std::make_unique<TTCPServer>(DispatchForKind(InterfaceKind), *DeviceWorker);
-  const TKindRow* kind = KindRow(InterfaceKind);
-  const int port = kind != nullptr ? KindPort(*kind) : 0;
-  if (kind != nullptr) AppendInfo(kind->StartLine);
-  try {
-    TCPServer_->Activate(port);
-    NotifyServiceReady(kind ? kind->StartLine : "");
-  } catch (const std::exception& e) {
-    NotifyServiceStatus(e.what());
-    ShowErrorBox(this, e.what());
-  }
+  Listener_.Start();
 }
 
 void TMainForm::StopServer() {
-  if (!TCPServer_) return;
-  NotifyServiceStopping();
-  if (TCPServer_->Deactivate(5000))
-    AppendInfo(kStopLine);
-  else
-    ShowErrorBox(this, "Terminate Thread Timeout");
-  // A request still running on the encoder after the wait is never cut off: it finishes and
-  // is answered, the requests queued behind it are dropped, then the listener goes.
-  TCPServer_.reset();
+  Listener_.Stop();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

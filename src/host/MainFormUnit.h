@@ -7,9 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "host/ListenerControl.h"
+
 class QApplication;
 class QPlainTextEdit;
-class TTCPServer;
 
 namespace Ui {
 class TMainForm;
@@ -26,7 +27,7 @@ class TMainForm : public QMainWindow {
 
   QPlainTextEdit* InfoMemo() const;
   // The listener, for those who need its port or state.
-  TTCPServer* TCPServer() const { return TCPServer_.get(); }
+  TTCPServer* TCPServer() const { return Listener_.Server(); }
 
   // Appends a line to the information box (and to standard output).
   void AppendInfo(const std::string& line);
@@ -56,7 +57,7 @@ class TMainForm : public QMainWindow {
   void NameMenuItemsAndButtons();
 
   std::unique_ptr<Ui::TMainForm> Ui_;
-  std::unique_ptr<TTCPServer> TCPServer_;
+  TListenerControl Listener_;
 };
 
 // Sets the interface kind of the run (its driver already installed) and runs the main window

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,9 @@
 #include "driver/OptionUnit.h"
 #include "driver/VarnokMFDoorlockUnit.h"
 #include "host/CommandLine.h"
+#include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/ListenerControl.h"
 #include "host/MainFormUnit.h"
 #include "host/ProgramVersion.h"
 #include "log/LogFileUnit.h"
@@ -25,23 +28,11 @@
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
 
-namespace {
-
-QtMessageHandler defaultMessageHandler = nullptr;
-
-// Without a display the platform reports things that only matter on a desktop; they would
-// only clutter the server's output.
-void QuietOffscreenMessages(QtMsgType type, const QMessageLogContext& context,
-                            const QString& message) {
-  if (message.contains("propagateSizeHints") || message.contains("XDG_RUNTIME_DIR")) return;
-  defaultMessageHandler(type, context, message);
-}
-
-}  // namespace
-
 #ifndef _WIN32
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -53,16 +44,10 @@ void OnStopSignal(int) {
 }
 
 // SIGINT and SIGTERM end the run as a closed window does, without the password prompt: a
-// signal from the system or a service manager is not a window close. Leaving the event loops
-// (rather than quitting, which asks the windows to close) keeps the prompt out.
-void InstallStopSignals(QApplication& application) {
-  if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) return;
-  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
-  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
-    char byte;
-    [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
-    QApplication::exit(0);
-  });
+// signal from the system or a service manager is not a window close. Each signal writes one
+// byte to a pipe that the run waits on.
+void InstallStopSignals() {
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigemptyset(&action.sa_mask);
@@ -71,12 +56,49 @@ void InstallStopSignals(QApplication& application) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
+// With windows: a stop signal leaves the event loops (rather than quitting, which asks the
+// windows to close), so the password prompt stays out.
+void StopEventLoopOnSignal(QApplication& application) {
+  if (signalPipe[0] < 0) return;
+  auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] {
+    char byte;
+    [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
+    QApplication::exit(0);
+  });
+}
+
+// Headless: blocks until a stop signal has come.
+void WaitForStopSignal() {
+  char byte;
+  while (read(signalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 #else
 namespace {
-void InstallStopSignals(QApplication&) {}
+void InstallStopSignals() {}
+void StopEventLoopOnSignal(QApplication&) {}
+void WaitForStopSignal() {}
 }  // namespace
 #endif
+
+namespace {
+
+// Without a display: the listener runs until SIGINT or SIGTERM, its lines on standard output
+// and its errors on standard error. No window and no window system: nobody could see them.
+void RunHeadless(int32_t kind) {
+  InterfaceKind = kind;
+  TListenerControl listener(
+      kind, [](const std::string& line) { std::cout << line << std::endl; },
+      [](const std::string& text) { std::cerr << text << std::endl; });
+  listener.Start();
+  WaitForStopSignal();
+  listener.Stop();
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   // The command line chooses the interface kind of the run.
@@ -131,15 +153,16 @@ int main(int argc, char* argv[]) {
   worker->Run([&store] { store->Connect(); });
   DoorlockRecordManager = store.get();
 
-  // 5. The application object; without a display it draws offscreen.
-  if (IsHeadless()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    defaultMessageHandler = qInstallMessageHandler(QuietOffscreenMessages);
+  // 5. The application object, when there is a display to show its windows on.
+  const bool headless = IsHeadless();
+  InstallStopSignals();
+  std::optional<QApplication> application;
+  if (!headless) {
+    application.emplace(argc, argv);
+    StopEventLoopOnSignal(*application);
+    // The driver's options operation shows the lock options window.
+    ShowDoorlockOptionsWindow = ShowOptionForm;
   }
-  QApplication application(argc, argv);
-  InstallStopSignals(application);
-  // The driver's options operation shows the lock options window.
-  ShowDoorlockOptionsWindow = ShowOptionForm;
 
   int status = 0;
   {
@@ -157,8 +180,11 @@ int main(int argc, char* argv[]) {
     }
     if (installed) {
       try {
-        // 8. The main window, until it closes.
-        RunMainWindow(application, kind.Kind);
+        // 8. The main window, until it closes; headless, the listener until a stop signal.
+        if (headless)
+          RunHeadless(kind.Kind);
+        else
+          RunMainWindow(*application, kind.Kind);
       } catch (const std::exception& e) {
         LogLine(e.what());
         status = 1;

@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -105,6 +107,18 @@ INSTANTIATE_TEST_SUITE_P(HostStartStop, StopSignal, ::testing::Values(SIGINT, SI
                          [](const auto& info) {
                            return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// Without a display nothing of the window system starts: no platform plug-in is loaded.
+TEST(HostStartStop, AHeadlessRunLoadsNoWindowSystem) {
+  ProgramFixture program;
+  program.WriteOptionIni();
+  ASSERT_TRUE(program.Start());
+  std::ifstream maps("/proc/" + std::to_string(program.Pid()) + "/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), {});
+  ASSERT_THAT(mapped, HasSubstr("VarnokMFDoorlock"));
+  EXPECT_THAT(mapped, Not(HasSubstr("/platforms/")));
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+}
 
 // A card operation that outlasts the stop's wait (and any second wait) is never cut off: the
 // time-out is reported, the card is finished and answered, the requests queued behind it are

@@ -83,6 +83,8 @@ class ProgramFixture {
   bool WaitForLogLine(const std::string& text);
   // True while the program has not exited.
   bool Running();
+  // The running program's process id.
+  pid_t Pid() const { return pid_; }
   // Sends the signal and waits for the exit; see WaitForExit for the result.
   int Stop(int signal = SIGINT);
   // Waits for the exit: the exit status, 1000 + the signal's number when a signal ended it,

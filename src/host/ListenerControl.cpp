@@ -1,0 +1,43 @@
+#include "host/ListenerControl.h"
+
+#include <exception>
+
+#include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
+#include "host/RequestDispatch.h"
+#include "host/ServiceNotify.h"
+#include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
+
+TListenerControl::TListenerControl(int32_t kind, TLineSink info, TLineSink error)
+    : Kind_(kind), Info_(std::move(info)), Error_(std::move(error)) {}
+
+TListenerControl::~TListenerControl() {
+  Stop();
+}
+
+void TListenerControl::Start() {
+  Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_), *DeviceWorker);
+  const TKindRow* kind = KindRow(Kind_);
+  const int port = kind != nullptr ? KindPort(*kind) : 0;
+  if (kind != nullptr) Info_(kind->StartLine);
+  try {
+    Server_->Activate(port);
+    NotifyServiceReady(kind ? kind->StartLine : "");
+  } catch (const std::exception& e) {
+    NotifyServiceStatus(e.what());
+    Error_(e.what());
+  }
+}
+
+void TListenerControl::Stop() {
+  if (!Server_) return;
+  NotifyServiceStopping();
+  if (Server_->Deactivate(5000))
+    Info_(kStopLine);
+  else
+    Error_("Terminate Thread Timeout");
+  // A request still running on the encoder after the wait is never cut off: it finishes and
+  // is answered, the requests queued behind it are dropped, then the listener goes.
+  Server_.reset();
+}
