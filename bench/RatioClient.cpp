@@ -212,7 +212,9 @@ int Idle(int port, int count, int pid, int requests) {
   std::vector<int> idle;
   idle.reserve(count);
   long accepted = 0;
-  while (static_cast<int>(idle.size()) < count) {
+  // The whole opening is given up on after two minutes: the figure then shows how many.
+  const auto giveUp = Clock::now() + std::chrono::minutes(2);
+  while (static_cast<int>(idle.size()) < count && Clock::now() < giveUp) {
     for (int i = 0; i < kStep && static_cast<int>(idle.size()) < count; ++i) {
       int fd = Connect(port);
       for (int retry = 0; fd < 0 && retry < 3; ++retry) {
@@ -266,12 +268,22 @@ int Burst(int port, int cycles, int parallel) {
   return 0;
 }
 
+// True when the connection is to itself: a connect to a port nobody listens on can meet its
+// own ephemeral port, and then the system joins the socket to itself.
+bool SelfConnected(int fd, int port) {
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  return getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+         ntohs(local.sin_port) == port;
+}
+
 int Listening(int port, long long startNs) {
   for (;;) {
     const int fd = Connect(port);
     if (fd >= 0) {
+      const bool self = SelfConnected(fd, port);
       close(fd);
-      break;
+      if (!self) break;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }

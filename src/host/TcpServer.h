@@ -37,7 +37,9 @@ class TTCPServer {
   // Pause before accepting again after the system ran out of descriptors, buffers or memory.
   static constexpr int kAcceptBackoffMs = 100;
 
-  TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 2,
+  // One pool thread by default: the request work is on the device worker, and a second
+  // thread only added a hand-over between the two for every completion.
+  TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 1,
              int writeTimeoutMs = kWriteTimeoutMs);
   // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
