@@ -64,14 +64,15 @@ void AppendPadded(std::string& out, int value, int width) {
     out += s;
     return;
   }
+  // Filled from the right into a buffer, then appended at once.
   char digits[16];
-  int n = 0;
+  int at = sizeof digits;
   do {
-    digits[n++] = static_cast<char>('0' + value % 10);
+    digits[--at] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value > 0);
-  for (int i = n; i < width; ++i) out += '0';
-  while (n > 0) out += digits[--n];
+  while (static_cast<int>(sizeof digits) - at < width && at > 0) digits[--at] = '0';
+  out.append(digits + at, sizeof digits - at);
 }
 
 // ASCII letters in lower case; every other byte as it is.

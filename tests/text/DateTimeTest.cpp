@@ -38,6 +38,9 @@ TEST(DateTimeTest, FormatsTheProgramsForms) {
   EXPECT_EQ(FormatDateTime("yyyy-MM-dd", t), "2008-07-15");
   EXPECT_EQ(FormatDateTime("hh:mm:ss", t), "14:30:59");
   EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", t), "2008-07-15 14:30:59.007");
+  // Every field is padded to its width, a year too.
+  EXPECT_EQ(FormatDateTime("YYYY-mm-dd hh:nn:ss.zzz", At(5, 1, 2, 3, 4, 5, 0)),
+            "0005-01-02 03:04:05.000");
 }
 
 TEST(DateTimeTest, ParsesDatesLeniently) {
