@@ -157,7 +157,6 @@ int Keep(int port, int requests) {
 int Rate(int port, int clients, int ms) {
   std::atomic<long> answered{0};
   std::atomic<bool> go{false};
-  const auto deadline = [&] { return Clock::now() + std::chrono::milliseconds(ms); };
   Clock::time_point end;
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c)
@@ -169,7 +168,7 @@ int Rate(int port, int clients, int ms) {
       answered += n;
     });
   const auto start = Clock::now();
-  end = deadline();
+  end = start + std::chrono::milliseconds(ms);
   go = true;
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

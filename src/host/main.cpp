@@ -87,12 +87,13 @@ void WaitForStopSignal() {}
 namespace {
 
 // Without a display: the listener runs until SIGINT or SIGTERM, its lines on standard output
-// and its errors on standard error. No window and no window system: nobody could see them.
+// and its error boxes, headless, on standard error. No window and no window system: nobody
+// could see them.
 void RunHeadless(int32_t kind) {
   InterfaceKind = kind;
   TListenerControl listener(
       kind, [](const std::string& line) { std::cout << line << std::endl; },
-      [](const std::string& text) { std::cerr << text << std::endl; });
+      [](const std::string& text) { ShowErrorBox(nullptr, text); });
   listener.Start();
   WaitForStopSignal();
   listener.Stop();

@@ -48,7 +48,7 @@ class DoorlockTestFormTest : public ::testing::Test {
   void Start(const std::string& doorlockOptions, const std::string& encoder) {
     Installation.WriteOptionIni("[DoorlockOption]\n" + doorlockOptions);
     Installation.Load();
-    testsupport::WriteFile(Installation.Dir().path() / "EncoderSim.ini", encoder);
+    Installation.WriteFile("EncoderSim.ini", encoder);
     Store = TDoorlockRecordManager::Create(Installation.Dir().dir(), Installation.SettingsFile());
     Installation.Worker().Run([this] { Store->Connect(); });
     DoorlockRecordManager = Store.get();
@@ -198,7 +198,7 @@ TEST_F(DoorlockTestFormTest, TheStoredStartTimesFollowTheIssueRules) {
   EXPECT_EQ(RoomRows(), TRows({{"000101", "2008-07-15 14:15:20"}}));
   EXPECT_EQ(CardData(), "");
 
-  testsupport::WriteFile(Installation.Dir().path() / "EncoderSim.ini", "[Card]\nPresent=1\n");
+  Installation.WriteFile("EncoderSim.ini", "[Card]\nPresent=1\n");
   Edit(*form, "RoomNoTxt")->setText("02");
   Child<QCheckBox>(form.get(), "IsCopyCheckBox")->setChecked(false);
   Click(*form, "WriteCardBtn");
@@ -224,7 +224,7 @@ TEST_F(DoorlockTestFormTest, AReadShowsTheNumberOrZero) {
        "'XYZ' is not a valid hexadecimal card number"},
   };
   for (const auto& c : cases) {
-    testsupport::WriteFile(Installation.Dir().path() / "EncoderSim.ini", c.encoder);
+    Installation.WriteFile("EncoderSim.ini", c.encoder);
     Click(*form, "ReadCardBtn");
     EXPECT_EQ(Edit(*form, "CardNoTxt")->text(), QString(c.shown)) << c.encoder;
     const auto boxes = Boxes.Take();

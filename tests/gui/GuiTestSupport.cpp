@@ -36,6 +36,16 @@ std::string TInstallation::OptionIniText() const {
   return testsupport::ReadFile(SettingsFile());
 }
 
+void TInstallation::WriteFile(const std::string& name, const std::string& text) const {
+  testsupport::WriteFile(Dir_.path() / name, text);
+}
+
+std::string TInstallation::IniValue(const std::string& name, const std::string& section,
+                                    const std::string& key) const {
+  return testsupport::IniValue(testsupport::ReadFile(Dir_.path() / name), section, key)
+      .value_or("");
+}
+
 void TInstallation::Load(const std::string& settingsFile) {
   const std::string file = settingsFile.empty() ? SettingsFile() : settingsFile;
   Settings_ = std::make_unique<TSysOption>(file);

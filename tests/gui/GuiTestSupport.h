@@ -35,6 +35,11 @@ class TInstallation {
   // Writes Option.ini as given.
   void WriteOptionIni(const std::string& text) const;
   std::string OptionIniText() const;
+  // Writes a file of the installation (a simulator's state file, say) as given.
+  void WriteFile(const std::string& name, const std::string& text) const;
+  // A value of an INI file of the installation; empty when absent.
+  std::string IniValue(const std::string& name, const std::string& section,
+                       const std::string& key) const;
   // Creates and loads the settings and lock options from `settingsFile` (Option.ini of the
   // installation when empty) and makes them the process's.
   void Load(const std::string& settingsFile = "");

@@ -33,13 +33,9 @@ class HandTestFormTest : public ::testing::Test {
   }
   ~HandTestFormTest() override { HandDriver = nullptr; }
 
-  void Sim(const std::string& text) const {
-    testsupport::WriteFile(Installation.Dir().path() / "HandSim.ini", text);
-  }
+  void Sim(const std::string& text) const { Installation.WriteFile("HandSim.ini", text); }
   std::string Value(const std::string& section, const std::string& key) const {
-    return testsupport::IniValue(testsupport::ReadFile(Installation.Dir().path() / "HandSim.ini"),
-                                 section, key)
-        .value_or("");
+    return Installation.IniValue("HandSim.ini", section, key);
   }
   void Click(const char* button) {
     Child<QPushButton>(&*Form, button)->click();

@@ -32,13 +32,9 @@ class MemberTestFormTest : public ::testing::Test {
   }
   ~MemberTestFormTest() override { MemberDriver = nullptr; }
 
-  void Sim(const std::string& text) const {
-    testsupport::WriteFile(Installation.Dir().path() / "MemberSim.ini", text);
-  }
+  void Sim(const std::string& text) const { Installation.WriteFile("MemberSim.ini", text); }
   std::string Value(const std::string& section, const std::string& key) const {
-    return testsupport::IniValue(testsupport::ReadFile(Installation.Dir().path() / "MemberSim.ini"),
-                                 section, key)
-        .value_or("");
+    return Installation.IniValue("MemberSim.ini", section, key);
   }
   void Click(const char* button) {
     Child<QPushButton>(&*Form, button)->click();

@@ -33,6 +33,28 @@ std::vector<std::string> HeadlessEnvironment() {
   return environment;
 }
 
+// The argument and environment vectors of a spawn: the program and its arguments, and the
+// environment without a display, as the NUL-ended arrays posix_spawn takes.
+class TSpawnArguments {
+ public:
+  TSpawnArguments(const std::string& program, const std::vector<std::string>& arguments)
+      : Environment_(HeadlessEnvironment()), Words_{program} {
+    Words_.insert(Words_.end(), arguments.begin(), arguments.end());
+    for (auto& text : Environment_) Envp_.push_back(text.data());
+    Envp_.push_back(nullptr);
+    for (auto& word : Words_) Argv_.push_back(word.data());
+    Argv_.push_back(nullptr);
+  }
+  char* const* Argv() const { return Argv_.data(); }
+  char* const* Envp() const { return Envp_.data(); }
+
+ private:
+  std::vector<std::string> Environment_;
+  std::vector<std::string> Words_;
+  std::vector<char*> Envp_;
+  std::vector<char*> Argv_;
+};
+
 }  // namespace
 
 TCommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments,
@@ -49,15 +71,7 @@ TCommandResult RunCommand(const std::string& program, const std::vector<std::str
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
     throw std::runtime_error("pipe");
 
-  std::vector<std::string> environment = HeadlessEnvironment();
-  std::vector<char*> envp;
-  for (auto& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const TSpawnArguments spawn(program, arguments);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -66,7 +80,7 @@ TCommandResult RunCommand(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   pid_t pid = -1;
   const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+      posix_spawn(&pid, program.c_str(), &actions, nullptr, spawn.Argv(), spawn.Envp());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -141,15 +155,7 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(slave, F_SETFD, FD_CLOEXEC);
 
-  std::vector<std::string> environment = HeadlessEnvironment();
-  std::vector<char*> envp;
-  for (auto& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> words = {program};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  const TSpawnArguments spawn(program, arguments);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -158,7 +164,7 @@ TerminalRun::TerminalRun(const std::string& program, const std::vector<std::stri
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
   const int spawned =
-      posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+      posix_spawn(&pid_, program.c_str(), &actions, &attributes, spawn.Argv(), spawn.Envp());
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(slave);
