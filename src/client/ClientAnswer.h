@@ -37,5 +37,12 @@ TAnswer ReadAnswer(std::string_view document);
 EClientStatus AnswerStatus(const TAnswer& answer);
 
 // One line per field, "Name: value" ("Name:" when the value is empty), each ended by '\n'; an
-// answer without fields gives its root element's name alone ("PoliceResponse:").
+// answer without fields gives its root element's name alone ("PoliceResponse:"). Values are
+// shown as TerminalText.
 std::string FormatAnswer(const TAnswer& answer);
+
+// The text safe to show on a terminal: control characters (C0, DEL, C1), which could move
+// the cursor or change the terminal's state, and bytes that are no UTF-8 character are shown
+// as escapes (\t, \n, \r, \xHH, \uHHHH), and a backslash as \\, so what is shown reads back
+// as what came.
+std::string TerminalText(std::string_view text);

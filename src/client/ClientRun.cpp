@@ -78,7 +78,7 @@ EClientStatus RunClient(const std::vector<std::string>& arguments, std::istream&
   } else if (answer.Readable) {
     out << codepage::ToSystem(FormatAnswer(answer));
   } else {
-    out << codepage::ToSystem(exchange.Document) << '\n';
+    out << codepage::ToSystem(TerminalText(exchange.Document)) << '\n';
     Complain(err, "the answer is no XML document");
   }
   return AnswerStatus(answer);

@@ -1,5 +1,6 @@
 #include "host/KindRows.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "doorlock/DoorlockKind.h"
@@ -28,4 +29,11 @@ TKindRow* KindRowNamed(std::string_view name) {
 
 int KindPort(const TKindRow& row) {
   return CurrentSysOption().*row.PortSetting;
+}
+
+void CheckKindPort(const TKindRow& row) {
+  const int port = KindPort(row);
+  if (port >= 1 && port <= 65535) return;
+  throw std::runtime_error("Option.ini [SysOption] " + PortKeyName(row.PortSetting) + "=" +
+                           std::to_string(port) + ": not a port number (1 to 65535)");
 }

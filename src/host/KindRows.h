@@ -15,3 +15,6 @@ TKindRow* KindRow(int32_t kind);
 TKindRow* KindRowNamed(std::string_view name);
 // The listening port of a kind, from the installed settings.
 int KindPort(const TKindRow& row);
+// Raises an error naming the setting when the kind's port is not a port number (1 to 65535):
+// the listener would otherwise bind the number cut to 16 bits, some other port.
+void CheckKindPort(const TKindRow& row);

@@ -167,11 +167,13 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
+    // A listening port that is no port ends the start before anything is opened.
     // 6., 7. The kind's driver over its library beside the executable; the door-lock driver
     // opens the encoder port without looking at the result (the driver logs it).
     TInstalledDriver driver;
     bool installed = false;
     try {
+      CheckKindPort(kind);
       driver = kind.InstallDriver(directory);
       installed = true;
     } catch (const std::exception& e) {

@@ -25,14 +25,28 @@ const TSysOption& CurrentSysOption() {
   return SysOption != nullptr ? *SysOption : defaults;
 }
 
+std::string PortKeyName(int TSysOption::*port) {
+  if (port == &TSysOption::DoorlockPortNo) return "DoorlockPortNo";
+  if (port == &TSysOption::HandPortNo) return "HandPortNo";
+  if (port == &TSysOption::PolicePortNo) return "PolicePortNo";
+  if (port == &TSysOption::MemberPortNo) return "MemberPortNo";
+  if (port == &TSysOption::ScanPortNo) return "ScanPortNo";
+  return "";
+}
+
 TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
 
 void TSysOption::Load() {
   const TIniFile ini(FileName);
-  if (ini.ValueExists(kSysSection, "Password"))
+  if (ini.ValueExists(kSysSection, "Password")) {
     Password = ini.ReadString(kSysSection, "Password", "");
-  else
+    // A blank entry written by hand is a clear password like any other that is not a hash:
+    // the empty one. Held as its hash, since an empty stored form means no password is set
+    // (nothing would match it); the next save writes that hash.
+    if (Password.empty()) Password = HashPassword("");
+  } else {
     Password = InstallationPassword(FileName);
+  }
   DoorlockPortNo = ini.ReadInteger(kSysSection, "DoorlockPortNo", 8886);
   HandPortNo = ini.ReadInteger(kSysSection, "HandPortNo", 8886);
   PolicePortNo = ini.ReadInteger(kSysSection, "PolicePortNo", 8885);

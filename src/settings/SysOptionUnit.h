@@ -31,6 +31,10 @@ class TSysOption {
   int PmsServerPort = 9873;
 };
 
+// The key in [SysOption] of a listening-port field ("DoorlockPortNo" for
+// &TSysOption::DoorlockPortNo); empty for a field that is no listening port.
+std::string PortKeyName(int TSysOption::*port);
+
 // The process-wide settings; created and loaded at start-up.
 extern TSysOption* SysOption;
 // The installed settings, or the built-in defaults while none are installed.

@@ -60,4 +60,19 @@ TEST(ClientAnswer, ReadableFormOneLinePerFieldValuesAsTheyStand) {
   EXPECT_EQ(FormatAnswer(ReadAnswer("<PoliceResponse></PoliceResponse>")), "PoliceResponse:\n");
 }
 
+// An answer nested far deeper than any server would send is read without recursion: its one
+// value comes back, and nothing overflows the stack.
+TEST(ClientAnswer, DeeplyNestedAnswerIsReadWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::string document;
+  for (int i = 0; i < kDepth; ++i) document += "<a>";
+  document += "<ResultCode>200</ResultCode><b>x</b>";
+  for (int i = 0; i < kDepth; ++i) document += "</a>";
+  const TAnswer answer = ReadAnswer(document);
+  ASSERT_TRUE(answer.Readable);
+  EXPECT_THAT(answer.Fields,
+              ElementsAre(TAnswerField{"ResultCode", "200"}, TAnswerField{"b", "x"}));
+  EXPECT_EQ(AnswerStatus(answer), kClientSuccess);
+}
+
 }  // namespace

@@ -210,6 +210,34 @@ TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
   EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
 }
 
+// A port setting that is no port number ends the start with an error naming the key; it never
+// listens on the number cut to 16 bits (86422 would be 20886).
+TEST(HostStartStop, PortSettingOutsideThePortRangeEndsTheStart) {
+  const struct {
+    const char* kind;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"door", "DoorlockPortNo", "86422"},
+      {"door", "DoorlockPortNo", "0"},
+      {"hand", "HandPortNo", "-1"},
+      {"member", "MemberPortNo", "65536"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+    ProgramFixture program;
+    program.SetArguments({"--kind", c.kind});
+    program.WriteRawOptionIni(std::string("[SysOption]\n") + c.key + "=" + c.value + "\n");
+    program.Launch();
+    const int status = program.WaitForExit();
+    EXPECT_GT(status, 0) << program.Output();
+    EXPECT_LT(status, 1000) << "ended by a signal\n" << program.Output();
+    EXPECT_THAT(program.Stderr(), HasSubstr(std::string(c.key) + "=" + c.value));
+    EXPECT_THAT(program.LogText(), HasSubstr(c.key));
+    EXPECT_THAT(program.Stdout(), Not(HasSubstr("监听服务器已经启动")));
+  }
+}
+
 TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
   NotifySocket manager;
   ProgramFixture program;

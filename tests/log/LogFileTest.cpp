@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "text/CodePage.h"
@@ -75,6 +82,40 @@ TEST(LogFileTest, AFileThatCantBeWrittenDropsTheEntryAndTheNextCallTriesAgain) {
 
   TLogFile nowhere(dir.dir() + "missing/", {}, clock.clock());
   EXPECT_NO_THROW(nowhere.WriteLine("lost"));
+}
+
+// A disk that fills up: the entry that does not fit is dropped whole (no half line for the
+// next entry to continue), and standard error hears of it once, and once again when entries
+// are written again. The process's file-size limit stands in for the full disk.
+TEST(LogFileTest, ADiskThatFillsUpDropsWholeEntriesAndSaysSoOnceEachWay) {
+  TempDir dir;
+  FakeClock clock;
+  std::vector<std::string> notices;
+  TLogFile log(dir.dir(), {}, clock.clock(),
+               [&](const std::string& line) { notices.push_back(line); });
+  const std::string first = "2024-03-05 14:07:09 first\r\n";
+  log.WriteLine("first");
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit full = saved;
+  full.rlim_cur = first.size() + 5;  // room for 5 bytes of the next entry
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+  log.WriteLine("cut short by the full disk");
+  log.WriteLine("also lost");
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, savedSignal);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0],
+            "Unable to write to the log " + log.FileName() + ": " + std::strerror(EFBIG));
+
+  log.WriteLine("back");
+  EXPECT_EQ(ReadFile(log.FileName()), first + "2024-03-05 14:07:09 back\r\n");
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1], "The log " + log.FileName() + " is written again");
+  log.WriteLine("more");
+  EXPECT_EQ(notices.size(), 2u);
 }
 
 TEST(LogFileTest, WritesInTheSystemCodePage) {

@@ -172,6 +172,20 @@ TEST_F(SysOptionUnitTest, ClearPasswordIsAcceptedAndHashedBySave) {
   EXPECT_EQ(TIniFile(Path()).ReadString("SysOption", "Password", ""), stored);
 }
 
+// A blank Password= written by hand is the empty clear password, not a lock-out; a save
+// writes its hash.
+TEST_F(SysOptionUnitTest, BlankPasswordEntryIsTheEmptyClearPassword) {
+  WriteFile(Path(), "[SysOption]\r\nPassword=\r\nDelayMinutes=3\r\n");
+  TSysOption o = Loaded();
+  EXPECT_TRUE(PasswordMatches(o.Password, ""));
+  EXPECT_FALSE(PasswordMatches(o.Password, "mizdex"));
+
+  o.Save();
+  const std::string stored = TIniFile(Path()).ReadString("SysOption", "Password", "");
+  EXPECT_TRUE(IsPasswordHash(stored));
+  EXPECT_TRUE(PasswordMatches(stored, ""));
+}
+
 TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
   const std::string path = dir.dir() + "missing/Option.ini";
   TSysOption o(path);
