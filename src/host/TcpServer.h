@@ -1,5 +1,8 @@
 // The TCP listener and its per-connection request pipeline: every connection is one coroutine
-// on a small fixed pool of threads; the request work runs on the device worker.
+// on a small fixed pool of threads; the request work runs on the device worker. When the worker
+// takes a request up, one whose client has closed or reset its connection meanwhile is dropped
+// (a client waits for its answer with the connection open), and one that waited longer than
+// the queue limit is answered as failed without the device; each leaves one log line.
 #pragma once
 
 #include <atomic>
