@@ -52,6 +52,11 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
   LogLine("完成一次操作");
 }
 
+void TDoorlockMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  NoDevice_ = true;
+  HandleRequest(connection, request);
+}
+
 bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64_t& CardNo) {
   const TSysOption& settings = CurrentSysOption();
   TGuestCard card;
@@ -71,13 +76,14 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
   card.IsCopy = RequestBool(request.Required(10));
   if (const std::optional<std::string> keepOpen = request.Field(11))
     KeepConnectionOpen = RequestBool(*keepOpen);
+  if (NoDevice_) return false;
   return IssueGuestCard(card, settings, Clock_, CardNo);
 }
 
 bool TDoorlockMessageHandler::DoReadCard(int64_t& CardNo) {
-  return DoorlockDriver != nullptr && DoorlockDriver->ReadCard(CardNo);
+  return !NoDevice_ && DoorlockDriver != nullptr && DoorlockDriver->ReadCard(CardNo);
 }
 
 bool TDoorlockMessageHandler::DoEraseCard() {
-  return DoorlockDriver != nullptr && DoorlockDriver->EraseCard();
+  return !NoDevice_ && DoorlockDriver != nullptr && DoorlockDriver->EraseCard();
 }

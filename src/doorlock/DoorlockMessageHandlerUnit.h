@@ -33,6 +33,7 @@ class TDoorlockMessageHandler : public TMessageHandler {
   explicit TDoorlockMessageHandler(TClock clock = SystemNow);
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
+  void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
   // Serves an issue request; the driver's result, false without a driver.
@@ -43,4 +44,6 @@ class TDoorlockMessageHandler : public TMessageHandler {
   bool DoEraseCard();
 
   TClock Clock_;
+  // Set for a request answered as failed without the device.
+  bool NoDevice_ = false;
 };

@@ -1,5 +1,6 @@
 #include "host/ListenerControl.h"
 
+#include <chrono>
 #include <exception>
 
 #include "host/InterfaceGlobals.h"
@@ -8,6 +9,7 @@
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
 #include "protocol/DeviceWorker.h"
+#include "settings/SysOptionUnit.h"
 
 TListenerControl::TListenerControl(int32_t kind, TLineSink info, TLineSink error)
     : Kind_(kind), Info_(std::move(info)), Error_(std::move(error)) {}
@@ -18,6 +20,9 @@ TListenerControl::~TListenerControl() {
 
 void TListenerControl::Start() {
   Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_), *DeviceWorker);
+  TQueueLimit limit;
+  limit.Timeout = std::chrono::seconds(CurrentSysOption().QueueTimeout);
+  Server_->SetQueueLimit(std::move(limit));
   const TKindRow* kind = KindRow(Kind_);
   const int port = kind != nullptr ? KindPort(*kind) : 0;
   if (kind != nullptr) Info_(kind->StartLine);

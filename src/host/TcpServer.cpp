@@ -2,11 +2,16 @@
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
+#ifndef _WIN32
+#include <poll.h>
+#endif
 #include <chrono>
 #include <optional>
 #include <set>
+#include <string>
 #include <system_error>
 
+#include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "text/Utf8.h"
 
@@ -73,6 +78,23 @@ class TSocketConnection : public TConnection {
   TLink& Link_;
 };
 
+// Whether the client has closed or reset its connection, without taking any of its bytes. A
+// client waits for its answer with the connection open, so the end of its stream counts as
+// gone, also when it comes behind the bytes of a next request sent ahead.
+bool PeerGone(tcp::socket& socket) {
+#ifdef POLLRDHUP
+  pollfd peer{socket.native_handle(), POLLRDHUP, 0};
+  return ::poll(&peer, 1, 0) == 1 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+#else
+  // Here only what comes next shows: bytes of a next request hide an end behind them.
+  char next;
+  asio::error_code ec;
+  socket.receive(asio::buffer(&next, 1), tcp::socket::message_peek, ec);
+  return ec == asio::error::eof || ec == asio::error::connection_reset ||
+         ec == asio::error::connection_aborted;
+#endif
+}
+
 // Accept errors that mean the system is short of descriptors, buffers or memory: retrying at
 // once would only spin.
 bool OutOfResources(const asio::error_code& ec) {
@@ -91,6 +113,7 @@ struct TTCPServer::Impl {
 
   TRequestDispatch Dispatch;
   TDeviceWorker& Worker;
+  TQueueLimit QueueLimit;
   int PoolThreads;
   int WriteTimeoutMs;
   asio::io_context Io;
@@ -191,14 +214,28 @@ struct TTCPServer::Impl {
         // so that it follows the order in which requests were served.
         bool started = false;
         bool keepOpen = false;
-        co_await RunOnWorker([this, &link, &handler, &connection, &request, &started, &keepOpen] {
+        const auto queued = QueueLimit.Now();
+        co_await RunOnWorker([&] {
+          bool gone = false;
           {
-            // A request that had not started when the listener began to stop is dropped.
+            // A request that had not started when the listener began to stop is dropped, and
+            // so is one whose client has given up on it.
             std::lock_guard lock(link->Mutex);
             if (Stopping || link->Closed) return;
-            link->Busy = started = true;
+            gone = PeerGone(socket);
+            if (!gone) link->Busy = started = true;
           }
-          handler->HandleRequest(connection, request);
+          if (gone) {
+            LogLine("客户端已断开连接，请求不再执行: \r\n" + request);
+            return;
+          }
+          const auto limit = QueueLimit.Timeout;
+          if (limit.count() > 0 && QueueLimit.Now() - queued > limit) {
+            LogLine("请求等待设备超过" + std::to_string(limit.count()) + "秒，不再执行，答复失败");
+            handler->AnswerFailed(connection, request);
+          } else {
+            handler->HandleRequest(connection, request);
+          }
           handler.reset();
           keepOpen = Dispatch.KeepOpen && Dispatch.KeepOpen();
         });
@@ -254,6 +291,10 @@ TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poo
 
 TTCPServer::~TTCPServer() {
   Deactivate(-1);
+}
+
+void TTCPServer::SetQueueLimit(TQueueLimit limit) {
+  Impl_->QueueLimit = std::move(limit);
 }
 
 void TTCPServer::Activate(int port) {

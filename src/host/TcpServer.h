@@ -1,8 +1,12 @@
 // The TCP listener and its per-connection request pipeline: every connection is one coroutine
-// on a small fixed pool of threads; the request work runs on the device worker.
+// on a small fixed pool of threads; the request work runs on the device worker. When the worker
+// takes a request up, one whose client has closed or reset its connection meanwhile is dropped
+// (a client waits for its answer with the connection open), and one that waited longer than
+// the queue limit is answered as failed without the device; each leaves one log line.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -27,6 +31,17 @@ struct TRequestDispatch {
   std::function<void(const std::string&)> WriteFailed;
 };
 
+// How long a request may wait for its turn on the device worker; past it the request is
+// answered as its kind's failed operation without the device.
+struct TQueueLimit {
+  // Zero or less: no limit.
+  std::chrono::seconds Timeout{15};
+  // The clock the wait is measured by.
+  std::function<std::chrono::steady_clock::time_point()> Now = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
 class TTCPServer {
  public:
   // Bytes a request may hold before its 0 byte.
@@ -43,6 +58,9 @@ class TTCPServer {
              int writeTimeoutMs = kWriteTimeoutMs);
   // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
+
+  // Sets how long a request may wait for the device worker; before Activate.
+  void SetQueueLimit(TQueueLimit limit);
 
   // Listens on every local IPv4 address at the port. Raises an error with the system's text
   // when the port can't be bound; then nothing listens.

@@ -50,17 +50,26 @@ void THandMessageHandler::HandleRequest(TConnection& connection, const std::stri
   LogLine("完成一次操作");
 }
 
+void THandMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  NoDevice_ = true;
+  HandleRequest(connection, request);
+}
+
+TBaseHand* THandMessageHandler::Driver() const {
+  return NoDevice_ ? nullptr : HandDriver;
+}
+
 bool THandMessageHandler::DoIssueHand(std::string& HandNo) {
   HandNo.clear();
-  return HandDriver != nullptr && HandDriver->IssueHand(HandNo);
+  return Driver() != nullptr && Driver()->IssueHand(HandNo);
 }
 
 bool THandMessageHandler::DoReadHand(std::string& HandNo) {
   HandNo.clear();
-  return HandDriver != nullptr && HandDriver->ReadHand(HandNo);
+  return Driver() != nullptr && Driver()->ReadHand(HandNo);
 }
 
 bool THandMessageHandler::DoEraseHand(std::string& HandNo) {
   HandNo.clear();
-  return HandDriver != nullptr && HandDriver->EraseHand(HandNo);
+  return Driver() != nullptr && Driver()->EraseHand(HandNo);
 }

@@ -5,6 +5,8 @@
 
 #include "protocol/HandlerContract.h"
 
+class TBaseHand;
+
 namespace hand {
 
 // The hand-tag answer.
@@ -26,6 +28,7 @@ class TResponse {
 class THandMessageHandler : public TMessageHandler {
  public:
   void HandleRequest(TConnection& connection, const std::string& request) override;
+  void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
   // Writes a new tag; false without a driver. HandNo is emptied first.
@@ -34,4 +37,8 @@ class THandMessageHandler : public TMessageHandler {
   bool DoReadHand(std::string& HandNo);
   // Cancels the tag on the encoder; false without a driver. HandNo is emptied first.
   bool DoEraseHand(std::string& HandNo);
+  // The driver, or none for a request answered as failed without the device.
+  TBaseHand* Driver() const;
+
+  bool NoDevice_ = false;
 };

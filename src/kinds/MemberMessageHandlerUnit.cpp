@@ -76,14 +76,22 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
   SendResponseSilently(connection, response.ToXml());
 }
 
+void TMemberMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  NoDevice_ = true;
+  HandleRequest(connection, request);
+}
+
+TBaseMember* TMemberMessageHandler::Driver() const {
+  return NoDevice_ ? nullptr : MemberDriver;
+}
+
 bool TMemberMessageHandler::DoWriteMemberCard(const TRequestDocument& request) {
   const std::string CardNo = request.Required(1);
   const std::string Text2 = request.Required(2);
   const std::string Text3 = request.Required(3);
   const std::string Text4 = request.Required(4);
   const int32_t Channel = ChannelAt(request, 5);
-  return MemberDriver != nullptr &&
-         MemberDriver->WriteMemberCard(CardNo, Text2, Text3, Text4, Channel);
+  return Driver() != nullptr && Driver()->WriteMemberCard(CardNo, Text2, Text3, Text4, Channel);
 }
 
 bool TMemberMessageHandler::DoReadMemberCard(bool ReadFlag, std::string& CardNo,
@@ -91,13 +99,12 @@ bool TMemberMessageHandler::DoReadMemberCard(bool ReadFlag, std::string& CardNo,
                                              std::string& GuestName, std::string& Score,
                                              int32_t Channel) {
   CardNo.clear(), Password.clear(), ExpireDate.clear(), GuestName.clear(), Score.clear();
-  return MemberDriver != nullptr &&
-         MemberDriver->ReadMemberCard(ReadFlag, CardNo, Password, ExpireDate, GuestName, Score,
-                                      Channel);
+  return Driver() != nullptr && Driver()->ReadMemberCard(ReadFlag, CardNo, Password, ExpireDate,
+                                                         GuestName, Score, Channel);
 }
 
 bool TMemberMessageHandler::DoPrintMemberCard(const TRequestDocument& request) {
   const std::string CardNo = request.Required(1);
   const std::string PrintText = request.Required(2);
-  return MemberDriver != nullptr && MemberDriver->PrintMemberCard(CardNo, PrintText);
+  return Driver() != nullptr && Driver()->PrintMemberCard(CardNo, PrintText);
 }

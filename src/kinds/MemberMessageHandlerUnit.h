@@ -6,6 +6,7 @@
 
 #include "protocol/HandlerContract.h"
 
+class TBaseMember;
 class TRequestDocument;
 
 namespace member {
@@ -33,6 +34,7 @@ class TResponse {
 class TMemberMessageHandler : public TMessageHandler {
  public:
   void HandleRequest(TConnection& connection, const std::string& request) override;
+  void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
   // Writes the card of positions 1 to 5 of the request; false without a driver. Raises when
@@ -46,4 +48,8 @@ class TMemberMessageHandler : public TMessageHandler {
   // Prints position 2 of the request on the card of position 1; false without a driver.
   // Raises when a position is missing.
   bool DoPrintMemberCard(const TRequestDocument& request);
+  // The driver, or none for a request answered as failed without the device.
+  TBaseMember* Driver() const;
+
+  bool NoDevice_ = false;
 };

@@ -36,6 +36,11 @@ void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::st
   SendResponse(connection, guest);
 }
 
+void TPoliceMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  LogLine("收到消息: \r\n" + request);
+  SendResponse(connection, nullptr);
+}
+
 void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {
   const std::string document = guest != nullptr
                                    ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"

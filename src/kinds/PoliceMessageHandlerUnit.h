@@ -17,6 +17,8 @@ class TPoliceMessageHandler : public TMessageHandler {
   // Logs the request, asks the driver for the guest and answers with it; the request itself
   // is not read.
   void HandleRequest(TConnection& connection, const std::string& request) override;
+  // Logs the request and answers without a guest, without asking the driver.
+  void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
   // "<PoliceResponse>" + the guest document + "</PoliceResponse>", or an empty

@@ -20,4 +20,8 @@ class TMessageHandler {
   // Parses, acts, writes at most one response on the connection and logs. An error ends the
   // request without an answer and reaches the pipeline.
   virtual void HandleRequest(TConnection& connection, const std::string& request) = 0;
+  // Answers the request as its operation failed, without the device and the record store: for
+  // a request that waited too long for its turn. Reads, logs and answers as HandleRequest does
+  // when the operation fails; an error ends the request without an answer.
+  virtual void AnswerFailed(TConnection& connection, const std::string& request) = 0;
 };

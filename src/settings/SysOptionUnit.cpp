@@ -53,6 +53,7 @@ void TSysOption::Load() {
   MemberPortNo = ini.ReadInteger(kSysSection, "MemberPortNo", 8883);
   ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
+  QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);

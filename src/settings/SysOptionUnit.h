@@ -26,6 +26,9 @@ class TSysOption {
   int DelayMinutes = 0;
   int DelayMinutes2 = 0;
   bool WriteLog = true;
+  // Seconds a request may wait for the device before it is answered as failed without it;
+  // 0 or less: no limit.
+  int QueueTimeout = 15;
   bool AutoReadDoorCard = false;
   std::string PmsServer = "127.0.0.1";
   int PmsServerPort = 9873;

@@ -151,6 +151,42 @@ TEST_F(HandlerProtocolTest, WithoutADriverEveryOperationFails) {
   EXPECT_THAT(Driver.issues, IsEmpty());
 }
 
+// A request that waited too long for the encoder: answered and logged as its failed operation
+// with the driver present and willing, which is never asked; the fields are still read.
+TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
+  Settings.UseNativeDoorlockDb = true;
+  Settings.SaveDoorlockRecord = true;
+  Driver.cardNo = 9;
+  std::vector<std::string> keepOpen = IssueFields();
+  keepOpen.push_back("1");
+  const std::string issue = IssueRequest(keepOpen);
+  const std::pair<std::string, std::string> cases[] = {
+      {issue, Response("500", "发卡失败", "0")},
+      {kRead, Response("500", "读卡失败", "0")},
+      {kErase, Response("500", "注销卡失败 ", "0")},
+  };
+  const char* outcomeLines[] = {"房间(03)发卡失败", "读卡失败", "注销卡失败"};
+  std::vector<std::string> expectedLog;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    TDoorlockMessageHandler handler([this] { return Now; });
+    handler.AnswerFailed(Connection, cases[i].first);
+    expectedLog.insert(expectedLog.end(),
+                       {"收到消息: \r\n" + cases[i].first, "执行操作->", outcomeLines[i],
+                        "返回数据:" + cases[i].second, "完成一次操作"});
+  }
+  EXPECT_THAT(Connection.writes,
+              ElementsAre(cases[0].second + '\0', cases[1].second + '\0', cases[2].second + '\0'));
+  EXPECT_THAT(Entries(), ElementsAreArray(expectedLog));
+  EXPECT_THAT(Driver.issues, IsEmpty());
+  EXPECT_EQ(Driver.reads + Driver.erases, 0);
+  EXPECT_TRUE(KeepConnectionOpen) << "the keep-open element is still read";
+
+  // A request that does not parse ends without an answer, as it always does.
+  TDoorlockMessageHandler handler([this] { return Now; });
+  EXPECT_ANY_THROW(handler.AnswerFailed(Connection, "<r type=\"IssueCard\"><a/></r>"));
+  EXPECT_EQ(Connection.writes.size(), std::size(cases));
+}
+
 TEST_F(HandlerProtocolTest, AFailedWriteIsLoggedAndTheRequestEndsNormally) {
   Connection.failure = "Socket Error # 10054 Connection reset by peer.";
   Driver.cardNo = 9;

@@ -155,6 +155,23 @@ TEST(HostStartStop, AStopDuringALongCardOperationFinishesItAndDropsTheQueue) {
             (std::vector<std::vector<std::string>>{{"1"}}));
 }
 
+// A card operation of 2 s when the stop comes ends within the stop's 5 s wait: it is answered,
+// and the stop ends with its stop line, not with a time-out.
+TEST(HostStartStop, AStopWaitsForATwoSecondCardAndEndsWithTheStopLine) {
+  ProgramFixture program;
+  program.WriteOptionIni();
+  program.WriteEncoderSim("[Timing]\nDelayMs=2000\n");
+  ASSERT_TRUE(program.Start());
+
+  Client issuing(program.Port());
+  issuing.Send(IssueCardRequest());
+  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+  EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
+  EXPECT_THAT(program.Stderr(), Not(HasSubstr("Terminate Thread Timeout")));
+  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+}
+
 // Where the listening port comes from. The cases on the default port run one after another
 // in this one test, so they never compete for it.
 TEST(HostStartStop, ListensOnThePortTheSettingsGive) {

@@ -5,22 +5,28 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <asio/error.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
+#include "LogCapture.h"
 #include "LoopbackClient.h"
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
@@ -33,8 +39,14 @@ using testsupport::Answer;
 using testsupport::Closed;
 using Client = testsupport::LoopbackClient;
 
+// A test handler that only serves: a request to answer as failed gets no answer.
+class TServingHandler : public TMessageHandler {
+ public:
+  void AnswerFailed(TConnection&, const std::string&) override {}
+};
+
 // Answers every request with "<ok>" + the request + its 0 byte.
-class EchoHandler : public TMessageHandler {
+class EchoHandler : public TServingHandler {
  public:
   void HandleRequest(TConnection& connection, const std::string& request) override {
     connection.Write("<ok>" + request + std::string(1, '\0'));
@@ -53,7 +65,9 @@ int ThreadCount() {
 class TcpServerTest : public ::testing::Test {
  protected:
   void Start(TRequestDispatch dispatch, int writeTimeoutMs = TTCPServer::kWriteTimeoutMs) {
-    server_ = std::make_unique<TTCPServer>(std::move(dispatch), worker_, 2, writeTimeoutMs);
+    server_ =
+        std::make_unique<TTCPServer>(std::move(dispatch), worker_, poolThreads_, writeTimeoutMs);
+    server_->SetQueueLimit(queueLimit_);
     server_->Activate(0);
   }
   void StartEcho(bool keepOpen = false) {
@@ -61,6 +75,27 @@ class TcpServerTest : public ::testing::Test {
   }
   int port() const { return server_->Port(); }
 
+  // Holds the device worker until released, as a card operation that takes its time; returns
+  // once the worker is in it.
+  std::shared_ptr<std::promise<void>> BlockWorker() {
+    auto release = std::make_shared<std::promise<void>>();
+    std::promise<void> entered;
+    worker_.Post(
+        [released = release->get_future().share(), &entered] {
+          entered.set_value();
+          released.wait();
+        },
+        {});
+    entered.get_future().wait();
+    return release;
+  }
+  // Waits until the worker has run everything queued so far.
+  void DrainWorker() {
+    worker_.Run([] {});
+  }
+
+  int poolThreads_ = 2;
+  TQueueLimit queueLimit_;
   TDeviceWorker worker_;
   std::unique_ptr<TTCPServer> server_;
 };
@@ -104,7 +139,7 @@ TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
 
 TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
   std::atomic<int> handled{0};
-  struct Counting : TMessageHandler {
+  struct Counting : TServingHandler {
     std::atomic<int>& count;
     explicit Counting(std::atomic<int>& c) : count(c) {}
     void HandleRequest(TConnection&, const std::string&) override { ++count; }
@@ -121,7 +156,7 @@ TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
 }
 
 TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
-  struct Failing : TMessageHandler {
+  struct Failing : TServingHandler {
     void HandleRequest(TConnection&, const std::string& request) override {
       if (request == "bad") throw std::runtime_error("bad request");
       connection_ok_ = true;
@@ -140,7 +175,7 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
 
 // Answers "flood" with far more than the socket buffers hold, then tells `flooded`; echoes
 // everything else.
-class FloodingHandler : public TMessageHandler {
+class FloodingHandler : public TServingHandler {
  public:
   explicit FloodingHandler(std::promise<void>* flooded) : Flooded_(flooded) {}
   void HandleRequest(TConnection& connection, const std::string& request) override {
@@ -289,7 +324,7 @@ TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> entered;
   std::atomic<int> handled{0};
-  struct Blocking : TMessageHandler {
+  struct Blocking : TServingHandler {
     std::shared_future<void> released;
     std::promise<void>* entered;
     std::atomic<int>* handled;
@@ -381,6 +416,285 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
     distinct.insert(answer);
   }
   EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients));  // each got its own card number
+}
+
+// Answers "<ok>" + the request when served and "<failed>" + the request when answered as
+// failed without the device, and keeps the order of what it did.
+class TRecordingHandler : public TMessageHandler {
+ public:
+  explicit TRecordingHandler(std::vector<std::string>* done, std::mutex* mutex)
+      : Done_(done), Mutex_(mutex) {}
+  void HandleRequest(TConnection& connection, const std::string& request) override {
+    Record("served " + request);
+    connection.Write("<ok>" + request + '\0');
+  }
+  void AnswerFailed(TConnection& connection, const std::string& request) override {
+    Record("failed " + request);
+    connection.Write("<failed>" + request + '\0');
+  }
+
+ private:
+  void Record(const std::string& what) {
+    std::lock_guard lock(*Mutex_);
+    Done_->push_back(what);
+  }
+  std::vector<std::string>* Done_;
+  std::mutex* Mutex_;
+};
+
+// A client socket of the test's own, to end a connection in a chosen way.
+class RawClient {
+ public:
+  explicit RawClient(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  }
+  ~RawClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int LocalPort() const {
+    sockaddr_in addr{};
+    socklen_t size = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
+    return ntohs(addr.sin_port);
+  }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  void Close() {
+    close(fd_);
+    fd_ = -1;
+  }
+  // Ends the connection with a reset instead of an orderly close.
+  void Reset() {
+    const linger abort{1, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    Close();
+  }
+  void ShutdownWrite() { shutdown(fd_, SHUT_WR); }
+  // Everything the server sends until it closes the connection.
+  std::string ReadToEnd() {
+    std::string all;
+    char buffer[256];
+    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+      all.append(buffer, static_cast<size_t>(n));
+    return all;
+  }
+
+ private:
+  int fd_;
+};
+
+// The state of the server's end of a loopback connection in the system's table (8: the
+// client has closed its end; -1: gone, as after a reset).
+int ServerEndState(int serverPort, int clientPort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    const auto port = [](const std::string& address) {
+      return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+    };
+    if (port(local) == serverPort && port(remote) == clientPort)
+      return std::stoi(state, nullptr, 16);
+  }
+  return -1;
+}
+constexpr int kCloseWait = 8;
+
+// A client that closes or resets its connection while its request waits for the device has
+// given up on it: the request is dropped before it reaches the handler, with one log line, and
+// the connection closes. An end of stream counts even behind the bytes of a next request; a
+// client that keeps its connection open is served, its next request sent ahead or not.
+TEST_F(TcpServerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
+  std::vector<std::string> done;
+  std::mutex doneMutex;
+  Start({[&] { return std::make_unique<TRecordingHandler>(&done, &doneMutex); },
+         [] { return false; },
+         {}});
+  const std::string dropped = "客户端已断开连接，请求不再执行: \r\nerase";
+  enum class Leave { kClose, kReset, kHalfCloseAfterNext, kStay, kStayWithNext };
+  const struct {
+    const char* name;
+    Leave leave;
+    bool served;
+  } cases[] = {
+      {"closed", Leave::kClose, false},
+      {"reset", Leave::kReset, false},
+      {"half-closed behind a next request", Leave::kHalfCloseAfterNext, false},
+      {"open", Leave::kStay, true},
+      {"open with a next request sent ahead", Leave::kStayWithNext, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    done.clear();
+    auto release = BlockWorker();
+    RawClient client(port());
+    const int clientPort = client.LocalPort();
+    const bool next = c.leave == Leave::kHalfCloseAfterNext || c.leave == Leave::kStayWithNext;
+    client.Send(std::string("erase\0", 6) + (next ? "<next" : ""));
+    while (worker_.Waiting() < 1) std::this_thread::yield();  // the request waits its turn
+    switch (c.leave) {
+      case Leave::kClose:
+        client.Close();
+        while (ServerEndState(port(), clientPort) != kCloseWait) std::this_thread::yield();
+        break;
+      case Leave::kReset:
+        client.Reset();
+        while (ServerEndState(port(), clientPort) != -1) std::this_thread::yield();
+        break;
+      case Leave::kHalfCloseAfterNext:
+        client.ShutdownWrite();
+        while (ServerEndState(port(), clientPort) != kCloseWait) std::this_thread::yield();
+        break;
+      case Leave::kStay:
+      case Leave::kStayWithNext:
+        break;
+    }
+    release->set_value();
+    DrainWorker();
+    if (c.served) {
+      EXPECT_EQ(client.ReadToEnd(), std::string("<ok>erase\0", 10));
+      EXPECT_EQ(done, std::vector<std::string>{"served erase"});
+      EXPECT_TRUE(log.Lines().empty());
+    } else {
+      if (c.leave == Leave::kHalfCloseAfterNext) {
+        EXPECT_EQ(client.ReadToEnd(), "");  // no answer
+      }
+      EXPECT_TRUE(done.empty());
+      EXPECT_EQ(log.Lines(), std::vector<std::string>{dropped});
+    }
+    while (server_->ConnectionCount() > 0) std::this_thread::yield();
+  }
+}
+
+// A request that waited longer than the limit for the device is answered at once as failed,
+// without the device; one that waited the limit or less is served. The clock is the test's.
+TEST_F(TcpServerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
+  std::atomic<int> now{0};
+  queueLimit_.Now = [&now] {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
+  };
+  std::vector<std::string> done;
+  std::mutex doneMutex;
+  const TRequestDispatch dispatch{
+      [&] { return std::make_unique<TRecordingHandler>(&done, &doneMutex); },
+      [] { return false; },
+      {}};
+  const struct {
+    int timeout;
+    std::vector<std::string> done;
+    std::vector<std::string> log;
+  } cases[] = {
+      // Queued at 0, 1 and 5, taken up at 16.
+      {15, {"failed a", "served b", "served c"}, {"请求等待设备超过15秒，不再执行，答复失败"}},
+      {0, {"served a", "served b", "served c"}, {}},  // no limit
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.timeout);
+    testsupport::LogCapture log;
+    done.clear();
+    now = 0;
+    queueLimit_.Timeout = std::chrono::seconds(c.timeout);
+    Start(dispatch);
+    auto release = BlockWorker();
+    std::vector<std::unique_ptr<Client>> clients;
+    const std::pair<const char*, int> queued[] = {{"a", 0}, {"b", 1}, {"c", 5}};
+    for (const auto& [request, at] : queued) {
+      now = at;
+      clients.push_back(std::make_unique<Client>(port()));
+      clients.back()->Send(std::string(request) + '\0');
+      while (worker_.Waiting() < clients.size()) std::this_thread::yield();
+    }
+    now = 16;
+    release->set_value();
+    EXPECT_EQ(clients[0]->Read(), Answer(c.timeout > 0 ? "<failed>a" : "<ok>a"));
+    EXPECT_EQ(clients[1]->Read(), Answer("<ok>b"));
+    EXPECT_EQ(clients[2]->Read(), Answer("<ok>c"));
+    EXPECT_EQ(done, c.done);
+    EXPECT_EQ(log.Lines(), c.log);
+    server_.reset();
+  }
+}
+
+// A request that waits for the device when the stop begins is dropped, also while its
+// connection has not been closed yet (here the listener's one thread is held up, so the
+// closes the stop asks for have not run).
+TEST_F(TcpServerTest, ARequestQueuedBeforeAStopIsNotRunAfterIt) {
+  poolThreads_ = 1;
+  std::vector<std::string> done;
+  std::mutex doneMutex;
+  std::atomic<int> created{0};
+  std::promise<void> holding;
+  std::promise<void> letGo;
+  std::shared_future<void> let = letGo.get_future().share();
+  Start({[&] {
+           // The third handler, for the third connection, holds the listener's thread.
+           if (++created == 3) {
+             holding.set_value();
+             let.wait();
+           }
+           return std::make_unique<TRecordingHandler>(&done, &doneMutex);
+         },
+         [] { return false; },
+         {}});
+  auto release = BlockWorker();
+  Client queued(port());
+  queued.Send(std::string("queued\0", 7));
+  Client other(port());
+  while (worker_.Waiting() < 1 || created < 2) std::this_thread::yield();
+  Client holder(port());
+  holding.get_future().wait();
+
+  EXPECT_FALSE(server_->Deactivate(0));
+  release->set_value();
+  DrainWorker();
+  EXPECT_TRUE(done.empty()) << done.front();
+  letGo.set_value();
+  server_.reset();
+  EXPECT_EQ(queued.Read(), Closed());
+}
+
+// A stop while a request runs: its answer, not yet taken by a client that does not read, can't
+// be delivered once the connection closes, and the kind is told so.
+TEST_F(TcpServerTest, AnAnswerCutOffByAStopIsReportedToTheKind) {
+  auto failed = std::make_shared<std::promise<std::string>>();
+  std::promise<void> flooded;
+  std::promise<void> finish;
+  std::shared_future<void> finished = finish.get_future().share();
+  struct Flooding : TServingHandler {
+    std::promise<void>* flooded;
+    std::shared_future<void> finished;
+    void HandleRequest(TConnection& connection, const std::string&) override {
+      connection.Write(std::string(64 << 20, 'x'));
+      flooded->set_value();
+      finished.wait();
+    }
+  };
+  Start({[&] {
+           auto handler = std::make_unique<Flooding>();
+           handler->flooded = &flooded;
+           handler->finished = finished;
+           return handler;
+         },
+         [] { return false; }, [failed](const std::string& text) { failed->set_value(text); }});
+  Client stuck(port());
+  stuck.Send(std::string("flood\0", 6));
+  flooded.get_future().wait();
+  EXPECT_FALSE(server_->Deactivate(0));
+  finish.set_value();
+  server_.reset();
+  auto failure = failed->get_future();
+  ASSERT_EQ(failure.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(failure.get(), std::system_error(asio::error::operation_aborted).what());
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_EQ(o.MemberPortNo, 8883);
   EXPECT_EQ(o.ScanPortNo, 8881);
   EXPECT_TRUE(o.WriteLog);
+  EXPECT_EQ(o.QueueTimeout, 15);
   EXPECT_EQ(o.DelayMinutes, 0);
   EXPECT_EQ(o.DelayMinutes2, 0);
   EXPECT_FALSE(o.UseNativeDoorlockDb);
@@ -77,6 +78,7 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
             "PolicePortNo=9001\r\n"
             "MemberPortNo=9002\r\n"
             "WriteLog=word\r\n"
+            "QueueTimeout=4\r\n"
             "[DOORLOCKOPTION]\r\n"
             "DelayMinutes=-15\r\n"
             "DelayMinutes2=30\r\n"
@@ -89,6 +91,7 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
   EXPECT_EQ(o.PolicePortNo, 9001);
   EXPECT_EQ(o.MemberPortNo, 9002);
   EXPECT_TRUE(o.WriteLog);
+  EXPECT_EQ(o.QueueTimeout, 4);
   EXPECT_EQ(o.DelayMinutes, -15);
   EXPECT_EQ(o.DelayMinutes2, 30);
   EXPECT_TRUE(o.UseNativeDoorlockDb);
