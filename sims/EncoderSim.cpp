@@ -54,6 +54,8 @@
 
 #include "SimState.h"
 
+SIM_SIMULATED_DEVICE("simulated encoder: no card is written")
+
 SIM_EXPORT int32_t SIM_CALL OpenPort();
 SIM_EXPORT int32_t SIM_CALL ClosePort();
 SIM_EXPORT int32_t SIM_CALL BeepNow();

@@ -33,6 +33,8 @@
 
 #include "SimState.h"
 
+SIM_SIMULATED_DEVICE("simulated hand tag encoder: no tag is written")
+
 SIM_EXPORT int32_t SIM_CALL HandOpenPort();
 SIM_EXPORT int32_t SIM_CALL HandBeep();
 SIM_EXPORT int32_t SIM_CALL HandClosePort();

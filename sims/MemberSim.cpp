@@ -45,6 +45,8 @@
 
 #include "SimState.h"
 
+SIM_SIMULATED_DEVICE("simulated member card device: no card is read, written or printed")
+
 SIM_EXPORT int32_t SIM_CALL MemberOpenPort();
 SIM_EXPORT int32_t SIM_CALL MemberClosePort();
 SIM_EXPORT int32_t SIM_CALL MemberBeep();

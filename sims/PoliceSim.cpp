@@ -35,6 +35,8 @@
 
 #include "SimState.h"
 
+SIM_SIMULATED_DEVICE("simulated police system: no guest is looked up")
+
 SIM_EXPORT int32_t SIM_CALL GetGuest(char* roomNo, char* enterTime, char* idCardTypeId,
                                      char* idCardNo, char* name, char* nationality, char* genderId,
                                      char* salutationId, char* countryCode, char* provinceCode,

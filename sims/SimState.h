@@ -20,6 +20,18 @@
 #define SIM_CALL
 #endif
 
+// The one function every simulator exports beside its device's: SimulatedDevice() hands the
+// program the line it shows at start, so that no one takes the simulator for a device. A
+// maker's library has no such function (SIM_UNMARKED builds a simulator without it, for tests).
+#ifdef SIM_UNMARKED
+#define SIM_SIMULATED_DEVICE(line)
+#else
+#define SIM_SIMULATED_DEVICE(line)                    \
+  SIM_EXPORT const char* SIM_CALL SimulatedDevice() { \
+    return line;                                      \
+  }
+#endif
+
 namespace sims {
 
 // Status every simulator returns for a state file that can't be read, parsed or written.

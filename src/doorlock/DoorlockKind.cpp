@@ -6,6 +6,7 @@
 #include "doorlock/DoorlockMessageHandlerUnit.h"
 #include "driver/BaseDoorlockUnit.h"
 #include "driver/NewICDLL.h"
+#include "driver/SimulatedDevice.h"
 #include "driver/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
@@ -34,10 +35,12 @@ void OnWorker(F call) {
   }
 }
 
-// Loads the encoder library (required: raises ENewICDLLError), installs the driver and opens
-// the encoder port without looking at the result; uninstalling closes the port first.
+// Loads the encoder library (required: raises ENewICDLLError), says so when it is a simulator,
+// installs the driver and opens the encoder port without looking at the result; uninstalling
+// closes the port first.
 TInstalledDriver InstallEncoder(const std::string& directory) {
   auto installed = std::make_shared<TInstalledEncoder>(TNewICDLL::Load(directory));
+  AnnounceSimulatedDevice(installed->Library.SimulatedDevice());
   DoorlockDriver = &installed->Driver;
   OnWorker([&installed] { installed->Driver.OpenPort(); });
   return TInstalledDriver(installed.get(), [installed](void*) mutable {

@@ -1,5 +1,6 @@
 #include "driver/SharedLibrary.h"
 
+#include <cstring>
 #include <utility>
 
 #ifdef _WIN32
@@ -110,4 +111,12 @@ void TSharedLibrary::Close() noexcept {
   dlclose(Handle_);
 #endif
   Handle_ = nullptr;
+}
+
+std::string TSharedLibrary::SimulatedDevice() const {
+  const char*(DRIVER_CALL * line)() = nullptr;
+  Optional("SimulatedDevice", line);
+  const char* text = line != nullptr ? line() : nullptr;
+  if (text == nullptr) return {};
+  return std::string(text, strnlen(text, 256));
 }

@@ -53,6 +53,10 @@ class TSharedLibrary {
     slot = reinterpret_cast<TFunction>(Find(name, reason));
   }
 
+  // The line a simulated library gives through its optional SimulatedDevice function, so that
+  // no one takes it for a device; empty for a maker's library.
+  std::string SimulatedDevice() const;
+
   // Full path of the loaded file.
   const std::string& FileName() const { return FileName_; }
 

@@ -7,12 +7,14 @@
 #include <utility>
 
 #include "driver/SharedLibrary.h"
+#include "driver/SimulatedDevice.h"
 #include "log/LogFileUnit.h"
 #include "protocol/KindRow.h"
 #include "settings/AppPaths.h"
 
 // Loads the library `fileName` (TDLL) from the installation folder, creates the driver
 // (TDriver) over it and sets `reference` to it; the returned value uninstalls and frees both.
+// A simulated library says so (AnnounceSimulatedDevice).
 // Without the file the kind runs with no driver: one log line "未找到<what> <file>，本次运行没有
 // 驱动", and an empty value. A file that can't be loaded raises ELibraryError.
 template <typename TDLL, typename TDriver, typename TBase>
@@ -29,6 +31,7 @@ TInstalledDriver InstallLibraryDriver(const std::string& directory, const char* 
     TDriver Driver;
   };
   auto installed = std::make_shared<TInstalled>(TDLL::Load(directory));
+  AnnounceSimulatedDevice(installed->Library.SimulatedDevice());
   reference = &installed->Driver;
   return TInstalledDriver(installed.get(), [installed, &reference](void*) mutable {
     reference = nullptr;

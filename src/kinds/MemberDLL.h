@@ -50,6 +50,8 @@ class TMemberDLL {
   const TMemberFunctions& Functions() const { return Functions_; }
   // Full path of the loaded file.
   const std::string& FileName() const { return Library_.FileName(); }
+  // The line of a simulated library (empty for a maker's).
+  std::string SimulatedDevice() const { return Library_.SimulatedDevice(); }
 
  private:
   TMemberDLL() = default;

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package: what it holds, what its maintainer scripts do in a throwaway root
-# (install, upgrade, remove, purge), and its service unit checked by systemd-analyze.
+# (install, upgrade, remove, purge; an upgrade from a version that shipped the simulated driver
+# libraries beside the program), and its service unit checked by systemd-analyze.
 #
 #   PackageTest.sh build BUILD_DIR PACKAGE_DIR   makes the package of the build into PACKAGE_DIR
-#   PackageTest.sh contents|lifecycle|unit PACKAGE_DIR
+#   PackageTest.sh contents|lifecycle|transition|unit PACKAGE_DIR
 #
 # A case that can't run on this machine ends with status 77 (skipped) and says why.
 set -euo pipefail
@@ -12,6 +13,8 @@ readonly name=varnokmfdoorlock
 readonly user=varnokmfdoorlock
 readonly dir=/opt/varnokmfdoorlock
 readonly unit=lib/systemd/system/$name.service
+# The kinds' driver libraries beside the program, and the simulators the package ships.
+readonly libraries=(libNewICdll.so libHandTag.so libMemberCard.so libPoliceGuest.so)
 
 failures=0
 fail() {
@@ -66,10 +69,11 @@ drwxr-xr-x root/root .$dir/
 -rw-r--r-- root/root .$dir/Install.ini
 -rwxr-xr-x root/root .$dir/VarnokMFDoorlock
 -rwxr-xr-x root/root .$dir/doorlock-client
--rw-r--r-- root/root .$dir/libHandTag.so
--rw-r--r-- root/root .$dir/libMemberCard.so
--rw-r--r-- root/root .$dir/libNewICdll.so
--rw-r--r-- root/root .$dir/libPoliceGuest.so
+drwxr-xr-x root/root .$dir/simulators/
+-rw-r--r-- root/root .$dir/simulators/libHandTag.so
+-rw-r--r-- root/root .$dir/simulators/libMemberCard.so
+-rw-r--r-- root/root .$dir/simulators/libNewICdll.so
+-rw-r--r-- root/root .$dir/simulators/libPoliceGuest.so
 drwxr-xr-x root/root .$dir/share/
 -rw-r--r-- root/root .$dir/share/Client.db
 -rw-r--r-- root/root .$dir/share/postgresql.sql
@@ -93,7 +97,7 @@ EOT
   control=$(mktemp -d)
   trap 'rm -rf "$control"' RETURN
   dpkg-deb -e "$deb" "$control/DEBIAN"
-  for script in postinst prerm postrm; do
+  for script in preinst postinst prerm postrm; do
     [ -x "$control/DEBIAN/$script" ] || fail "no executable $script"
     sh -n "$control/DEBIAN/$script" || fail "$script does not parse"
   done
@@ -104,7 +108,62 @@ EOT
   expect_eq "rows of the empty record store" "0|0" \
     "$(sqlite3 "$control/root$dir/share/Client.db" \
       'SELECT (SELECT count(*) FROM T_Room), (SELECT count(*) FROM T_IssueCardRecord)')"
+
+  # Built hardened: the whole relocation table read-only after start (full RELRO: a
+  # GNU_RELRO segment and immediate binding).
+  if command -v readelf >/dev/null; then
+    for program in VarnokMFDoorlock doorlock-client; do
+      readelf -lW "$control/root$dir/$program" | grep -q GNU_RELRO ||
+        fail "$program has no GNU_RELRO segment"
+      readelf -dW "$control/root$dir/$program" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' ||
+        fail "$program is not bound at once (no BIND_NOW)"
+    done
+  else
+    fail "readelf is missing (package binutils): the hardening can't be checked"
+  fi
   finish
+}
+
+# A root in $1 holding only a dpkg database and the account files; dpkg_root installs into it.
+new_root() {
+  local root=$1
+  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log" "$root/etc"
+  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
+  echo 'root:x:0:0:root:/root:/bin/bash' >"$root/etc/passwd"
+  echo 'root:x:0:' >"$root/etc/group"
+  echo 'root:*:19000:0:99999:7:::' >"$root/etc/shadow"
+  echo 'root:*::' >"$root/etc/gshadow"
+}
+
+# Maintainer scripts run on this machine with DPKG_ROOT set; the Qt and other libraries are
+# not in the throwaway root's database. Uses $root and $work of the caller.
+dpkg_root() {
+  dpkg --root="$root" --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1 ||
+    { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }
+}
+
+# The package of $1 rebuilt as $3 after the version's end is changed by the sed expression $2
+# and the tree (in $work/tree) by the command that follows.
+repack() {
+  local deb=$1 version=$2 out=$3
+  shift 3
+  rm -rf "$work/tree"
+  dpkg-deb -R "$deb" "$work/tree"
+  sed -i "s/^Version: .*/$version/" "$work/tree/DEBIAN/control"
+  "$@"
+  (cd "$work/tree" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' |
+    xargs -0 md5sum >DEBIAN/md5sums)
+  dpkg-deb -b --root-owner-group "$work/tree" "$out" >/dev/null
+}
+
+# Whether each simulated library beside the program is the one the package ships.
+expect_simulators() {
+  local when=$1 folder=$2
+  shift 2
+  for lib in "$@"; do
+    cmp -s "$folder/simulators/$lib" "$folder/$lib" || fail "$lib is no current simulator $when"
+    expect_eq "$lib's mode and owner $when" "644 0:0" "$(stat -c '%a %u:%g' "$folder/$lib")"
+  done
 }
 
 case_lifecycle() {
@@ -117,27 +176,12 @@ case_lifecycle() {
   root=$work/root
   chmod 755 "$work"  # the service's user looks into the root too
 
-  # A root holding only a dpkg database and the account files.
-  mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log" "$root/etc"
-  touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
-  echo 'root:x:0:0:root:/root:/bin/bash' >"$root/etc/passwd"
-  echo 'root:x:0:' >"$root/etc/group"
-  echo 'root:*:19000:0:99999:7:::' >"$root/etc/shadow"
-  echo 'root:*::' >"$root/etc/gshadow"
+  new_root "$root"
   local host_accounts
   host_accounts=$(cat /etc/passwd /etc/group | md5sum)
 
   # The same package once more with a higher version, for the upgrade.
-  dpkg-deb -R "$deb" "$work/tree"
-  sed -i 's/^Version: .*/&.1/' "$work/tree/DEBIAN/control"
-  dpkg-deb -b --root-owner-group "$work/tree" "$work/upgrade.deb" >/dev/null
-
-  # Maintainer scripts run on this machine with DPKG_ROOT set; the Qt and other libraries
-  # are not in the throwaway root's database.
-  dpkg_root() {
-    dpkg --root="$root" --force-script-chrootless --force-depends "$@" >>"$work/dpkg.log" 2>&1 ||
-      { cat "$work/dpkg.log" >&2; fail "dpkg $*"; }
-  }
+  repack "$deb" '&.1' "$work/upgrade.deb" true
   local folder=$root$dir
 
   # Installation: the system user, the folder's owners, the record store made.
@@ -154,6 +198,7 @@ case_lifecycle() {
   expect_eq "record store" "640 $uid:$gid" "$(stat -c '%a %u:%g' "$folder/Client.db")"
   expect_eq "record store tables" "T_IssueCardRecord T_Room" \
     "$(sqlite3 "$folder/Client.db" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)")"
+  expect_simulators "after installation" "$folder" "${libraries[@]}"
 
   # As the service's user: the program's own files can be written beside it, the package's
   # files can't be replaced or removed.
@@ -169,13 +214,34 @@ case_lifecycle() {
   local settings
   settings=$(md5sum <"$folder/Option.ini")
 
-  # Upgrade: the settings, the record store and the log stay as they were.
+  # Hotel IT puts the makers' encoder and hand-tag libraries in place; the member-card library
+  # is an older simulator (it holds its state file's name).
+  printf 'the maker\0s encoder library\n' >"$work/maker-libNewICdll.so"
+  printf 'the maker\0s hand-tag library\n' >"$work/maker-libHandTag.so"
+  cp "$work/maker-libNewICdll.so" "$folder/libNewICdll.so"
+  cp "$work/maker-libHandTag.so" "$folder/libHandTag.so"
+  printf 'an older simulator over MemberSim.ini\n' >"$folder/libMemberCard.so"
+  expect_makers() {
+    for lib in libNewICdll.so libHandTag.so; do
+      cmp -s "$work/maker-$lib" "$folder/$lib" || fail "the maker's $lib replaced $1"
+    done
+  }
+
+  # Upgrade: the settings, the record store and the log stay as they were; the makers'
+  # libraries stay byte for byte, the simulators are the new ones.
   dpkg_root -i "$work/upgrade.deb"
+  expect_makers "by the upgrade"
+  expect_simulators "after upgrade" "$folder" libMemberCard.so libPoliceGuest.so
   expect_eq "settings after upgrade" "$settings" "$(md5sum <"$folder/Option.ini")"
   expect_eq "record store after upgrade" "000101" "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
   [ -e "$folder/20261217.LOG" ] || fail "log gone after upgrade"
   expect_eq "one user after upgrade" 1 "$(grep -c "^$user:" "$root/etc/passwd")"
   expect_eq "installation folder after upgrade" "1775 0:$gid" "$(stat -c '%a %u:%g' "$folder")"
+
+  # The same version installed once more.
+  dpkg_root -i "$work/upgrade.deb"
+  expect_makers "by a reinstallation"
+  expect_simulators "after reinstallation" "$folder" libMemberCard.so libPoliceGuest.so
 
   # Removal: the program goes, the settings, the record store and the log stay.
   dpkg_root -r "$name"
@@ -184,16 +250,59 @@ case_lifecycle() {
   expect_eq "settings after removal" "$settings" "$(md5sum <"$folder/Option.ini")"
   expect_eq "record store after removal" "000101" "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
   [ -e "$folder/20261217.LOG" ] || fail "log gone after removal"
+  expect_makers "by the removal"
+  for lib in libMemberCard.so libPoliceGuest.so; do
+    [ ! -e "$folder/$lib" ] || fail "simulator $lib left after removal"
+  done
 
   # Installed again: the record store that is there is used, not replaced.
   dpkg_root -i "$work/upgrade.deb"
   expect_eq "record store kept by a new installation" "000101" \
     "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
+  expect_makers "by a new installation"
+  expect_simulators "after a new installation" "$folder" libMemberCard.so libPoliceGuest.so
 
   # Purge: everything in the folder goes with it; the user stays.
   dpkg_root -P "$name"
   [ ! -e "$folder" ] || fail "installation folder left after purge: $(ls -A "$folder")"
   grep -q "^$user:" "$root/etc/passwd" || fail "user removed by purge"
+  finish
+}
+
+# An upgrade from a version that shipped the simulators as its own files beside the program:
+# unpacking removes those files, and a maker's library put in place of one comes back.
+case_transition() {
+  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
+  command -v useradd >/dev/null || skip "useradd is missing"
+  local deb work root
+  deb=$(deb_of "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  root=$work/root
+  chmod 755 "$work"
+  new_root "$root"
+  local folder=$root$dir
+
+  # The earlier version: a lower version number, the simulators its own files beside the
+  # program (here as well as in simulators/, which this postinst then finds current).
+  # shellcheck disable=SC2317  # called by repack
+  earlier_layout() {
+    cp "$work/tree$dir"/simulators/*.so "$work/tree$dir/"
+    rm "$work/tree/DEBIAN/preinst"
+  }
+  repack "$deb" '&~earlier' "$work/earlier.deb" earlier_layout
+  dpkg_root -i "$work/earlier.deb"
+  expect_eq "the earlier version owns libNewICdll.so" "$name: $dir/libNewICdll.so" \
+    "$(dpkg-query --admindir="$root/var/lib/dpkg" -S "$dir/libNewICdll.so")"
+
+  printf 'the maker\0s encoder library\n' >"$work/maker.so"
+  cp "$work/maker.so" "$folder/libNewICdll.so"
+  dpkg_root -i "$deb"
+  cmp -s "$work/maker.so" "$folder/libNewICdll.so" || fail "the maker's library lost by the upgrade"
+  expect_simulators "after the upgrade" "$folder" libHandTag.so libMemberCard.so libPoliceGuest.so
+  expect_eq "files kept aside left over" "" "$(find "$folder" -maxdepth 1 -name '*.dpkg-*')"
+  expect_eq "owner of libNewICdll.so" "" \
+    "$(dpkg-query --admindir="$root/var/lib/dpkg" -S "$dir/libNewICdll.so" 2>/dev/null || true)"
   finish
 }
 
