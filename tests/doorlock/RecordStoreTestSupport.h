@@ -44,6 +44,41 @@ class TStoreEngine {
   virtual std::string TrueText() const = 0;
 };
 
+// A back end over another that fails every operation with "store down" while `Down` is set:
+// a store that can't be reached, switched off and on at will.
+class TSwitchedBackend : public TRecordBackend {
+ public:
+  explicit TSwitchedBackend(std::unique_ptr<TRecordBackend> inner, const bool& down)
+      : Inner_(std::move(inner)), Down_(down) {}
+  void Connect() override {
+    Check();
+    Inner_->Connect();
+  }
+  TDateTime SelectLastCheckInTime(const std::string& roomNo) override {
+    Check();
+    return Inner_->SelectLastCheckInTime(roomNo);
+  }
+  int64_t UpdateLastCheckInTime(const std::string& roomNo, TDateTime time) override {
+    Check();
+    return Inner_->UpdateLastCheckInTime(roomNo, time);
+  }
+  void InsertRoom(const std::string& roomNo, TDateTime time) override {
+    Check();
+    Inner_->InsertRoom(roomNo, time);
+  }
+  void InsertIssueCardRecord(const TIssueCardRecord& record) override {
+    Check();
+    Inner_->InsertIssueCardRecord(record);
+  }
+
+ private:
+  void Check() const {
+    if (Down_) throw EDatabaseError("store down");
+  }
+  std::unique_ptr<TRecordBackend> Inner_;
+  const bool& Down_;
+};
+
 // The engine named "SQLite" or "PostgreSQL"; empty for PostgreSQL when DOORLOCK_TEST_PG (a
 // libpq connection string to a database the tests may create schemas in) is not set.
 std::unique_ptr<TStoreEngine> MakeEngine(const std::string& name);
