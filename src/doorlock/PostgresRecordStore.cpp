@@ -80,8 +80,16 @@ std::vector<std::pair<std::string, std::string>> PostgresConnectionParameters(
     return std::find_if(parameters.begin(), parameters.end(),
                         [&](const auto& p) { return p.first == keyword; });
   };
+  // Only keywords that this libpq knows: an unknown one would fail every connection.
+  std::vector<std::string> known;
+  if (PQconninfoOption* defaults = PQconndefaults()) {
+    for (PQconninfoOption* o = defaults; o->keyword; ++o) known.emplace_back(o->keyword);
+    PQconninfoFree(defaults);
+  }
   auto addUnlessSet = [&](const std::string& keyword, const std::string& value) {
-    if (find(keyword) == parameters.end()) parameters.emplace_back(keyword, value);
+    if (find(keyword) == parameters.end() &&
+        std::find(known.begin(), known.end(), keyword) != known.end())
+      parameters.emplace_back(keyword, value);
   };
   addUnlessSet("connect_timeout", std::to_string(std::max(limits.ConnectSeconds, 2)));
   addUnlessSet("tcp_user_timeout", std::to_string(limits.StatementMilliseconds));
@@ -209,7 +217,6 @@ TPostgresRecordStore::TResult TPostgresRecordStore::Exec(const char* sql, const 
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(Limits_.AnswerMilliseconds);
   TResult result(nullptr);
-  std::string failure;
   for (;;) {
     while (PQisBusy(conn)) {
       if (!WaitReadable(PQsocket(conn), deadline)) {
