@@ -65,13 +65,13 @@ TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
 void TDoorlockRecordManager::Failing(const std::string& message) {
   if (Failing_) return;
   Failing_ = true;
-  Notice_("record store: can't write (" + message + "); writes are kept until it can");
+  Notice_("record store failing (" + message + "); its writes are kept until it works again");
 }
 
 void TDoorlockRecordManager::Working() {
   if (!Failing_ || !Pending_.empty()) return;
   Failing_ = false;
-  Notice_("record store: writing again");
+  Notice_("record store working again");
 }
 
 void TDoorlockRecordManager::LoadJournal() {

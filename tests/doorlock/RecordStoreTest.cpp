@@ -173,7 +173,7 @@ TEST_P(RecordStoreTest, WritesTheStoreCannotTakeWaitAndGoInOrder) {
   EXPECT_EQ(store.FindLastCheckInTime("103"), std::nullopt);
   EXPECT_EQ(store.GetLastCheckInTime("103"), 0);
   ASSERT_THAT(notices, SizeIs(1));
-  EXPECT_THAT(notices[0], HasSubstr("can't write"));
+  EXPECT_THAT(notices[0], HasSubstr("record store failing"));
   Log.Take();
 
   Engine->RestoreStore();
@@ -186,7 +186,7 @@ TEST_P(RecordStoreTest, WritesTheStoreCannotTakeWaitAndGoInOrder) {
   EXPECT_THAT(Engine->Rows("select RegisterId, CardNo, GuestName from T_IssueCardRecord"),
               ElementsAre(ElementsAre("R1", "5", "A")));
   ASSERT_THAT(notices, SizeIs(2));
-  EXPECT_THAT(notices[1], HasSubstr("writing again"));
+  EXPECT_THAT(notices[1], testing::StartsWith("record store working again"));
 }
 
 // The journal keeps the pending writes over a restart of the program: the next run's lookups

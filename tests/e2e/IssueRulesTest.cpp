@@ -101,7 +101,7 @@ TEST(IssueRules, AStoreThatNeverAnswersHoldsUpNeitherTheStartNorTheAnswers) {
   EXPECT_THAT(journal, HasSubstr("\thistory\tREG-1\t0\t000101\t"));
   EXPECT_THAT(journal, HasSubstr("\thistory\tREG-1\t439041101\t000101\t"));
   const std::string stderrText = program.Stderr();
-  EXPECT_THAT(stderrText, HasSubstr("record store: can't write"));
+  EXPECT_THAT(stderrText, HasSubstr("record store failing"));
   EXPECT_EQ(stderrText.find("record store"), stderrText.rfind("record store")) << stderrText;
 }
 
