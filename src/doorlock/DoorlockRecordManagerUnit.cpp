@@ -190,11 +190,11 @@ bool TDoorlockRecordManager::Connect() {
 }
 
 std::optional<TDateTime> TDoorlockRecordManager::FindLastCheckInTime(const std::string& RoomNo) {
-  const bool written = WritePending();
+  WritePending();
   for (auto write = Pending_.rbegin(); write != Pending_.rend(); ++write) {
     if (write->Kind != TPendingWrite::TKind::History && write->RoomNo == RoomNo) return write->Time;
   }
-  if (!written) return std::nullopt;
+  // Nothing pending for the room: the store has its time, even when it takes no writes.
   TDateTime value = 0;
   if (Attempt([&] { value = Backend_->SelectLastCheckInTime(RoomNo); }) != TOutcome::Done)
     return std::nullopt;

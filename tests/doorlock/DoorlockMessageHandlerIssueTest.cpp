@@ -491,4 +491,31 @@ TEST_F(HandlerIssueTest, AStoreFailureNeverPutsAnotherGuestsStartOnACopyCard) {
   EXPECT_EQ(notices.size(), 2u);
 }
 
+// A store that reads but takes no writes (a read-only file): the new card's start waits for
+// the store, and a copy card for another room still gets the stored start of its own room.
+TEST_F(HandlerIssueTest, AStoreThatTakesNoWritesStillGivesCopyCardsTheirStart) {
+  Settings.UseNativeDoorlockDb = true;
+  StoreRoomTime(At(2024, 6, 1, 8, 0));
+  const bool down = false;
+  bool readOnly = true;
+  Store = std::make_unique<TDoorlockRecordManager>(
+      std::make_unique<storetest::TSwitchedBackend>(std::make_unique<TSqliteRecordStore>(DbFile),
+                                                    down, readOnly),
+      "", [](const std::string&) {});
+  DoorlockRecordManager = Store.get();
+
+  std::vector<std::string> other = IssueFields();
+  other[4] = "04";
+  Handle(IssueRequest(other));
+  Issue(true);
+  ASSERT_EQ(Driver.issues.size(), 2u);
+  EXPECT_EQ(Text(Driver.issues[1].StartTime), "2024-06-01 08:00:00");
+  EXPECT_EQ(Store->PendingWrites(), 1u);
+
+  readOnly = false;
+  Issue(true);
+  EXPECT_THAT(Rooms(), testing::UnorderedElementsAre(ElementsAre("010203", "2024-06-01 08:00:00"),
+                                                     ElementsAre("010204", "2024-06-15 09:20:00")));
+}
+
 }  // namespace
