@@ -79,11 +79,17 @@ void TDoorlockRecordManager::LoadJournal() {
   JournalLoaded_ = true;
   TPendingJournal::TLoaded loaded;
   try {
+    if (!Journal_->Claim()) {
+      // Another run in the folder keeps its own; this one keeps its writes in memory.
+      LogLine(Journal_->File() + " is in use by another run");
+      Journal_.reset();
+      return;
+    }
     loaded = Journal_->Load();
   } catch (const std::exception& e) {
-    // Left as it is: the next run may read it.
+    // Left as it is for a later run; this one keeps its writes in memory.
     LogLine(e.what());
-    JournalLoaded_ = false;
+    Journal_.reset();
     return;
   }
   if (loaded.DamagedLines > 0) {

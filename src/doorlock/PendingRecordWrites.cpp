@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -253,6 +254,27 @@ std::optional<TPendingWrite> ParsePendingWriteLine(std::string_view line) {
     return TPendingWrite::History(std::move(r));
   }
   return std::nullopt;
+}
+
+TPendingJournal::~TPendingJournal() {
+#ifndef _WIN32
+  if (LockFd_ >= 0) ::close(LockFd_);
+#endif
+}
+
+bool TPendingJournal::Claim() {
+#ifndef _WIN32
+  if (LockFd_ >= 0) return true;
+  const std::string lockFile = File_ + ".lock";
+  const int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw SystemError("cannot open", lockFile);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  LockFd_ = fd;
+#endif
+  return true;
 }
 
 TPendingJournal::TLoaded TPendingJournal::Load() const {

@@ -45,8 +45,18 @@ std::optional<TPendingWrite> ParsePendingWriteLine(std::string_view line);
 class TPendingJournal {
  public:
   explicit TPendingJournal(std::string file) : File_(std::move(file)) {}
+  // Gives up the claim.
+  ~TPendingJournal();
+  TPendingJournal(const TPendingJournal&) = delete;
+  TPendingJournal& operator=(const TPendingJournal&) = delete;
 
   const std::string& File() const { return File_; }
+
+  // Claims the journal for this run, so that no other run of the program in the same folder
+  // (another interface kind) writes the same pending writes twice: an exclusive lock on the
+  // file + ".lock", held while this object lives. False when another run holds it; raises
+  // when the lock file can't be made.
+  bool Claim();
 
   struct TLoaded {
     std::vector<TPendingWrite> Writes;
@@ -61,4 +71,5 @@ class TPendingJournal {
 
  private:
   std::string File_;
+  int LockFd_ = -1;
 };

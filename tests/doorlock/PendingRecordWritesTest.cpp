@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "RecordStoreTestSupport.h"
+#include "doorlock/DoorlockRecordManagerUnit.h"
 #include "doorlock/PendingRecordWrites.h"
 
 namespace {
@@ -94,6 +95,35 @@ TEST(PendingRecordWritesTest, TheJournalFileHoldsTheWritesInOrder) {
 
   journal.Replace({});
   EXPECT_FALSE(std::filesystem::exists(journal.File()));
+}
+
+// Two runs in one folder (two interface kinds): the journal is the first one's, and its rows
+// are written once, by it.
+TEST(PendingRecordWritesTest, OneRunInAFolderOwnsTheJournal) {
+  TLogCapture log;
+  auto engine = MakeEngine("SQLite");
+  TempDir dir;
+  const std::string journal = dir.dir() + "Client.pending";
+  auto quiet = [](const std::string&) {};
+  bool down = true;
+  const TDateTime t = At(2024, 5, 1, 13, 50, 0);
+
+  TDoorlockRecordManager first(std::make_unique<TSwitchedBackend>(engine->Backend(), down), journal,
+                               quiet);
+  first.AddIssueCardRecord("R1", "5", "101", 1, t, t, t, false, "", t);
+  EXPECT_EQ(first.PendingWrites(), 1u);
+  TDoorlockRecordManager second(std::make_unique<TSwitchedBackend>(engine->Backend(), down),
+                                journal, quiet);
+  second.AddIssueCardRecord("R2", "6", "102", 1, t, t, t, false, "", t);
+  EXPECT_EQ(second.PendingWrites(), 1u);
+  EXPECT_THAT(log.Take(), testing::Contains(journal + " is in use by another run"));
+
+  down = false;
+  EXPECT_TRUE(second.Connect());
+  EXPECT_TRUE(first.Connect());
+  EXPECT_THAT(engine->Rows("select RegisterId from T_IssueCardRecord order by RegisterId"),
+              testing::ElementsAre(testing::ElementsAre("R1"), testing::ElementsAre("R2")));
+  EXPECT_FALSE(std::filesystem::exists(journal));
 }
 
 }  // namespace
