@@ -1,7 +1,12 @@
 #include "doorlock/PostgresRecordStore.h"
 
 #include <libpq-fe.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <poll.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -52,8 +57,14 @@ bool WaitReadable(int socket, std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
+    const int ms = static_cast<int>(std::min<int64_t>(left.count(), 60000));
+#ifdef _WIN32
+    WSAPOLLFD fd{static_cast<SOCKET>(socket), POLLIN, 0};
+    const int n = WSAPoll(&fd, 1, ms);
+#else
     pollfd fd{socket, POLLIN, 0};
-    const int n = poll(&fd, 1, static_cast<int>(std::min<int64_t>(left.count(), 60000)));
+    const int n = poll(&fd, 1, ms);
+#endif
     if (n > 0) return true;
     if (n < 0 && errno != EINTR) return true;  // let libpq read and report the error
   }
