@@ -21,9 +21,10 @@
 // made, before every later operation; no operation's write overtakes them. A write the store
 // refuses for itself (a key it has already, a value it does not take) is logged and not kept.
 // With a journal file the pending writes are also kept on the disk and taken up again by the
-// next run. A lookup sees the pending writes: a room's pending start time is its time.
+// next run (the first run in a folder owns the journal; another keeps its own in memory). A
+// lookup sees the pending writes: a room's pending start time is its time.
 //
-// The first failure to write is told once on the notice sink (standard error: the service's
+// The store's first failure is told once on the notice sink (standard error: the service's
 // journal), and so is the first write that succeeds after it.
 //
 // The store takes no lock of its own: one connection serves the whole process, so its callers
