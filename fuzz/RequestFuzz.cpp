@@ -79,7 +79,7 @@ class TMemoryBackend : public TRecordBackend {
   void InsertRoom(const std::string& roomNo, TDateTime time) override {
     FUZZ_REQUIRE(utf8::IsValid(roomNo));
     RequireCardTime(time);
-    if (!Rooms.emplace(roomNo, time).second) throw EDatabaseError("duplicate room");
+    if (!Rooms.emplace(roomNo, time).second) throw ERecordRejected("duplicate room");
   }
   void InsertIssueCardRecord(const TIssueCardRecord& record) override {
     for (const std::string* text :

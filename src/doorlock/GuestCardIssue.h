@@ -24,9 +24,11 @@ struct TGuestCard {
 // Writes the card with the process's door-lock driver and record store. The start time is the
 // check-in time, or with the record store in use (UseNativeDoorlockDb) the present moment less
 // DelayMinutes, for a copy card the room's stored start time (stored first when the room has
-// none). A new card's start time is stored for the room when written; with SaveDoorlockRecord
-// a history row is written whether the card was written or not. False when the driver failed
-// or there is none; the driver's own errors pass through, and then nothing more is stored.
+// none). A copy card whose room's start time can't be read (the store fails) is not written:
+// false, no driver call, its history row without a start time. A new card's start time is
+// stored for the room when written; with SaveDoorlockRecord a history row is written whether
+// the card was written or not. False when the driver failed or there is none; the driver's
+// own errors pass through, and then nothing more is stored.
 // Raises EConvertError, after logging why, when the start time a card would carry falls
 // outside its years (2000 to 2099), before anything is stored.
 bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,

@@ -11,10 +11,19 @@
 
 #include "text/DateTime.h"
 
-// A failure of the database engine, with the engine's own message as one line of text.
+// A failure of the database engine, with the engine's own message as one line of text: the
+// store could not be reached or could not do the work (lost connection, time-out, locked or
+// missing file, missing table, full disk). The same write may succeed later.
 class EDatabaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+};
+
+// The store works but refuses this one row or value (a key it has already, a value its column
+// does not take, a rule of its own): the same write would be refused again.
+class ERecordRejected : public EDatabaseError {
+ public:
+  using EDatabaseError::EDatabaseError;
 };
 
 // One row of T_IssueCardRecord.

@@ -52,13 +52,25 @@ class TStatement {
   void Check(int rc) {
     if (rc != SQLITE_OK) Fail();
   }
-  [[noreturn]] void Fail() { throw EDatabaseError(sqlite3_errmsg(Db_)); }
+  [[noreturn]] void Fail() {
+    // A row the file's rules refuse (a key it has, a trigger's abort, a value too big) would
+    // be refused again; anything else (busy, locked, I/O, full, missing table) may pass later.
+    switch (sqlite3_errcode(Db_) & 0xff) {
+      case SQLITE_CONSTRAINT:
+      case SQLITE_MISMATCH:
+      case SQLITE_TOOBIG:
+        throw ERecordRejected(sqlite3_errmsg(Db_));
+      default:
+        throw EDatabaseError(sqlite3_errmsg(Db_));
+    }
+  }
 
   sqlite3* Db_;
   sqlite3_stmt* Stmt_ = nullptr;
 };
 
-// A column value as a date-time: NULL or blank text is 0; any other text must be a date-time.
+// A column value as a date-time: NULL or blank text is 0; any other text must be a date-time
+// (a value that is none is the row's fault, not the store's).
 TDateTime ColumnDateTime(sqlite3_stmt* stmt, int column) {
   if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return 0;
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
@@ -66,7 +78,7 @@ TDateTime ColumnDateTime(sqlite3_stmt* stmt, int column) {
                          static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
   if (text.find_first_not_of(" \t\r\n") == std::string::npos) return 0;
   if (auto value = ParseStoreDateTime(text)) return *value;
-  throw EDatabaseError("'" + text + "' is not a valid date and time");
+  throw ERecordRejected("'" + text + "' is not a valid date and time");
 }
 
 }  // namespace

@@ -149,9 +149,10 @@ int main(int argc, char* argv[]) {
   auto worker = std::make_unique<TDeviceWorker>();
   DeviceWorker = worker.get();
 
-  // 4. The record store; a failure is logged and start-up goes on.
+  // 4. The record store, connected as the worker's first task: requests wait for it there,
+  // the listener does not. A failure is logged and start-up goes on.
   auto store = TDoorlockRecordManager::Create(directory, settingsFile);
-  worker->Run([&store] { store->Connect(); });
+  worker->Post([&store] { store->Connect(); }, {});
   DoorlockRecordManager = store.get();
 
   // 5. The application object, when there is a display to show its windows on.

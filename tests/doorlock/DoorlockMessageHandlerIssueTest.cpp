@@ -426,4 +426,96 @@ TEST_F(HandlerIssueTest, ARoomKeyWithQuotesIsStoredAndFoundAgain) {
               ElementsAre(ElementsAre("A'\"20';--", "0"), ElementsAre("A'\"20';--", "1")));
 }
 
+// A store that fails for a while: the new card's start time and the history rows of that
+// time reach the store once it is back, a copy card finds the new card's start in between,
+// and a copy card whose start can't be read is not written at all.
+TEST_F(HandlerIssueTest, AStoreFailureNeverPutsAnotherGuestsStartOnACopyCard) {
+  Settings.UseNativeDoorlockDb = true;
+  Settings.SaveDoorlockRecord = true;
+  Driver.cardNo = 7;
+  bool down = false;
+  std::vector<std::string> notices;
+  Store = std::make_unique<TDoorlockRecordManager>(
+      std::make_unique<storetest::TSwitchedBackend>(std::make_unique<TSqliteRecordStore>(DbFile),
+                                                    down),
+      "", [&](const std::string& line) { notices.push_back(line); });
+  DoorlockRecordManager = Store.get();
+  const std::string ok = "<ResultCode>200</ResultCode><ResultMessage>发卡成功</ResultMessage>";
+  const std::string failed = "<ResultCode>500</ResultCode><ResultMessage>发卡失败</ResultMessage>";
+  auto lastAnswer = [&] { return Connection.writes.empty() ? "" : Connection.writes.back(); };
+
+  // Guest A's card, then the store goes away and guest B checks into the room.
+  Now = At(2024, 6, 15, 9, 30);
+  Issue(false);
+  down = true;
+  Now = At(2024, 6, 16, 14, 0);
+  Issue(false);
+  EXPECT_THAT(lastAnswer(), testing::HasSubstr(ok));
+  EXPECT_EQ(notices.size(), 1u);
+
+  // B's companion while the store is away: the pending start of B's card.
+  Now = At(2024, 6, 16, 15, 0);
+  Issue(true);
+  EXPECT_THAT(lastAnswer(), testing::HasSubstr(ok));
+  ASSERT_EQ(Driver.issues.size(), 3u);
+  EXPECT_EQ(Text(Driver.issues[2].StartTime), "2024-06-16 13:50:00");
+
+  // A copy card for a room whose time nobody can tell: no card, a failed answer.
+  std::vector<std::string> other = IssueFields();
+  other[4] = "04";
+  other[10] = "1";
+  Handle(IssueRequest(other));
+  EXPECT_THAT(lastAnswer(), testing::HasSubstr(failed));
+  EXPECT_EQ(Driver.issues.size(), 3u) << "no driver call without the room's start time";
+  EXPECT_THAT(Rooms(), ElementsAre(ElementsAre("010203", "2024-06-15 09:20:00")));
+  EXPECT_EQ(Store->PendingWrites(), 4u);
+  EXPECT_EQ(notices.size(), 1u) << "one notice for the whole failure";
+
+  // The store is back: the next copy card carries B's start, and nothing was lost.
+  down = false;
+  Now = At(2024, 6, 16, 16, 0);
+  Issue(true);
+  EXPECT_THAT(lastAnswer(), testing::HasSubstr(ok));
+  ASSERT_EQ(Driver.issues.size(), 4u);
+  EXPECT_EQ(Text(Driver.issues[3].StartTime), "2024-06-16 13:50:00");
+  EXPECT_THAT(Rooms(), ElementsAre(ElementsAre("010203", "2024-06-16 13:50:00")));
+  EXPECT_THAT(
+      Rows("select RoomNo, CardNo, IsCopy, LastCheckInTime, OpratingTime "
+           "from T_IssueCardRecord order by Id"),
+      ElementsAre(ElementsAre("010203", "7", "0", "2024-06-15 09:20:00", "2024-06-15 09:30:00"),
+                  ElementsAre("010203", "7", "0", "2024-06-16 13:50:00", "2024-06-16 14:00:00"),
+                  ElementsAre("010203", "7", "1", "2024-06-16 13:50:00", "2024-06-16 15:00:00"),
+                  ElementsAre("010204", "0", "1", std::nullopt, "2024-06-16 15:00:00"),
+                  ElementsAre("010203", "7", "1", "2024-06-16 13:50:00", "2024-06-16 16:00:00")));
+  EXPECT_EQ(Store->PendingWrites(), 0u);
+  EXPECT_EQ(notices.size(), 2u);
+}
+
+// A store that reads but takes no writes (a read-only file): the new card's start waits for
+// the store, and a copy card for another room still gets the stored start of its own room.
+TEST_F(HandlerIssueTest, AStoreThatTakesNoWritesStillGivesCopyCardsTheirStart) {
+  Settings.UseNativeDoorlockDb = true;
+  StoreRoomTime(At(2024, 6, 1, 8, 0));
+  const bool down = false;
+  bool readOnly = true;
+  Store = std::make_unique<TDoorlockRecordManager>(
+      std::make_unique<storetest::TSwitchedBackend>(std::make_unique<TSqliteRecordStore>(DbFile),
+                                                    down, readOnly),
+      "", [](const std::string&) {});
+  DoorlockRecordManager = Store.get();
+
+  std::vector<std::string> other = IssueFields();
+  other[4] = "04";
+  Handle(IssueRequest(other));
+  Issue(true);
+  ASSERT_EQ(Driver.issues.size(), 2u);
+  EXPECT_EQ(Text(Driver.issues[1].StartTime), "2024-06-01 08:00:00");
+  EXPECT_EQ(Store->PendingWrites(), 1u);
+
+  readOnly = false;
+  Issue(true);
+  EXPECT_THAT(Rooms(), testing::UnorderedElementsAre(ElementsAre("010203", "2024-06-01 08:00:00"),
+                                                     ElementsAre("010204", "2024-06-15 09:20:00")));
+}
+
 }  // namespace

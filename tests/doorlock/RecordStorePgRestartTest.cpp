@@ -5,6 +5,8 @@
 #include <libpq-fe.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -66,6 +68,54 @@ void ApplySchema(const std::string& conninfo) {
   if (!ok) throw std::runtime_error(error);
 }
 
+// The first value of a query on the server, or empty.
+std::string FirstValue(const std::string& conninfo, const std::string& sql) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  PGresult* result = PQexec(conn, sql.c_str());
+  std::string value;
+  if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
+    value = PQgetvalue(result, 0, 0);
+  PQclear(result);
+  PQfinish(conn);
+  return value;
+}
+
+// A server process that stops in the middle of the run without closing its connection (its
+// system still acknowledges what is sent): the statement ends at the program's answer limit,
+// the write waits, and the next operation reconnects and writes it.
+TEST(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInTime) {
+  if (!std::getenv("DOORLOCK_TEST_PG")) {
+    GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
+  }
+  TLogCapture log;
+  TThrowawayServer server;
+  ApplySchema(server.ConnInfo());
+  const TDateTime t1 = At(2024, 5, 1, 13, 50, 0);
+  const TDateTime t2 = At(2024, 5, 2, 8, 0, 0);
+  TPostgresTimeLimits limits;
+  limits.AnswerMilliseconds = 1000;
+
+  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(
+                                   server.ConnInfo() + " application_name=doorlock_silent", limits),
+                               "", [](const std::string&) {});
+  ASSERT_TRUE(store.Connect());
+  ASSERT_TRUE(store.InsertRoom("101", t1));
+  EXPECT_THAT(log.Take(), ElementsAre("新建房间101"));
+
+  const pid_t backend = std::stoi(
+      FirstValue(server.ConnInfo(),
+                 "select pid from pg_stat_activity where application_name = 'doorlock_silent'"));
+  ASSERT_EQ(kill(backend, SIGSTOP), 0);
+  store.UpdateLastCheckInTime("101", t2);
+  kill(backend, SIGCONT);
+  EXPECT_THAT(log.Take(), ElementsAre(testing::HasSubstr("no answer")));
+  EXPECT_EQ(store.PendingWrites(), 1u);
+
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t2));
+  EXPECT_THAT(log.Take(), IsEmpty());
+  EXPECT_EQ(store.PendingWrites(), 0u);
+}
+
 TEST(PostgresRecordStoreTest, SurvivesAServerRestart) {
   if (!std::getenv("DOORLOCK_TEST_PG")) {
     GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
@@ -84,23 +134,26 @@ TEST(PostgresRecordStoreTest, SurvivesAServerRestart) {
   server.Pause();
   EXPECT_EQ(store.GetLastCheckInTime("101"), 0);
   EXPECT_THAT(log.Take(), SizeIs(1));
-  // The update fails while the server is away, so no insert follows.
+  // The update fails while the server is away, so no insert follows; it waits instead.
   store.UpdateLastCheckInTime("101", t2);
   const auto lines = log.Take();
   ASSERT_THAT(lines, SizeIs(1));
   EXPECT_THAT(lines[0], Not(testing::HasSubstr("房间")));
+  EXPECT_EQ(store.PendingWrites(), 1u);
 
+  // Back again: the waiting update is written before the lookup.
   server.Resume();
-  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t1));
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t2));
   EXPECT_THAT(log.Take(), IsEmpty());
+  EXPECT_EQ(store.PendingWrites(), 0u);
 
   // A restart between two operations: the next one notices the closed connection before it
   // runs and reconnects.
   server.Pause();
   server.Resume();
-  store.UpdateLastCheckInTime("101", t2);
+  store.UpdateLastCheckInTime("101", t1);
   EXPECT_THAT(log.Take(), IsEmpty());
-  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t2));
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t1));
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ TEST_P(RecordStoreTest, AnUnreachableDatabaseFailsEachOperationWithItsOwnError) 
 }
 
 // A store deleted or replaced while the program runs: the operations go to whatever store is
-// there now, so nothing is lost once a good one is back.
+// there now, and what the removed store could not take goes to the one that is back.
 TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
   ASSERT_TRUE(Store->InsertRoom("101", T1));
   EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
@@ -142,11 +142,87 @@ TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
   Engine->RestoreStore();
   Store->UpdateLastCheckInTime("104", T2);
   Store->AddIssueCardRecord("R1", "0", "104", 1, T2, T1, T2, false, "", T2);
-  EXPECT_THAT(Log.Take(), ElementsAre("新建房间104"));
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间103", "新建房间104"));
   EXPECT_EQ(Text(Store->GetLastCheckInTime("104")), Text(T2));
-  EXPECT_THAT(Engine->Rows("select RoomNo from T_Room"), ElementsAre(ElementsAre("104")));
+  EXPECT_THAT(Engine->Rows("select RoomNo from T_Room order by RoomNo"),
+              ElementsAre(ElementsAre("103"), ElementsAre("104")));
   EXPECT_THAT(Engine->Rows("select RoomNo from T_IssueCardRecord"),
               ElementsAre(ElementsAre("104")));
+}
+
+// While the store fails, its writes wait in order; a lookup tells a failure from a room
+// without a row and sees the waiting start times; the first operation after the store is back
+// writes them all. The failure and the return are told once each.
+TEST_P(RecordStoreTest, WritesTheStoreCannotTakeWaitAndGoInOrder) {
+  std::vector<std::string> notices;
+  TDoorlockRecordManager store(Engine->Backend(), "",
+                               [&](const std::string& line) { notices.push_back(line); });
+  ASSERT_TRUE(store.Connect());
+  EXPECT_EQ(store.FindLastCheckInTime("101"), std::optional<TDateTime>(0));
+
+  Engine->DropStore();
+  store.UpdateLastCheckInTime("101", T1);
+  store.AddIssueCardRecord("R1", "5", "101", 1, T1, T1, T2, false, "A", T1);
+  EXPECT_FALSE(store.InsertRoom("102", T1));
+  store.UpdateLastCheckInTime("101", T2);
+  EXPECT_EQ(store.PendingWrites(), 4u);
+  EXPECT_THAT(Log.Take(), SizeIs(4)) << "one error line for each operation";
+  ASSERT_TRUE(store.FindLastCheckInTime("101"));
+  EXPECT_EQ(Text(*store.FindLastCheckInTime("101")), Text(T2));
+  EXPECT_EQ(Text(store.GetLastCheckInTime("102")), Text(T1));
+  EXPECT_EQ(store.FindLastCheckInTime("103"), std::nullopt);
+  EXPECT_EQ(store.GetLastCheckInTime("103"), 0);
+  ASSERT_THAT(notices, SizeIs(1));
+  EXPECT_THAT(notices[0], HasSubstr("record store failing"));
+  Log.Take();
+
+  Engine->RestoreStore();
+  EXPECT_EQ(store.FindLastCheckInTime("103"), std::optional<TDateTime>(0));
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101", "新建房间102"));
+  EXPECT_EQ(store.PendingWrites(), 0u);
+  EXPECT_THAT(Engine->Rows("select RoomNo, LastCheckInTime from T_Room order by RoomNo"),
+              ElementsAre(ElementsAre("101", "2024-05-02 08:05:30"),
+                          ElementsAre("102", "2024-05-01 13:50:00")));
+  EXPECT_THAT(Engine->Rows("select RegisterId, CardNo, GuestName from T_IssueCardRecord"),
+              ElementsAre(ElementsAre("R1", "5", "A")));
+  ASSERT_THAT(notices, SizeIs(2));
+  EXPECT_THAT(notices[1], testing::StartsWith("record store working again"));
+}
+
+// The journal keeps the pending writes over a restart of the program: the next run's lookups
+// see them and its first connection writes them; a line cut short by a crash is skipped.
+TEST_P(RecordStoreTest, PendingWritesOutliveARestartInTheJournal) {
+  TempDir dir;
+  const std::string journal = dir.dir() + "Client.pending";
+  auto quiet = [](const std::string&) {};
+  const std::string guest = "张三\tO'Neil\n";
+  {
+    TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+    ASSERT_TRUE(store.Connect());
+    Engine->DropStore();
+    store.UpdateLastCheckInTime("101", T1);
+    store.AddIssueCardRecord("R1", "5", "101", 1, T1, 0, T2, true, guest + "\t\r\n", T2);
+  }
+  ASSERT_TRUE(std::filesystem::exists(journal));
+  std::string text = ReadFile(journal);
+  WriteFile(journal, text + text.substr(0, text.find('\n') / 2));
+  Log.Take();
+
+  TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(T1));
+  EXPECT_EQ(store.PendingWrites(), 2u);
+  EXPECT_THAT(Log.Take(), testing::Contains(HasSubstr("damaged")));
+
+  Engine->RestoreStore();
+  ASSERT_TRUE(store.Connect());
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
+  EXPECT_FALSE(std::filesystem::exists(journal));
+  EXPECT_THAT(Engine->Rows("select RoomNo, LastCheckInTime from T_Room"),
+              ElementsAre(ElementsAre("101", "2024-05-01 13:50:00")));
+  EXPECT_THAT(Engine->Rows("select CardNo, CheckInTime, IsCopy, GuestName, OpratingTime "
+                           "from T_IssueCardRecord"),
+              ElementsAre(ElementsAre("5", std::nullopt, Engine->TrueText(), guest + "\t\r\n",
+                                      "2024-05-02 08:05:30")));
 }
 
 TEST_P(RecordStoreTest, TimesComeBackAsPreciseAsTheEngineKeepsThem) {

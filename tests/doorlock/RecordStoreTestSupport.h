@@ -44,6 +44,49 @@ class TStoreEngine {
   virtual std::string TrueText() const = 0;
 };
 
+// A back end over another that fails every operation with "store down" while `down` is set,
+// and every write while `readOnly` is set: a store that can't be reached, or takes no writes,
+// switched off and on at will.
+class TSwitchedBackend : public TRecordBackend {
+ public:
+  TSwitchedBackend(std::unique_ptr<TRecordBackend> inner, const bool& down,
+                   const bool& readOnly = Never())
+      : Inner_(std::move(inner)), Down_(down), ReadOnly_(readOnly) {}
+  void Connect() override {
+    Check(false);
+    Inner_->Connect();
+  }
+  TDateTime SelectLastCheckInTime(const std::string& roomNo) override {
+    Check(false);
+    return Inner_->SelectLastCheckInTime(roomNo);
+  }
+  int64_t UpdateLastCheckInTime(const std::string& roomNo, TDateTime time) override {
+    Check(true);
+    return Inner_->UpdateLastCheckInTime(roomNo, time);
+  }
+  void InsertRoom(const std::string& roomNo, TDateTime time) override {
+    Check(true);
+    Inner_->InsertRoom(roomNo, time);
+  }
+  void InsertIssueCardRecord(const TIssueCardRecord& record) override {
+    Check(true);
+    Inner_->InsertIssueCardRecord(record);
+  }
+
+ private:
+  static const bool& Never() {
+    static const bool never = false;
+    return never;
+  }
+  void Check(bool write) const {
+    if (Down_) throw EDatabaseError("store down");
+    if (write && ReadOnly_) throw EDatabaseError("attempt to write a readonly database");
+  }
+  std::unique_ptr<TRecordBackend> Inner_;
+  const bool& Down_;
+  const bool& ReadOnly_;
+};
+
 // The engine named "SQLite" or "PostgreSQL"; empty for PostgreSQL when DOORLOCK_TEST_PG (a
 // libpq connection string to a database the tests may create schemas in) is not set.
 std::unique_ptr<TStoreEngine> MakeEngine(const std::string& name);

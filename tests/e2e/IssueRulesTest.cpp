@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "ProgramFixture.h"
+#include "SilentServer.h"
 
 namespace e2e {
 namespace {
@@ -72,6 +73,36 @@ TEST(IssueRules, WithoutClientDbTheErrorIsLoggedAndCardsAreStillIssued) {
   const std::string database = (program.Dir() / "Client.db").string();
   EXPECT_THAT(program.LogLines(), Contains(HasSubstr(database)));
   EXPECT_FALSE(std::filesystem::exists(database)) << "the program never creates the store";
+}
+
+// A PostgreSQL store that takes the connection and never answers: the listener starts all the
+// same, a copy card whose start time can't be read is answered as failed at once, a new card is
+// written with its start time kept for the store, on the disk over the end of the run, and the
+// service journal hears of the failure once.
+TEST(IssueRules, AStoreThatNeverAnswersHoldsUpNeitherTheStartNorTheAnswers) {
+  testsupport::SilentServer database;
+  ProgramFixture program;
+  program.WriteOptionIni(
+      "UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n[Database]\nConnection=host=" +
+      std::string("127.0.0.1 port=") + std::to_string(database.Port()) + " dbname=doorlock\n");
+  ASSERT_TRUE(program.Start()) << program.Output();
+
+  IssueFields copy;
+  copy.isCopy = "1";
+  EXPECT_EQ(Serve(program.Port(), IssueCardRequest(copy)).reply,
+            Answer("<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode>"
+                   "<ResultMessage>发卡失败</ResultMessage><CardNo>0</CardNo></DoorResponse>"));
+  EXPECT_EQ(program.EncoderSimValue("Card", "Data"), "") << "no card was written";
+  EXPECT_EQ(Serve(program.Port(), IssueCardRequest()).reply, Answer(kIssueCardOk));
+  ASSERT_EQ(program.Stop(), 0) << program.Output();
+
+  const std::string journal = testsupport::ReadFile(program.Dir() / "Client.pending");
+  EXPECT_THAT(journal, HasSubstr("\troom\t000101\t"));
+  EXPECT_THAT(journal, HasSubstr("\thistory\tREG-1\t0\t000101\t"));
+  EXPECT_THAT(journal, HasSubstr("\thistory\tREG-1\t439041101\t000101\t"));
+  const std::string stderrText = program.Stderr();
+  EXPECT_THAT(stderrText, HasSubstr("record store failing"));
+  EXPECT_EQ(stderrText.find("record store"), stderrText.rfind("record store")) << stderrText;
 }
 
 }  // namespace
