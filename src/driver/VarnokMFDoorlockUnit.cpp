@@ -53,8 +53,9 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   bool loss = Option != nullptr ? Option->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
-  TDriverBuffer cardNo{};
+  TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
+  if (!BuffersIntact("IssueData", {&cardNo})) return false;
   if (status != 0) {
     LogLine("发卡失败" + StatusText(status));
     return false;
@@ -64,18 +65,21 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   try {
     CardNo = CardNoFromHex(cardNoText);
   } catch (const EConvertError&) {
-    // The card is written all the same: its number as the encoder gave it lets the desk find it.
+    // The card is written and opens the door: it is issued with the number 0, and its number
+    // as the encoder gave it stays in the log, where the desk can find it.
+    CardNo = 0;
     LogLine("已写卡,卡号无效:'" + cardNoText + "'");
-    throw;
+    return true;
   }
   LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }
 
 bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
-  TDriverBuffer content{};
-  TDriverBuffer cardNo{};
+  TDriverBuffer content;
+  TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
+  if (!BuffersIntact("ReadData", {&content, &cardNo})) return false;
   if (status != 0) {
     LogLine("读卡失败" + StatusText(status));
     return false;
@@ -88,8 +92,9 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
 }
 
 bool TVarnokMFDoorlock::EraseCard() {
-  TDriverBuffer buffer{};
+  TDriverBuffer buffer;
   int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
+  if (!BuffersIntact("CancelCard", {&buffer})) return false;
   if (status != 0) {
     LogLine("注销卡失败: " + StatusText(status));
     return false;

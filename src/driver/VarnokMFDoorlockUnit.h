@@ -27,15 +27,18 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // Closes the encoder port; always true.
   bool ClosePort() override;
   // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
-  // Raises EConvertError, without calling the library, when a card can't carry either time,
-  // and when the returned card number is no 64-bit hexadecimal number.
+  // Raises EConvertError, without calling the library, when a card can't carry either time.
+  // A card written with a returned number that is no 64-bit hexadecimal number is issued
+  // with CardNo 0, the number's text logged. False when the library wrote past a buffer.
   bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                  std::string RoomCode, std::string GuestName, TDateTime StartTime,
                  TDateTime EndTime, bool IsCopy, int64_t& CardNo) override;
-  // Reads the card on the encoder; logs its content and number. Raises EConvertError as
-  // IssueCard does.
+  // Reads the card on the encoder; logs its content and number. Raises EConvertError when
+  // the returned card number is no 64-bit hexadecimal number. False when the library wrote
+  // past a buffer.
   bool ReadCard(int64_t& CardNo) override;
-  // Erases the card on the encoder; logs the outcome.
+  // Erases the card on the encoder; logs the outcome. False when the library wrote past
+  // its buffer.
   bool EraseCard() override;
 
   // The message text of a library status code; empty for codes without one.

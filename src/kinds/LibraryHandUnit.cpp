@@ -4,10 +4,15 @@
 
 namespace {
 
-// One tag operation: a fresh buffer, the call, the number it left.
-bool TagOperation(int32_t(DRIVER_CALL* function)(char*), std::string& HandNo) {
-  TDriverBuffer handNo{};
+// One tag operation: a fresh buffer, the call (`name` in the library), the number it left.
+// A call that wrote past the buffer fails and leaves no number.
+bool TagOperation(int32_t(DRIVER_CALL* function)(char*), const char* name, std::string& HandNo) {
+  TDriverBuffer handNo;
   const bool ok = function(handNo.data()) == 0;
+  if (!BuffersIntact(name, {&handNo})) {
+    HandNo.clear();
+    return false;
+  }
   HandNo = BufferText(handNo);
   return ok;
 }
@@ -33,13 +38,13 @@ bool TLibraryHand::ClosePort() {
 }
 
 bool TLibraryHand::IssueHand(std::string& HandNo) {
-  return TagOperation(Library_.IssueHand, HandNo);
+  return TagOperation(Library_.IssueHand, "IssueHand", HandNo);
 }
 
 bool TLibraryHand::ReadHand(std::string& HandNo) {
-  return TagOperation(Library_.ReadHand, HandNo);
+  return TagOperation(Library_.ReadHand, "ReadHand", HandNo);
 }
 
 bool TLibraryHand::EraseHand(std::string& HandNo) {
-  return TagOperation(Library_.EraseHand, HandNo);
+  return TagOperation(Library_.EraseHand, "EraseHand", HandNo);
 }

@@ -14,7 +14,8 @@ class TLibraryHand : public TBaseHand {
   bool OpenPort() override;
   void Beep() override;
   bool ClosePort() override;
-  // The number the library hands back goes to HandNo whatever the result.
+  // The number the library hands back goes to HandNo whatever the result; a library that
+  // writes past the buffer fails the operation and leaves HandNo empty.
   bool IssueHand(std::string& HandNo) override;
   bool ReadHand(std::string& HandNo) override;
   bool EraseHand(std::string& HandNo) override;

@@ -34,10 +34,14 @@ bool TLibraryMember::WriteMemberCard(std::string CardNo, std::string Text2, std:
 bool TLibraryMember::ReadMemberCard(bool ReadFlag, std::string& CardNo, std::string& Password,
                                     std::string& ExpireDate, std::string& GuestName,
                                     std::string& Score, int32_t Channel) {
-  TDriverBuffer cardNo{}, password{}, expireDate{}, guestName{}, score{};
+  TDriverBuffer cardNo, password, expireDate, guestName, score;
   const bool ok =
       Library_.ReadMemberCard(ReadFlag ? 1 : 0, cardNo.data(), password.data(), expireDate.data(),
                               guestName.data(), score.data(), Channel) == 0;
+  if (!BuffersIntact("ReadMemberCard", {&cardNo, &password, &expireDate, &guestName, &score})) {
+    CardNo.clear(), Password.clear(), ExpireDate.clear(), GuestName.clear(), Score.clear();
+    return false;
+  }
   CardNo = BufferText(cardNo);
   Password = BufferText(password);
   ExpireDate = BufferText(expireDate);

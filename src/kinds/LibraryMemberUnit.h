@@ -17,7 +17,8 @@ class TLibraryMember : public TBaseMember {
   void Beep() override;
   bool WriteMemberCard(std::string CardNo, std::string Text2, std::string Text3, std::string Text4,
                        int32_t Channel) override;
-  // The five texts the library hands back go to the outputs whatever the result.
+  // The five texts the library hands back go to the outputs whatever the result; a library
+  // that writes past a buffer fails the read and leaves the outputs empty.
   bool ReadMemberCard(bool ReadFlag, std::string& CardNo, std::string& Password,
                       std::string& ExpireDate, std::string& GuestName, std::string& Score,
                       int32_t Channel) override;

@@ -11,7 +11,8 @@ class TLibraryPolice : public TBasePolice {
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
-  // The guest the library hands back, kept until the next call; nullptr when it has none.
+  // The guest the library hands back, kept until the next call; nullptr when it has none, and
+  // when it wrote past a buffer (the request is then answered as one without a guest).
   const TGuest* GetGuest() override;
 
  private:

@@ -3,14 +3,15 @@
 #include <exception>
 
 #include "log/LogFileUnit.h"
+#include "text/XmlChars.h"
 
 namespace {
 
-// Writes the document and its 0 byte in one write; raises what the write raises.
+// Writes the document and its 0 byte in one write; raises what the write raises. Whatever a
+// driver handed back, the document goes out as well-formed UTF-8 of XML 1.0 characters.
 void WriteResponse(TConnection& connection, const std::string& document) {
-  std::string bytes;
-  bytes.reserve(document.size() + 1);
-  bytes.append(document);
+  std::string bytes = xmlchars::ToXmlText(document);
+  bytes.reserve(bytes.size() + 1);
   bytes.push_back('\0');
   connection.Write(bytes);
 }

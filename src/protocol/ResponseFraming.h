@@ -1,4 +1,7 @@
-// How every kind's answer goes on the wire: the document, then one 0 byte, in one write.
+// How every kind's answer goes on the wire: the document, then one 0 byte, in one write. The
+// document goes out as well-formed UTF-8 of XML 1.0 characters: bytes that are no character
+// and characters XML 1.0 forbids (controls a driver handed back) go out as U+FFFD, while the
+// log keeps the document as the handler built it.
 #pragma once
 
 #include <string>

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "text/StringUtils.h"
+#include "text/Utf8.h"
 
 namespace codepage {
 namespace {
@@ -47,7 +48,16 @@ void SetSystemCodeSet(const std::string& codeSet) {
   codeSetOverride = &storage;
 }
 
-std::string Convert(std::string_view text, const std::string& from, const std::string& to) {
+std::string Convert(std::string_view source, const std::string& from, const std::string& to) {
+  // UTF-8 bytes that are no character are replaced before iconv sees them, run by run, so
+  // that nothing after them is lost.
+  std::string repaired;
+  std::string_view text = source;
+  if (IsUtf8(from)) {
+    repaired = utf8::Repair(source);
+    text = repaired;
+    if (IsUtf8(to)) return repaired;
+  }
   if (text.empty()) return {};
   iconv_t cd = iconv_open(to.c_str(), from.c_str());
   if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(text);
@@ -101,7 +111,7 @@ std::string ToSystem(std::string_view utf8) {
 
 std::string FromSystem(std::string_view narrow) {
   const std::string& source = SystemCodeSet();
-  if (IsUtf8(source)) return std::string(narrow);
+  if (IsUtf8(source)) return utf8::Repair(narrow);
   return Convert(narrow, source, "UTF-8");
 }
 

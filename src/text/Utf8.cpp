@@ -30,6 +30,56 @@ bool NextCodePoint(std::string_view bytes, size_t& pos, char32_t& cp) {
   return true;
 }
 
+namespace {
+
+// The length of the invalid run at `pos`, where NextCodePoint failed: the lead byte and the
+// continuation bytes that still fit its sequence, or the one byte when it leads none.
+size_t InvalidRun(std::string_view bytes, size_t pos) {
+  const auto b0 = static_cast<unsigned char>(bytes[pos]);
+  int extra;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the byte after the lead
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2;
+    if (b0 == 0xE0) low = 0xA0;   // no overlong form
+    if (b0 == 0xED) high = 0x9F;  // no surrogate
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3;
+    if (b0 == 0xF0) low = 0x90;   // no overlong form
+    if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 1;
+  }
+  size_t length = 1;
+  for (int i = 1; i <= extra && pos + i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[pos + i]);
+    if (b < low || b > high) break;
+    low = 0x80, high = 0xBF;
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string Repair(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  size_t pos = 0;
+  char32_t cp;
+  while (pos < bytes.size()) {
+    const size_t start = pos;
+    if (NextCodePoint(bytes, pos, cp)) {
+      out.append(bytes.substr(start, pos - start));
+    } else {
+      out += "\xEF\xBF\xBD";
+      pos = start + InvalidRun(bytes, start);
+    }
+  }
+  return out;
+}
+
 bool IsValid(std::string_view bytes) {
   size_t pos = 0;
   char32_t cp;

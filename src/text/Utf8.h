@@ -12,6 +12,10 @@ bool IsValid(std::string_view bytes);
 // Reads the code point at `pos` and moves `pos` past it; false, with `pos` unchanged, when
 // the bytes there are no well-formed character.
 bool NextCodePoint(std::string_view bytes, size_t& pos, char32_t& cp);
+// The bytes as well-formed UTF-8: each run of bytes that is no character (the longest start
+// of a sequence that could still have become one, else one byte) becomes one U+FFFD, so a
+// character cut off by the end becomes one U+FFFD.
+std::string Repair(std::string_view bytes);
 // The request text of received bytes: the bytes themselves when valid, else the empty text.
 std::string DecodeRequest(std::string_view bytes);
 // Code points of valid UTF-8 (invalid input gives the empty result).

@@ -22,6 +22,7 @@ struct TFakeEncoder {
   int32_t OpenResult = 0, IssueResult = 0, ReadResult = 0, CancelResult = 0, CloseResult = 0;
   std::string CardNo = "1A2B";
   std::string Content = "content";
+  std::string Scratch;  // what CancelCard writes into its buffer
   std::string IssuedData;
   std::vector<int32_t> Flags;
   bool BuffersFresh = true;  // every output buffer distinct and zero-filled on entry
@@ -35,9 +36,10 @@ bool Zeroed(const char* buffer) {
          std::all_of(buffer, buffer + NewICBufferSize, [](char c) { return c == 0; });
 }
 
-// Writes the text into the buffer without a NUL of its own.
+// Writes the text into the buffer without a NUL of its own; a text longer than the buffer
+// runs past its end, as a faulty library's would.
 void Fill(char* buffer, const std::string& text) {
-  std::memcpy(buffer, text.data(), std::min(text.size(), NewICBufferSize));
+  std::memcpy(buffer, text.data(), text.size());
 }
 
 int32_t NEWIC_CALL FakeOpenPort() {
@@ -72,6 +74,7 @@ int32_t NEWIC_CALL FakeReadData(char* content, char* cardNo, int32_t flag) {
 int32_t NEWIC_CALL FakeCancelCard(char* buffer, int32_t flag) {
   Fake.Flags.push_back(flag);
   Fake.BuffersFresh = Fake.BuffersFresh && Zeroed(buffer);
+  Fill(buffer, Fake.Scratch);
   return Fake.CancelResult;
 }
 
@@ -309,20 +312,69 @@ TEST_F(VarnokMFDoorlockTest, HexadecimalCardNumbers) {
   }
 }
 
-// A card written with a number that is no hexadecimal number leaves a line with the number's
-// text; a card only read leaves none.
-TEST_F(VarnokMFDoorlockTest, CardNumberThatIsNoHexNumberRaisesAfterTheBeep) {
+// A card written with a number that is no hexadecimal number opens the door all the same: it
+// is issued as card 0, with the number's text in the log. A card only read raises.
+TEST_F(VarnokMFDoorlockTest, WrittenCardWhoseNumberIsNoHexNumberIsIssuedAsCardZero) {
   const std::string invalid[] = {
       "", "1A2G", " 1A2B", "1A2B ", "0x1A", "-1", "+1", "10000000000000000", "１２"};
   for (const std::string& text : invalid) {
+    SCOPED_TRACE(text);
     drivertest::TLogCapture log;
     Fake.CardNo = text;
     int64_t cardNo = 42;
-    EXPECT_THROW(Issue(cardNo), EConvertError) << text;
-    EXPECT_THROW(Driver.ReadCard(cardNo), EConvertError) << text;
-    EXPECT_EQ(cardNo, 42) << text;
-    EXPECT_EQ(log.Lines(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'", "<beep>"})) << text;
+    EXPECT_TRUE(Issue(cardNo));
+    EXPECT_EQ(cardNo, 0);
+    EXPECT_EQ(log.Take(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'"}));
+    cardNo = 42;
+    EXPECT_THROW(Driver.ReadCard(cardNo), EConvertError);
+    EXPECT_EQ(cardNo, 42);
+    EXPECT_EQ(log.Take(), Lines{"<beep>"});
   }
+}
+
+// A library that writes past the end of a buffer (a text of 256 bytes and its NUL, or more)
+// fails the operation: one line names the function, nothing it wrote is used, no beep.
+TEST_F(VarnokMFDoorlockTest, WritePastTheBufferFailsTheOperation) {
+  enum class TOp { Issue, Read, Erase };
+  const std::string full(NewICBufferSize, '1');
+  const struct {
+    TOp Op;
+    std::string CardNo, Content, Scratch;
+    const char* Function;
+  } cases[] = {
+      {TOp::Issue, full + '\0', "", "", "IssueData"},
+      {TOp::Issue, full + "2345", "", "", "IssueData"},
+      {TOp::Issue, full + std::string(DriverBufferGuard, '7'), "", "", "IssueData"},
+      {TOp::Read, "1A2B", full + '\0', "", "ReadData"},
+      {TOp::Read, full + "1A2B", "content", "", "ReadData"},
+      {TOp::Erase, "", "", full + "x", "CancelCard"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.Function << " " << c.CardNo.size() << " "
+                                      << c.Content.size() << " " << c.Scratch.size());
+    drivertest::TLogCapture log;
+    Fake = {};
+    Fake.CardNo = c.CardNo;
+    Fake.Content = c.Content;
+    Fake.Scratch = c.Scratch;
+    int64_t cardNo = 42;
+    const bool ok = c.Op == TOp::Issue  ? Issue(cardNo)
+                    : c.Op == TOp::Read ? Driver.ReadCard(cardNo)
+                                        : Driver.EraseCard();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(cardNo, 42);
+    EXPECT_EQ(Fake.Beeps, 0);
+    EXPECT_EQ(log.Lines(),
+              Lines{std::string(c.Function) + "写出超过了256字节的输出缓冲区，本次操作按失败处理"});
+  }
+  // A text that fills the buffer without a NUL stays inside it.
+  Fake = {};
+  Fake.CardNo = std::string(NewICBufferSize - 4, '0') + "1A2B";
+  Fake.Scratch = full;
+  int64_t cardNo = 0;
+  EXPECT_TRUE(Issue(cardNo));
+  EXPECT_EQ(cardNo, 6699);
+  EXPECT_TRUE(Driver.EraseCard());
 }
 
 TEST_F(VarnokMFDoorlockTest, OutputTextsWithoutNulTakeAll256Bytes) {

@@ -48,6 +48,30 @@ TEST(Encoder, ReadsTheCardOnTheEncoderWhileThePortIsOpen) {
   EXPECT_THAT(lines, Contains("读卡失败无卡"));
 }
 
+// The encoder wrote the card but handed back a number that is no hexadecimal number: the card
+// opens the door, so the PMS is told it was issued (card number 0), the room's start time and
+// the history row are kept, and the log holds the number as the encoder gave it.
+TEST(Encoder, CardWrittenWithANumberThatIsNoHexNumberIsIssuedAsCardZero) {
+  ProgramFixture program;
+  program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  program.WriteEncoderSim("[Card]\nPresent=1\nNumber=12G4\n");
+  ASSERT_TRUE(program.Start());
+
+  Client client(program.Port());
+  client.Send(IssueCardRequest());
+  EXPECT_EQ(client.Read(),
+            Answer("<DoorResponse><RequestID></RequestID><ResultCode>200</ResultCode>"
+                   "<ResultMessage>发卡成功</ResultMessage><CardNo>0</CardNo></DoorResponse>"));
+  EXPECT_EQ(program.Stop(), 0) << program.Output();
+
+  EXPECT_THAT(program.LogLines(), Contains("已写卡,卡号无效:'12G4'"));
+  EXPECT_THAT(program.LogLines(), Contains("房间(01)发卡成功"));
+  EXPECT_EQ(program.DbRows("select RegisterId, CardNo, RoomNo from T_IssueCardRecord"),
+            (std::vector<std::vector<std::string>>{{"REG-1", "0", "000101"}}));
+  EXPECT_EQ(program.DbRows("select RoomNo from T_Room"),
+            (std::vector<std::vector<std::string>>{{"000101"}}));
+}
+
 TEST(Encoder, MissingLibraryEndsTheProgramNamingTheFile) {
   ProgramFixture program;
   program.RemoveFile("libNewICdll.so");

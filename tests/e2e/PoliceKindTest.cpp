@@ -48,6 +48,8 @@ TEST(PoliceKind, AnswersEveryRequestWithTheCurrentGuest) {
       {"[Guest]\nGenderID=01\nIdCardTypeID=99\nSalutationID=7\n", "x", nullptr},
       {"[Guest]\nGenderID=0\n", "x", nullptr},
       {"[Guest]\nGenderID=-3\n", "x", nullptr},
+      {"[Guest]\nGenderID=2147483647\n", "x", nullptr},
+      {"[Guest]\nGenderID=-2147483648\n", "x", nullptr},
       {"[Guest]\nPresent=0\n", "<R/>", kNoGuest},
       {"[Guest]\nName=张&三\nAddress=<1 Rd>\n", "x", nullptr},
   };
@@ -58,6 +60,8 @@ TEST(PoliceKind, AnswersEveryRequestWithTheCurrentGuest) {
       GuestResponse("Guest", "01", "2"),
       GuestResponse("Guest", "0", "1"),
       GuestResponse("Guest", "-3", "-2"),
+      GuestResponse("Guest", "2147483647", "2147483648"),
+      GuestResponse("Guest", "-2147483648", "-2147483647"),
       kNoGuest,
       GuestResponse("张&amp;三", "1", "2", "&lt;1 Rd&gt;"),
   };
@@ -69,7 +73,7 @@ TEST(PoliceKind, AnswersEveryRequestWithTheCurrentGuest) {
   }
 
   // A GenderID that is no whole number ends the request without an answer.
-  for (const char* gender : {"", "x1", "1.0"}) {
+  for (const char* gender : {"", "x1", "1.0", "2147483648"}) {
     SCOPED_TRACE(gender);
     program.WriteFile("PoliceSim.ini", std::string("[Guest]\nGenderID=") + gender + "\n");
     const std::size_t logged = program.LogLines().size();

@@ -40,6 +40,48 @@ TEST_F(CodePageTest, UnconvertibleTextIsReplacedNotLost) {
             "b");
 }
 
+// A library's text is well-formed UTF-8 inside the program whatever bytes it held: bytes that
+// are no character, and a character cut off by the end of its buffer, become U+FFFD. Controls
+// are characters and stay.
+TEST_F(CodePageTest, FromSystemGivesWellFormedTextInEveryCodeSet) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    const char* codeSet;
+    std::string bytes, text;
+  } cases[] = {
+      {"UTF-8", kChineseUtf8, kChineseUtf8},
+      {"UTF-8",
+       "a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"UTF-8", kChineseGbk, r + r + r + r},
+      {"UTF-8", kChineseUtf8.substr(0, 5), kChineseUtf8.substr(0, 3) + r},
+      {"UTF-8", "a\x01\x1B[2Jb", "a\x01\x1B[2Jb"},
+      {"GBK", kChineseGbk, kChineseUtf8},
+      {"GBK", kChineseGbk.substr(0, 3), kChineseUtf8.substr(0, 3) + r},
+      {"GBK",
+       "a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"GBK",
+       "a\x01\x1B"
+       "b",
+       "a\x01\x1B"
+       "b"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codeSet) + " " + c.text);
+    codepage::SetSystemCodeSet(c.codeSet);
+    EXPECT_EQ(codepage::FromSystem(c.bytes), c.text);
+  }
+  // Between two code sets the same holds for a UTF-8 source, with nothing after a bad byte lost.
+  EXPECT_EQ(codepage::Convert("\xE4"
+                              "A" +
+                                  kChineseUtf8,
+                              "UTF-8", "GBK"),
+            "?A" + kChineseGbk);
+}
+
 TEST_F(CodePageTest, PlainLocaleCountsAsUtf8) {
   EXPECT_EQ(codepage::CodeSetOfLocale("C"), "UTF-8");
   EXPECT_EQ(codepage::CodeSetOfLocale("POSIX"), "UTF-8");
