@@ -53,7 +53,7 @@ TEST(ServiceStatus, TellsTheStartAndCountsTheRequestsAnsweredAndFailed) {
   Heard heard;
   const std::string port = std::to_string(program.Port());
 
-  EXPECT_EQ(manager.NextWhere(IsStatus, std::ref(heard)), "STATUS=" + std::string(kStartLine));
+  EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine));
   EXPECT_EQ(manager.NextWhere(IsStatus, std::ref(heard)),
             "STATUS=door on port " + port +
                 ": 0 answered, 0 failed; encoder port open; store working; default password "
@@ -94,7 +94,6 @@ TEST(ServiceStatus, APasswordOfItsOwnEndsTheDefaultPasswordNotice) {
   program.WriteOptionIni("", "Password=front-desk-7\n");
   program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
   ASSERT_TRUE(program.Start()) << program.Output();
-  manager.NextWhere(IsStatus);
   const auto status = manager.NextWhere(IsStatus);
   ASSERT_TRUE(status);
   EXPECT_THAT(*status, HasSubstr("0 answered, 0 failed"));
