@@ -63,6 +63,10 @@ TKindRow& DoorlockKindRow() {
     r.CreateHandler = [] { return std::make_unique<TDoorlockMessageHandler>(); };
     r.KeepOpen = [] { return KeepConnectionOpen.load(); };
     r.WriteFailed = [](const std::string& text) { LogLine(text); };
+    r.DeviceState = []() -> std::string {
+      if (DoorlockDriver == nullptr) return "no encoder driver";
+      return DoorlockDriver->PortIsOpen() ? "encoder port open" : "encoder port not open";
+    };
     r.HasDriver = [] { return DoorlockDriver != nullptr; };
     r.ShowOptions = [] {
       if (DoorlockDriver != nullptr) DoorlockDriver->ShowOptions();

@@ -65,13 +65,20 @@ TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
 void TDoorlockRecordManager::Failing(const std::string& message) {
   if (Failing_) return;
   Failing_ = true;
+  Show();
   Notice_("record store failing (" + message + "); its writes are kept until it works again");
 }
 
 void TDoorlockRecordManager::Working() {
   if (!Failing_ || !Pending_.empty()) return;
   Failing_ = false;
+  Show();
   Notice_("record store working again");
+}
+
+void TDoorlockRecordManager::Show() {
+  FailingShown_ = Failing_;
+  PendingShown_ = Pending_.size();
 }
 
 void TDoorlockRecordManager::LoadJournal() {
@@ -98,6 +105,7 @@ void TDoorlockRecordManager::LoadJournal() {
     JournalStale_ = true;
   }
   Pending_.insert(Pending_.begin(), loaded.Writes.begin(), loaded.Writes.end());
+  Show();
   if (JournalStale_) SaveJournal();
 }
 
@@ -116,6 +124,7 @@ void TDoorlockRecordManager::SaveJournal() {
 
 void TDoorlockRecordManager::Keep(const TPendingWrite& write) {
   Pending_.push_back(write);
+  Show();
   if (!Journal_ || !JournalLoaded_) return;
   // After a failed write the file's end may hold part of a line: the whole file anew.
   if (JournalStale_) {
@@ -164,6 +173,7 @@ bool TDoorlockRecordManager::WritePending() {
     written = true;
   }
   if (written) {
+    Show();
     SaveJournal();
     Working();
   }

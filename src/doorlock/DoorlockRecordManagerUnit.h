@@ -4,6 +4,7 @@
 // several workstations ([Database] Connection= in Option.ini).
 #pragma once
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -74,6 +75,14 @@ class TDoorlockRecordManager {
   // How many writes are pending.
   size_t PendingWrites() const { return Pending_.size(); }
 
+  // How the store stands, for a report from any thread: failing since its last failure until
+  // a write succeeds with nothing left pending, and its pending writes.
+  struct TStanding {
+    bool Failing = false;
+    size_t Pending = 0;
+  };
+  TStanding Standing() const { return {FailingShown_.load(), PendingShown_.load()}; }
+
  private:
   enum class TOutcome { Done, Failed, Rejected };
 
@@ -95,6 +104,8 @@ class TDoorlockRecordManager {
   void SaveJournal();
   void Failing(const std::string& message);
   void Working();
+  // Brings the standing that other threads read in line.
+  void Show();
 
   std::unique_ptr<TRecordBackend> Backend_;
   std::optional<TPendingJournal> Journal_;
@@ -105,6 +116,8 @@ class TDoorlockRecordManager {
   bool JournalStale_ = false;
   bool JournalFailing_ = false;
   bool Failing_ = false;
+  std::atomic<bool> FailingShown_{false};
+  std::atomic<size_t> PendingShown_{0};
 };
 
 // The process-wide store; created and connected at start-up, empty before and after.

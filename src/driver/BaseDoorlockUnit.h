@@ -19,6 +19,9 @@ class TBaseDoorlock {
   virtual void Beep() {}
   // Closes the connection to the encoder; true when closed.
   virtual bool ClosePort() { return false; }
+  // Whether the last OpenPort opened the connection and no ClosePort came since; safe to ask
+  // from any thread.
+  virtual bool PortIsOpen() const { return false; }
   // Writes a guest card; on success stores its number in CardNo.
   virtual bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                          std::string RoomCode, std::string GuestName, TDateTime StartTime,

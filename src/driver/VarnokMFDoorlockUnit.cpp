@@ -26,6 +26,7 @@ void TVarnokMFDoorlock::ShowOptions() {
 
 bool TVarnokMFDoorlock::OpenPort() {
   int32_t status = Library_.OpenPort();
+  PortOpen_ = status == 0;
   if (status == 0) {
     LogLine("端口打开成功");
     return true;
@@ -40,6 +41,7 @@ void TVarnokMFDoorlock::Beep() {
 
 bool TVarnokMFDoorlock::ClosePort() {
   Library_.ClosePort();
+  PortOpen_ = false;
   return true;
 }
 

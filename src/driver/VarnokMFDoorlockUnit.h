@@ -3,6 +3,7 @@
 // reads the card number that the library hands back as hexadecimal text.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -26,6 +27,7 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   void Beep() override;
   // Closes the encoder port; always true.
   bool ClosePort() override;
+  bool PortIsOpen() const override { return PortOpen_; }
   // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
   // Raises EConvertError, without calling the library, when a card can't carry either time.
   // A card written with a returned number that is no 64-bit hexadecimal number is issued
@@ -53,4 +55,5 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
 
  private:
   TNewICFunctions Library_;
+  std::atomic<bool> PortOpen_{false};
 };

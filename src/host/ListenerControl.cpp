@@ -6,6 +6,7 @@
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
 #include "host/RequestDispatch.h"
+#include "host/ServiceMonitor.h"
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
 #include "protocol/DeviceWorker.h"
@@ -19,16 +20,19 @@ TListenerControl::~TListenerControl() {
 }
 
 void TListenerControl::Start() {
-  Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_), *DeviceWorker);
+  const TKindRow* kind = KindRow(Kind_);
+  const int port = kind != nullptr ? KindPort(*kind) : 0;
+  auto status = kind != nullptr ? KindServiceStatus(*kind, port) : nullptr;
+  Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_, status), *DeviceWorker);
   TQueueLimit limit;
   limit.Timeout = std::chrono::seconds(CurrentSysOption().QueueTimeout);
   Server_->SetQueueLimit(std::move(limit));
-  const TKindRow* kind = KindRow(Kind_);
-  const int port = kind != nullptr ? KindPort(*kind) : 0;
   if (kind != nullptr) Info_(kind->StartLine);
+  if (CurrentSysOption().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   try {
     Server_->Activate(port);
     NotifyServiceReady(kind ? kind->StartLine : "");
+    if (status) Monitor_ = TServiceMonitor::ForServiceManager(*Server_, *DeviceWorker, status);
   } catch (const std::exception& e) {
     NotifyServiceStatus(e.what());
     Error_(e.what());
@@ -37,6 +41,7 @@ void TListenerControl::Start() {
 
 void TListenerControl::Stop() {
   if (!Server_) return;
+  Monitor_.reset();
   NotifyServiceStopping();
   if (Server_->Deactivate(5000))
     Info_(kStopLine);

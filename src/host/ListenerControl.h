@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class TServiceMonitor;
 class TTCPServer;
 
 class TListenerControl {
@@ -33,4 +34,5 @@ class TListenerControl {
   TLineSink Info_;
   TLineSink Error_;
   std::unique_ptr<TTCPServer> Server_;
+  std::unique_ptr<TServiceMonitor> Monitor_;
 };

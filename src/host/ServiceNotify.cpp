@@ -4,6 +4,9 @@
 #include <systemd/sd-daemon.h>
 #endif
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace {
 
 // One notification of newline-separated assignments; failures change nothing for the program.
@@ -34,4 +37,26 @@ void NotifyServiceStopping() {
 
 void NotifyServiceStatus(const std::string& status) {
   Notify("STATUS=" + OneLine(status));
+}
+
+bool ServiceManagerWatching() {
+#ifdef DOORLOCK_HAVE_SYSTEMD
+  const char* socket = std::getenv("NOTIFY_SOCKET");
+  return socket != nullptr && *socket != '\0';
+#else
+  return false;
+#endif
+}
+
+std::chrono::microseconds ServiceWatchdogInterval() {
+#ifdef DOORLOCK_HAVE_SYSTEMD
+  uint64_t usec = 0;
+  if (ServiceManagerWatching() && sd_watchdog_enabled(0, &usec) > 0)
+    return std::chrono::microseconds(usec);
+#endif
+  return std::chrono::microseconds(0);
+}
+
+void NotifyServiceWatchdog() {
+  Notify("WATCHDOG=1");
 }

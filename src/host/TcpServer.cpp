@@ -358,3 +358,12 @@ size_t TTCPServer::ConnectionCount() const {
 size_t TTCPServer::AcceptBackoffs() const {
   return Impl_->Backoffs;
 }
+
+bool TTCPServer::Probe(std::function<void()> back) {
+  if (!Active_) return false;
+  auto& impl = *Impl_;
+  asio::post(impl.Acceptor->get_executor(), [&impl, back = std::move(back)] {
+    if (impl.Acceptor->is_open()) back();
+  });
+  return true;
+}

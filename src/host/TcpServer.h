@@ -79,6 +79,9 @@ class TTCPServer {
   size_t ConnectionCount() const;
   // Accepts that failed for want of system resources and were retried after a pause.
   size_t AcceptBackoffs() const;
+  // Runs `back` on the listener's threads when they come to it and still accept; false when
+  // the listener is not active.
+  bool Probe(std::function<void()> back);
 
  private:
   struct Impl;

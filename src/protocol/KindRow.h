@@ -32,6 +32,9 @@ struct TKindRow {
   // Told the error's text when an answer the client had not yet taken when its request ended
   // could not be delivered; the kind's rule for a failed answer write. Empty: dropped.
   std::function<void(const std::string&)> WriteFailed;
+  // The device's state in a few words for the service's status ("encoder port open"), safe to
+  // ask from any thread while the driver is installed; empty: nothing to say.
+  std::function<std::string()> DeviceState;
   // Whether the kind's driver reference is set.
   std::function<bool()> HasDriver;
   // The driver's own settings window; does nothing without a driver.

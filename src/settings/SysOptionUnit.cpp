@@ -1,5 +1,7 @@
 #include "settings/SysOptionUnit.h"
 
+#include <atomic>
+
 #include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
 #include "settings/PasswordHash.h"
@@ -36,9 +38,18 @@ std::string PortKeyName(int TSysOption::*port) {
 
 TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
 
+bool TSysOption::UsesDefaultPassword() const {
+  return std::atomic_ref<bool>(const_cast<bool&>(DefaultPassword_)).load();
+}
+
+void TSysOption::SetDefaultPassword(bool inUse) {
+  std::atomic_ref<bool>(DefaultPassword_).store(inUse);
+}
+
 void TSysOption::Load() {
   const TIniFile ini(FileName);
-  if (ini.ValueExists(kSysSection, "Password")) {
+  SetDefaultPassword(!ini.ValueExists(kSysSection, "Password"));
+  if (!UsesDefaultPassword()) {
     Password = ini.ReadString(kSysSection, "Password", "");
     // A blank entry written by hand is a clear password like any other that is not a hash:
     // the empty one. Held as its hash, since an empty stored form means no password is set
@@ -54,6 +65,7 @@ void TSysOption::Load() {
   ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
   QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
+  WatchdogBusySeconds = ini.ReadInteger(kSysSection, "WatchdogBusySeconds", 120);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);
@@ -70,6 +82,7 @@ void TSysOption::Save() {
   if (!Password.empty()) {
     if (!IsPasswordHash(Password)) Password = HashPassword(Password);
     ini.WriteString(kSysSection, "Password", Password);
+    SetDefaultPassword(false);
   }
   ini.WriteInteger(kSysSection, "DoorlockPortNo", DoorlockPortNo);
   ini.WriteInteger(kSysSection, "HandPortNo", HandPortNo);

@@ -1,6 +1,7 @@
 // The host's system settings, sections "SysOption" and "DoorlockOption" of Option.ini.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 class TSysOption {
@@ -13,6 +14,10 @@ class TSysOption {
   void Load();
   // Writes every key in order, the password in hash form. Raises EWriteError.
   void Save();
+
+  // Whether the password is still the installation's default: the file read held none and no
+  // save has stored one since. Safe to ask from any thread.
+  bool UsesDefaultPassword() const;
 
   int DoorlockPortNo = 8886;
   int HandPortNo = 8886;
@@ -29,9 +34,17 @@ class TSysOption {
   // Seconds a request may wait for the device before it is answered as failed without it;
   // 0 or less: no limit.
   int QueueTimeout = 15;
+  // Seconds the device worker may stay on one task (a card under way) before the service
+  // manager's watchdog stops hearing from the program.
+  int WatchdogBusySeconds = 120;
   bool AutoReadDoorCard = false;
   std::string PmsServer = "127.0.0.1";
   int PmsServerPort = 9873;
+
+ private:
+  // Read and written atomically (UsesDefaultPassword and the loads and saves).
+  alignas(std::atomic_ref<bool>::required_alignment) bool DefaultPassword_ = false;
+  void SetDefaultPassword(bool inUse);
 };
 
 // The key in [SysOption] of a listening-port field ("DoorlockPortNo" for

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+#include "NotifySocket.h"
 #include "ProgramFixture.h"
 
 namespace e2e {
@@ -51,35 +52,6 @@ bool PortFree(int port) {
   close(fd);
   return true;
 }
-
-// A service manager's notification socket: a datagram socket in a temporary directory.
-class NotifySocket {
- public:
-  NotifySocket() : path_((dir_.path() / "notify").string()) {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path_.c_str());
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  }
-  ~NotifySocket() { close(fd_); }
-
-  const std::string& Path() const { return path_; }
-  // The next notification; none when nothing came within a generous time.
-  std::optional<std::string> Next() {
-    pollfd ready{fd_, POLLIN, 0};
-    if (poll(&ready, 1, 30000) != 1) return std::nullopt;
-    char buffer[4096];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, 0);
-    if (n < 0) return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(n));
-  }
-
- private:
-  testsupport::TempDir dir_;
-  std::string path_;
-  int fd_ = -1;
-};
 
 class StopSignal : public ::testing::TestWithParam<int> {};
 
@@ -265,7 +237,9 @@ TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
   EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine)) << program.Output();
   EXPECT_TRUE(Accepts(program.Port())) << "ready only once it listens";
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
-  EXPECT_EQ(manager.Next(), "STOPPING=1");
+  // The status lines that keep the service's status current come in between.
+  EXPECT_EQ(manager.NextWhere([](const std::string& m) { return !m.starts_with("STATUS="); }),
+            "STOPPING=1");
 }
 
 TEST(HostStartStop, BusyPortIsReportedAsTheServiceStatusNotAsReady) {

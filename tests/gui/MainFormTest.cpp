@@ -78,12 +78,15 @@ TEST_F(MainFormTest, ShowsTheKindsTitleAndStartsAndStopsTheListener) {
   EXPECT_EQ(form.windowTitle(), QString("VorsaTavik门锁接口"));
   EXPECT_EQ(QApplication::applicationName(), QString("VorsaTavik门锁接口"));
   auto* memo = Child<QPlainTextEdit>(&form, "InfoMemo");
-  EXPECT_EQ(memo->toPlainText(), QString("门锁接口监听服务器已经启动..."));
+  // The installation's default password is in use: the start line names it.
+  const QString started(
+      "门锁接口监听服务器已经启动...\n"
+      "仍在使用默认管理员密码，请设置新密码：VarnokMFDoorlock --set-password");
+  EXPECT_EQ(memo->toPlainText(), started);
   EXPECT_TRUE(form.TCPServer()->Active());
   EXPECT_EQ(form.TCPServer()->Port(), Installation.Settings().DoorlockPortNo);
   form.StopServer();
-  EXPECT_EQ(memo->toPlainText(),
-            QString("门锁接口监听服务器已经启动...\n接口监听服务器已经停止。"));
+  EXPECT_EQ(memo->toPlainText(), started + "\n接口监听服务器已经停止。");
 }
 
 // Actions, menu entries and tool buttons, by the names operators' scripts use, with their

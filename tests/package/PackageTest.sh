@@ -196,6 +196,9 @@ case_lifecycle() {
   expect_eq "host accounts untouched" "$host_accounts" "$(cat /etc/passwd /etc/group | md5sum)"
   expect_eq "installation folder" "1775 0:$gid" "$(stat -c '%a %u:%g' "$folder")"
   expect_eq "record store" "640 $uid:$gid" "$(stat -c '%a %u:%g' "$folder/Client.db")"
+  # The installation's default password is in use: installing says how to set one.
+  grep -qF "VarnokMFDoorlock --set-password" "$work/dpkg.log" ||
+    fail "the install message does not say how to set the administrator password"
   expect_eq "record store tables" "T_IssueCardRecord T_Room" \
     "$(sqlite3 "$folder/Client.db" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)")"
   expect_simulators "after installation" "$folder" "${libraries[@]}"
@@ -334,6 +337,8 @@ ReadWritePaths=$dir
 PrivateTmp=yes
 ProtectHome=yes
 WantedBy=multi-user.target" "$settings"
+  # The watchdog, pinged at half its interval while the program serves.
+  grep -qx 'WatchdogSec=30s' "$work/root/$unit" || fail "the unit sets no WatchdogSec=30s"
   finish
 }
 

@@ -189,6 +189,22 @@ TEST_F(SysOptionUnitTest, BlankPasswordEntryIsTheEmptyClearPassword) {
   EXPECT_TRUE(PasswordMatches(stored, ""));
 }
 
+// The installation's default password is in use until the settings file holds one: a blank
+// entry is one of its own, and so is a password a save stored.
+TEST_F(SysOptionUnitTest, TellsWhileTheDefaultPasswordIsInUse) {
+  EXPECT_TRUE(Loaded().UsesDefaultPassword());
+  WriteFile(Path(), "[SysOption]\r\nPassword=\r\n");
+  EXPECT_FALSE(Loaded().UsesDefaultPassword());
+
+  WriteFile(Path(), "[SysOption]\r\nDelayMinutes=3\r\n");
+  TSysOption o = Loaded();
+  ASSERT_TRUE(o.UsesDefaultPassword());
+  o.Password = "Front Desk 2";
+  o.Save();
+  EXPECT_FALSE(o.UsesDefaultPassword());
+  EXPECT_FALSE(Loaded().UsesDefaultPassword());
+}
+
 TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
   const std::string path = dir.dir() + "missing/Option.ini";
   TSysOption o(path);

@@ -1,0 +1,122 @@
+#include "host/ServiceMonitor.h"
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <utility>
+
+#include "doorlock/DoorlockRecordManagerUnit.h"
+#include "host/ServiceNotify.h"
+#include "host/ServiceStatus.h"
+#include "host/TcpServer.h"
+#include "protocol/DeviceWorker.h"
+#include "protocol/KindRow.h"
+#include "settings/SysOptionUnit.h"
+
+namespace {
+
+using TSteady = std::chrono::steady_clock;
+
+// A probe on its way: when it went out and whether it came back. Shared with the probe's
+// callback, which may run after the monitor has gone.
+struct TProbeState {
+  std::atomic<bool> Back{true};
+  TSteady::time_point Sent;
+
+  // Sends the probe again when the last one came back.
+  void Resend(const TServiceMonitor::TProbe& probe, const std::shared_ptr<TProbeState>& self) {
+    if (!Back) return;
+    Back = false;
+    Sent = TSteady::now();
+    if (!probe([self] { self->Back = true; })) Back = false;
+  }
+};
+
+}  // namespace
+
+TServiceMonitor::TServiceMonitor(TSetup setup) : Setup_(std::move(setup)) {
+  Thread_ = std::thread([this] { Run(); });
+}
+
+TServiceMonitor::~TServiceMonitor() {
+  {
+    std::lock_guard lock(Mutex_);
+    Stopping_ = true;
+  }
+  Wake_.notify_all();
+  Thread_.join();
+}
+
+void TServiceMonitor::Run() {
+  using namespace std::chrono;
+  const auto watchdog = duration_cast<TSteady::duration>(Setup_.Watchdog);
+  const TSteady::duration pingEvery = watchdog / 2;
+  const TSteady::duration tick = watchdog > watchdog.zero()
+                                     ? std::min<TSteady::duration>(seconds(1), pingEvery)
+                                     : TSteady::duration(seconds(1));
+  auto listener = std::make_shared<TProbeState>();
+  auto worker = std::make_shared<TProbeState>();
+  std::string shown;
+  std::optional<TSteady::time_point> lastShown;
+  TSteady::time_point nextPing = TSteady::now() + pingEvery;
+  if (watchdog > watchdog.zero()) {
+    listener->Resend(Setup_.Listener, listener);
+    worker->Resend(Setup_.Worker, worker);
+  }
+
+  std::unique_lock lock(Mutex_);
+  while (!Stopping_) {
+    lock.unlock();
+    const auto now = TSteady::now();
+    // The status at most once a second, and only when it changed.
+    if (!lastShown || now - *lastShown >= seconds(1)) {
+      std::string line = Setup_.Line();
+      if (line != shown) {
+        NotifyServiceStatus(line);
+        shown = std::move(line);
+        lastShown = now;
+      }
+    }
+    if (watchdog > watchdog.zero() && now >= nextPing) {
+      // The listener's threads must have run the last probe; the worker may still be on a
+      // task that started within its limit.
+      const bool listenerMoves = listener->Back;
+      const bool workerMoves = worker->Back || now - worker->Sent < Setup_.WorkerLimit;
+      if (listenerMoves && workerMoves) NotifyServiceWatchdog();
+      listener->Resend(Setup_.Listener, listener);
+      worker->Resend(Setup_.Worker, worker);
+      nextPing = now + pingEvery;
+    }
+    lock.lock();
+    Wake_.wait_for(lock, tick, [this] { return Stopping_; });
+  }
+}
+
+std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
+    TTCPServer& server, TDeviceWorker& worker, std::shared_ptr<TServiceStatus> status) {
+  if (!ServiceManagerWatching()) return nullptr;
+  TSetup setup;
+  setup.Line = [status] { return status->Line(); };
+  setup.Watchdog = ServiceWatchdogInterval();
+  setup.Listener = [&server](std::function<void()> back) { return server.Probe(std::move(back)); };
+  setup.Worker = [&worker](std::function<void()> back) {
+    worker.Post([] {}, [back = std::move(back)](std::exception_ptr) { back(); });
+    return true;
+  };
+  setup.WorkerLimit = std::chrono::seconds(std::max(1, CurrentSysOption().WatchdogBusySeconds));
+  return std::make_unique<TServiceMonitor>(std::move(setup));
+}
+
+std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, int port) {
+  TServiceStatus::TSources sources;
+  sources.Device = kind.DeviceState;
+  // The record store serves the door-lock kind only.
+  if (kind.Kind == 1)
+    sources.Store = []() -> std::optional<TServiceStatus::TStore> {
+      if (DoorlockRecordManager == nullptr) return std::nullopt;
+      const auto standing = DoorlockRecordManager->Standing();
+      return TServiceStatus::TStore{standing.Failing, standing.Pending};
+    };
+  sources.DefaultPassword = [] { return CurrentSysOption().UsesDefaultPassword(); };
+  return std::make_shared<TServiceStatus>(kind.Name, port, std::move(sources));
+}

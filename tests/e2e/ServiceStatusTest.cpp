@@ -1,0 +1,165 @@
+// The service manager hears how the running program stands: a status line kept current and
+// watchdog pings while the listener and the device worker move; and the default administrator
+// password is named while it is in use.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "NotifySocket.h"
+#include "ProgramFixture.h"
+
+namespace e2e {
+namespace {
+
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using TTime = std::chrono::steady_clock::time_point;
+
+constexpr const char* kDefaultPasswordLine =
+    "仍在使用默认管理员密码，请设置新密码：VarnokMFDoorlock --set-password";
+
+bool IsStatus(const std::string& message) {
+  return message.starts_with("STATUS=");
+}
+
+// A status line that holds the text.
+std::function<bool(const std::string&)> StatusWith(const std::string& text) {
+  return [text](const std::string& m) { return IsStatus(m) && m.find(text) != std::string::npos; };
+}
+
+// The notifications of a run, the watchdog pings among them with the time they came.
+struct Heard {
+  std::vector<std::string> messages;
+  std::vector<TTime> pings;
+  void operator()(const std::string& message, TTime at) {
+    messages.push_back(message);
+    if (message == "WATCHDOG=1") pings.push_back(at);
+  }
+};
+
+// At the start the status gives the kind, port, device, store and password; requests answered
+// and failed then count, with the last one's outcome. Without WATCHDOG_USEC nothing pings.
+TEST(ServiceStatus, TellsTheStartAndCountsTheRequestsAnsweredAndFailed) {
+  NotifySocket manager;
+  ProgramFixture program;
+  program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  ASSERT_TRUE(program.Start()) << program.Output();
+  Heard heard;
+  const std::string port = std::to_string(program.Port());
+
+  EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine));
+  EXPECT_EQ(manager.NextWhere(IsStatus, std::ref(heard)),
+            "STATUS=door on port " + port +
+                ": 0 answered, 0 failed; encoder port open; store working; default password "
+                "still in use");
+  const std::string out = program.Stdout();
+  EXPECT_THAT(out, HasSubstr(std::string(kStartLine) + "\n" + kDefaultPasswordLine + "\n"));
+
+  EXPECT_EQ(Serve(program.Port(), ReadCardRequest()).reply, Answer(kReadCardOk));
+  auto status = manager.NextWhere(StatusWith("1 answered, 0 failed"), std::ref(heard));
+  ASSERT_TRUE(status) << program.Output();
+  EXPECT_THAT(*status, ContainsRegex("; last request [0-9]{4}-[0-9]{2}-[0-9]{2} "
+                                     "[0-9]{2}:[0-9]{2}:[0-9]{2} answered;"));
+
+  // A failure answer and a request that gets none both count as failed.
+  program.WriteEncoderSim("[Result]\nReadData=1\n");
+  EXPECT_THAT(Serve(program.Port(), ReadCardRequest()).reply.document,
+              HasSubstr("<ResultCode>500</ResultCode>"));
+  status = manager.NextWhere(StatusWith("1 answered, 1 failed"), std::ref(heard));
+  ASSERT_TRUE(status) << program.Output();
+  EXPECT_THAT(*status, ContainsRegex(" failed; default password still in use$"));
+  EXPECT_EQ(Serve(program.Port(), Frame("<DoorRequest type=\"NoSuchRequest\"></DoorRequest>"))
+                .reply.document,
+            "");
+  status = manager.NextWhere(StatusWith("1 answered, 2 failed"), std::ref(heard));
+  ASSERT_TRUE(status) << program.Output();
+  EXPECT_THAT(*status, HasSubstr(" not answered;"));
+
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+  manager.NextWhere([](const std::string& m) { return m == "STOPPING=1"; }, std::ref(heard));
+  EXPECT_TRUE(heard.pings.empty()) << "pings without a watchdog";
+}
+
+// An administrator password of the installation's own: no notice, neither on the start nor
+// in the status.
+TEST(ServiceStatus, APasswordOfItsOwnEndsTheDefaultPasswordNotice) {
+  NotifySocket manager;
+  ProgramFixture program;
+  program.WriteOptionIni("", "Password=front-desk-7\n");
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  ASSERT_TRUE(program.Start()) << program.Output();
+  const auto status = manager.NextWhere(IsStatus);
+  ASSERT_TRUE(status);
+  EXPECT_THAT(*status, HasSubstr("0 answered, 0 failed"));
+  EXPECT_THAT(*status, Not(HasSubstr("password")));
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+  EXPECT_THAT(program.Stdout(), Not(HasSubstr(kDefaultPasswordLine)));
+}
+
+// A store that can't be written (no Client.db): the status says it fails and counts the writes
+// it keeps; the card itself is answered.
+TEST(ServiceStatus, AFailingStoreShowsWithItsPendingWrites) {
+  NotifySocket manager;
+  ProgramFixture program;
+  program.RemoveFile("Client.db");
+  program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  ASSERT_TRUE(program.Start()) << program.Output();
+
+  EXPECT_EQ(Serve(program.Port(), IssueCardRequest()).reply, Answer(kIssueCardOk));
+  const auto status = manager.NextWhere(StatusWith("1 answered"));
+  ASSERT_TRUE(status) << program.Output();
+  EXPECT_THAT(*status, HasSubstr("; store failing, 2 pending writes;"));
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+}
+
+// A card under way shows in the status and keeps the watchdog fed up to the worker's limit
+// (2 s here); past it the pings stop until the card is done, then they come again.
+TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
+  NotifySocket manager;
+  ProgramFixture program;
+  program.WriteOptionIni("", "WatchdogBusySeconds=2\n");
+  program.WriteEncoderSim("[Timing]\nDelayMs=6000\n");
+  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  program.SetEnvironment("WATCHDOG_USEC", "1000000");
+  ASSERT_TRUE(program.Start()) << program.Output();
+  Heard heard;
+  // Pings while idle.
+  ASSERT_TRUE(
+      manager.NextWhere([](const std::string& m) { return m == "WATCHDOG=1"; }, std::ref(heard)));
+
+  Client issuing(program.Port());
+  issuing.Send(IssueCardRequest());
+  ASSERT_TRUE(
+      manager.NextWhere(StatusWith("encoder port open, request under way"), std::ref(heard)))
+      << program.Output();
+  const TTime underWay = std::chrono::steady_clock::now();
+  const size_t pingsBefore = heard.pings.size();
+  ASSERT_TRUE(
+      manager.NextWhere(StatusWith("1 answered, 0 failed; encoder port open;"), std::ref(heard)))
+      << program.Output();
+  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  const TTime answered = std::chrono::steady_clock::now();
+  EXPECT_GT(heard.pings.size(), pingsBefore) << "no ping while the card was under way";
+  ASSERT_TRUE(
+      manager.NextWhere([](const std::string& m) { return m == "WATCHDOG=1"; }, std::ref(heard)))
+      << "no ping after the card";
+
+  // Between the card's start and its end the pings stopped for a while: the longest gap is
+  // well over the 0.5 s between pings.
+  std::chrono::steady_clock::duration longest{};
+  for (size_t i = 1; i < heard.pings.size(); ++i)
+    if (heard.pings[i] > underWay && heard.pings[i - 1] < answered)
+      longest = std::max(longest, heard.pings[i] - heard.pings[i - 1]);
+  EXPECT_GE(longest, std::chrono::milliseconds(2500));
+  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+}
+
+}  // namespace
+}  // namespace e2e
