@@ -53,6 +53,8 @@ void TSysOption::Load() {
   MemberPortNo = ini.ReadInteger(kSysSection, "MemberPortNo", 8883);
   ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
+  NewLogEachDay = ini.ReadBool(kSysSection, "NewLogEachDay", false);
+  KeepLogDays = ini.ReadInteger(kSysSection, "KeepLogDays", 0);
   QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
