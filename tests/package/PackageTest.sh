@@ -273,6 +273,7 @@ case_lifecycle() {
   umask=$(sed -n 's/^UMask=//p' "$root/$unit")
   if command -v strace >/dev/null; then
     tracer=(strace -f -qq -o "$work/trace")
+    install -o "$uid" -m 600 /dev/null "$work/trace"  # the service's user writes it
   else
     echo "NOTE: strace is missing (package strace): the program's system calls go unchecked"
   fi
@@ -286,11 +287,11 @@ case_lifecycle() {
     if [ "$status" -ne 4 ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
     sleep 0.1  # the next look at the port
   done
-  expect_eq "the started program's answer (status $status)" "ResultCode: 200" \
-    "$(grep ResultCode <<<"$answer")"
+  expect_eq "the started program's answer (status $status): $(cat "$work/program.out")" \
+    "ResultCode: 200" "$(grep ResultCode <<<"$answer")"
   # A stop signal to strace would only let go of the program: the program's own process id
   # opens the trace.
-  if [ ${#tracer[@]} -ne 0 ]; then
+  if [ -s "$work/trace" ]; then
     kill -TERM "$(head -n 1 "$work/trace" | cut -d' ' -f1)"
   else
     kill -TERM "$pid"
