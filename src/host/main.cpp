@@ -142,7 +142,9 @@ int main(int argc, char* argv[]) {
   auto sysOption = std::make_unique<TSysOption>(settingsFile);
   sysOption->Load();
   SysOption = sysOption.get();
-  auto logFile = std::make_unique<TLogFile>(directory, [] { return SysOption->WriteLog; });
+  auto logFile = std::make_unique<TLogFile>(
+      directory, [] { return SysOption->WriteLog; }, SystemNow, TLogFile::TNotice{},
+      TLogDays{sysOption->NewLogEachDay, sysOption->KeepLogDays});
   LogFile = logFile.get();
 
   // Everything that touches the encoder or the record store runs on one worker thread.

@@ -6,8 +6,11 @@
 #include "text/CodePage.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 
 #ifdef _WIN32
 #include <cstdio>
@@ -36,7 +39,8 @@ int AppendEntry(const std::string& fileName, const std::string& entry) {
   return whole && closed ? 0 : (errno != 0 ? errno : EIO);
 #else
   // The plain system calls: the C stream would add a seek and a status query to every entry.
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // The log holds guests' records: a new file is its owner's and group's alone.
+  const int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0640);
   if (fd < 0) return errno;
   size_t written = 0;
   int error = 0;
@@ -61,19 +65,77 @@ int AppendEntry(const std::string& fileName, const std::string& entry) {
 #endif
 }
 
+// The day a name "yyyymmdd" or "yyyymmdd.LOG" stands for, as a whole day count; empty for
+// any other name (other digits, letters, another ending, a day that no calendar has).
+std::optional<long> DayNumber(const std::string& name, std::string_view ending) {
+  if (name.size() != 8 + ending.size() || name.compare(8, std::string::npos, ending) != 0)
+    return std::nullopt;
+  for (size_t i = 0; i < 8; ++i)
+    if (name[i] < '0' || name[i] > '9') return std::nullopt;
+  TDateTimeParts day;
+  day.Year = std::stoi(name.substr(0, 4));
+  day.Month = std::stoi(name.substr(4, 2));
+  day.Day = std::stoi(name.substr(6, 2));
+  if (!IsValidDateTime(day)) return std::nullopt;
+  return std::lround(EncodeDateTime(day));
+}
+
 }  // namespace
 
 TLogFile::TLogFile(std::string directory, std::function<bool()> enabled, TClock clock,
-                   TNotice notice)
-    : Enabled_(std::move(enabled)), Clock_(std::move(clock)), Notice_(std::move(notice)) {
+                   TNotice notice, TLogDays days)
+    : Directory_(std::move(directory)),
+      Enabled_(std::move(enabled)),
+      Clock_(std::move(clock)),
+      Notice_(std::move(notice)),
+      Days_(days) {
   if (!Notice_) Notice_ = [](const std::string& line) { std::cerr << line << std::endl; };
-  FileName_ = JoinPath(directory, FormatDateTime("yyyymmdd", Clock_()) + ".LOG");
+  Day_ = FormatDateTime("yyyymmdd", Clock_());
+  FileName_ = JoinPath(Directory_, Day_ + ".LOG");
+  RemoveOldFiles(Day_);
+}
+
+std::string TLogFile::FileName() const {
+  std::lock_guard lock(NameMutex_);
+  return FileName_;
+}
+
+void TLogFile::RemoveOldFiles(const std::string& today) const {
+  if (Days_.KeepDays <= 0) return;
+  const std::optional<long> todayNumber = DayNumber(today, "");
+  if (!todayNumber) return;
+  namespace fs = std::filesystem;
+  std::error_code error;
+  fs::directory_iterator it(Directory_.empty() ? fs::path(".") : fs::path(Directory_), error);
+  for (; !error && it != fs::directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    const std::optional<long> day = DayNumber(name, ".LOG");
+    if (!day || *todayNumber - *day <= Days_.KeepDays) continue;
+    // Only plain files: a folder or a link of such a name is someone's own.
+    std::error_code kind;
+    if (!it->is_regular_file(kind) || it->is_symlink(kind)) continue;
+    const std::string path = JoinPath(Directory_, name);
+    if (path == FileName_) continue;
+    std::error_code removed;
+    if (!fs::remove(it->path(), removed) && removed)
+      Notice_("Unable to delete the old log " + path + ": " + removed.message());
+  }
 }
 
 void TLogFile::WriteLine(std::string_view text) const {
   if (Enabled_ && !Enabled_()) return;
   std::lock_guard lock(logMutex);
-  std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss ", Clock_());
+  const TDateTime now = Clock_();
+  std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss ", now);
+  // The first entry of another day: that day's file, and the files it puts past KeepDays go.
+  if (std::string day = FormatDateTime("yyyymmdd", now); day != Day_) {
+    Day_ = std::move(day);
+    if (Days_.NewEachDay) {
+      std::lock_guard nameLock(NameMutex_);
+      FileName_ = JoinPath(Directory_, Day_ + ".LOG");
+    }
+    RemoveOldFiles(Day_);
+  }
   line.reserve(line.size() + text.size() + 2);
   line += text;
   std::string entry = codepage::ToSystem(line);

@@ -1,11 +1,23 @@
-// The daily log: one file per start day, one time-stamped entry per call.
+// The daily log: one file per start day (or per day), one time-stamped entry per call.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "text/DateTime.h"
+
+// How the log's files follow the days ([SysOption] NewLogEachDay and KeepLogDays).
+struct TLogDays {
+  // Each entry goes to the file named after its own day; false: the start day's file for the
+  // whole run.
+  bool NewEachDay = false;
+  // Log files (named exactly yyyymmdd.LOG) of a day more than this many days before the
+  // present one are deleted, at creation and at the first entry of each new day; 0 or less:
+  // none is.
+  int KeepDays = 0;
+};
 
 class TLogFile {
  public:
@@ -15,24 +27,37 @@ class TLogFile {
 
   // Names the file after the day of this moment: directory + "yyyymmdd.LOG". The directory
   // ends with its separator. `enabled` is asked at every call (the WriteLog switch); empty
-  // means always on. `notice` empty: standard error, the service journal. Touches no file.
+  // means always on. `notice` empty: standard error, the service journal. Touches no file but
+  // the old ones that `days` has deleted.
   TLogFile(std::string directory, std::function<bool()> enabled = {}, TClock clock = SystemNow,
-           TNotice notice = {});
+           TNotice notice = {}, TLogDays days = {});
 
-  // Full path of the log file, fixed at creation.
-  const std::string& FileName() const { return FileName_; }
+  // Full path of the log file: the one named at creation, or with NewEachDay the one of the
+  // latest entry's day.
+  std::string FileName() const;
 
   // Appends "yyyy-mm-dd hh:nn:ss " + text + CR LF in the system code page, under one
-  // process-wide lock. Never raises: an entry that can't be written (a full disk, a folder
-  // without write access) is dropped whole, and the notice is told at the first such entry
-  // and again at the first one written after.
+  // process-wide lock; a file it creates is readable by its owner and group only. Never
+  // raises: an entry that can't be written (a full disk, a folder without write access) is
+  // dropped whole, and the notice is told at the first such entry and again at the first one
+  // written after.
   void WriteLine(std::string_view text) const;
 
  private:
-  std::string FileName_;
+  // Deletes the log files that `today` puts past KeepDays, all but the present file; a file
+  // that can't be deleted is told to the notice. Under the log's lock, or before any entry.
+  void RemoveOldFiles(const std::string& today) const;
+
+  std::string Directory_;
   std::function<bool()> Enabled_;
   TClock Clock_;
   TNotice Notice_;
+  TLogDays Days_;
+  // The present file and the day ("yyyymmdd") of the latest entry (or of creation): written
+  // under the log's lock, FileName_ also under NameMutex_ for FileName().
+  mutable std::string FileName_;
+  mutable std::string Day_;
+  mutable std::mutex NameMutex_;
   // Whether the last entry could not be written; under the log's lock.
   mutable bool Failing_ = false;
 };

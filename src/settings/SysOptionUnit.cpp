@@ -64,6 +64,8 @@ void TSysOption::Load() {
   MemberPortNo = ini.ReadInteger(kSysSection, "MemberPortNo", 8883);
   ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
+  NewLogEachDay = ini.ReadBool(kSysSection, "NewLogEachDay", false);
+  KeepLogDays = ini.ReadInteger(kSysSection, "KeepLogDays", 0);
   QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
   WatchdogBusySeconds = ini.ReadInteger(kSysSection, "WatchdogBusySeconds", 120);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);

@@ -31,6 +31,11 @@ class TSysOption {
   int DelayMinutes = 0;
   int DelayMinutes2 = 0;
   bool WriteLog = true;
+  // A new log file each day, named after the day of its entries; false: one file named after
+  // the start day.
+  bool NewLogEachDay = false;
+  // Log files of a day more than this many days back are deleted; 0 or less: kept for ever.
+  int KeepLogDays = 0;
   // Seconds a request may wait for the device before it is answered as failed without it;
   // 0 or less: no limit.
   int QueueTimeout = 15;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -54,6 +56,103 @@ TEST(LogFileTest, KeepsTheStartDaysFileAcrossMidnight) {
   log.WriteLine("later");
   EXPECT_EQ(ReadFile(dir.path() / "20240305.LOG"), "2024-03-06 00:01:00 later\r\n");
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "20240306.LOG"));
+}
+
+// The log holds guests' records: a file it creates is its owner's and group's alone, whatever
+// the process's umask lets through.
+TEST(LogFileTest, CreatesTheFileReadableByOwnerAndGroupOnly) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock());
+  const mode_t saved = ::umask(0);
+  log.WriteLine("first");
+  ::umask(saved);
+  EXPECT_EQ(std::filesystem::status(log.FileName()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+}
+
+// With NewEachDay every entry goes to the file of its own day; the file name follows.
+TEST(LogFileTest, ANewFileEachDayFollowsTheDayOfEachEntry) {
+  TempDir dir;
+  FakeClock clock;
+  clock.now = EncodeDateTime({2024, 3, 5, 23, 59, 59, 0});
+  TLogFile log(dir.dir(), {}, clock.clock(), {}, TLogDays{true, 0});
+  EXPECT_EQ(log.FileName(), dir.dir() + "20240305.LOG");
+  log.WriteLine("before midnight");
+  clock.now = EncodeDateTime({2024, 3, 6, 0, 0, 0, 0});
+  log.WriteLine("after midnight");
+  EXPECT_EQ(log.FileName(), dir.dir() + "20240306.LOG");
+  log.WriteLine("same day");
+  // Two days on without an entry between: the file of the day the entry is written.
+  clock.now = EncodeDateTime({2024, 3, 8, 9, 0, 0, 0});
+  log.WriteLine("two days on");
+
+  EXPECT_EQ(ReadFile(dir.path() / "20240305.LOG"), "2024-03-05 23:59:59 before midnight\r\n");
+  EXPECT_EQ(ReadFile(dir.path() / "20240306.LOG"),
+            "2024-03-06 00:00:00 after midnight\r\n2024-03-06 00:00:00 same day\r\n");
+  EXPECT_EQ(ReadFile(dir.path() / "20240308.LOG"), "2024-03-08 09:00:00 two days on\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "20240307.LOG"));
+}
+
+// The files in a log folder, by name.
+std::set<std::string> FilesIn(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+// KeepDays deletes the files of days more than that many days back, at creation and at the
+// first entry of each new day; anything not named exactly yyyymmdd.LOG, anything that is no
+// plain file, and the file being written stay.
+TEST(LogFileTest, KeepDaysDeletesOnlyOldDailyLogFiles) {
+  TempDir dir;
+  FakeClock clock;  // 2024-03-05
+  for (const char* name :
+       {"20240220.LOG", "20240227.LOG", "20240228.LOG", "20240304.LOG", "20240306.LOG",
+        "2024022.LOG", "202402200.LOG", "20240220.log", "20240220.LOG.bak", "x20240220.LOG",
+        "2024022x.LOG", "20241340.LOG", "Option.ini"})
+    testsupport::WriteFile(dir.path() / name, "kept\r\n");
+  std::filesystem::create_directory(dir.path() / "20230101.LOG");
+  std::filesystem::create_symlink(dir.path() / "Option.ini", dir.path() / "20230102.LOG");
+
+  TLogFile log(dir.dir(), {}, clock.clock(), {}, TLogDays{true, 6});
+  // 7 days back goes, 6 days back stays; a day ahead (a clock set back) stays.
+  EXPECT_EQ(FilesIn(dir.path()),
+            (std::set<std::string>{"20240228.LOG", "20240304.LOG", "20240306.LOG", "2024022.LOG",
+                                   "202402200.LOG", "20240220.log", "20240220.LOG.bak",
+                                   "x20240220.LOG", "2024022x.LOG", "20241340.LOG", "Option.ini",
+                                   "20230101.LOG", "20230102.LOG"}));
+  EXPECT_EQ(ReadFile(dir.path() / "Option.ini"), "kept\r\n");
+
+  // More entries the same day delete nothing; the first one two days on does.
+  testsupport::WriteFile(dir.path() / "20240201.LOG", "put back\r\n");
+  log.WriteLine("today");
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "20240201.LOG"));
+  clock.now = EncodeDateTime({2024, 3, 7, 8, 0, 0, 0});
+  log.WriteLine("two days on");
+  const std::set<std::string> left = FilesIn(dir.path());
+  EXPECT_EQ(left.count("20240201.LOG"), 0u);
+  EXPECT_EQ(left.count("20240228.LOG"), 0u);
+  EXPECT_EQ(left.count("20240304.LOG"), 1u);
+  EXPECT_EQ(left.count("20240305.LOG"), 1u);
+  EXPECT_EQ(left.count("20240307.LOG"), 1u);
+}
+
+// Without a new file each day, the start day's file is the one being written, however old it
+// grows: KeepDays never deletes it.
+TEST(LogFileTest, KeepDaysNeverDeletesTheFileBeingWritten) {
+  TempDir dir;
+  FakeClock clock;
+  TLogFile log(dir.dir(), {}, clock.clock(), {}, TLogDays{false, 1});
+  log.WriteLine("start");
+  testsupport::WriteFile(dir.path() / "20240301.LOG", "older\r\n");
+  clock.now = EncodeDateTime({2024, 4, 1, 8, 0, 0, 0});
+  log.WriteLine("a month on");
+  EXPECT_EQ(FilesIn(dir.path()), std::set<std::string>{"20240305.LOG"});
+  EXPECT_EQ(ReadFile(log.FileName()),
+            "2024-03-05 14:07:09 start\r\n2024-04-01 08:00:00 a month on\r\n");
 }
 
 TEST(LogFileTest, SwitchedOffTouchesNothing) {

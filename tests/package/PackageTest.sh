@@ -4,7 +4,7 @@
 # libraries beside the program), and its service unit checked by systemd-analyze.
 #
 #   PackageTest.sh build BUILD_DIR PACKAGE_DIR   makes the package of the build into PACKAGE_DIR
-#   PackageTest.sh contents|lifecycle|transition|unit PACKAGE_DIR
+#   PackageTest.sh contents|lifecycle|settings|transition|unit PACKAGE_DIR
 #
 # A case that can't run on this machine ends with status 77 (skipped) and says why.
 set -euo pipefail
@@ -124,15 +124,71 @@ EOT
   finish
 }
 
+# A TCP port on the loopback address where nothing listens at the moment.
+free_port() {
+  local port
+  while :; do
+    port=$((20000 + RANDOM % 40000))
+    (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+  done
+  echo "$port"
+}
+
+# The system calls of a filter's terms (@group or a call's name), one a line.
+syscalls_of() {
+  local term
+  for term in "$@"; do
+    if [[ $term == @* ]]; then
+      # shellcheck disable=SC2046  # a group's terms, one a word
+      syscalls_of $(systemd-analyze syscall-filter "$term" | sed 1d | grep -v '^ *#' | tr -d ' ')
+    else
+      echo "$term"
+    fi
+  done
+}
+
+# What an strace trace (TRACE) shows the program doing stays inside what the unit (UNIT)
+# allows: the system calls of its SystemCallFilter= lines, the socket families of
+# RestrictAddressFamilies=, no memory both writable and executable (MemoryDenyWriteExecute=),
+# files written only in its folder (FOLDER, ReadWritePaths=), no /proc file but its own
+# (ProcSubset=pid).
+expect_confined() {
+  local trace=$1 unitfile=$2 folder=$3 allowed=() denied=() line
+  while IFS= read -r line; do
+    # shellcheck disable=SC2206  # the terms of the line, one a word
+    if [[ $line == '~'* ]]; then denied+=(${line#\~}); else allowed+=($line); fi
+  done < <(sed -n 's/^SystemCallFilter=//p' "$unitfile")
+  local used outside
+  used=$(grep -oE '^[0-9]+ +[a-z_0-9]+\(' "$trace" | sed -E 's/^[0-9]+ +//; s/\($//' | sort -u)
+  [ "$(wc -l <<<"$used")" -gt 20 ] || fail "hardly any system calls in the trace: $used"
+  outside=$(comm -23 <(echo "$used") <(comm -23 <(syscalls_of "${allowed[@]}" | sort -u) \
+    <(syscalls_of "${denied[@]}" | sort -u)))
+  expect_eq "system calls the unit's filter refuses" "" "$outside"
+
+  local families
+  families=" $(sed -n 's/^RestrictAddressFamilies=//p' "$unitfile") "
+  while IFS= read -r family; do
+    [[ -z $family || $families == *" $family "* ]] || fail "socket family $family refused by the unit"
+  done < <(grep -oE 'socket\(AF_[A-Z0-9]+' "$trace" | cut -d'(' -f2 | sort -u)
+  expect_eq "writable and executable memory" "" \
+    "$(grep -E 'mprotect\(.*PROT_EXEC|mmap\(.*(PROT_WRITE\|PROT_EXEC|PROT_EXEC\|PROT_WRITE)' "$trace")"
+  expect_eq "files written outside the folder" "" \
+    "$(grep -E 'open(at)?\(.*(O_WRONLY|O_RDWR|O_CREAT)' "$trace" | grep -oE '"[^"]*"' |
+      grep -vE "^\"($folder/|/dev/(null|tty|pts/))" || true)"
+  expect_eq "files of /proc other than the program's own" "" \
+    "$(grep -oE '"/proc/[^"]*"' "$trace" | grep -vE '^"/proc/(self|thread-self)(/|")' || true)"
+}
+
 # A root in $1 holding only a dpkg database and the account files; dpkg_root installs into it.
 new_root() {
   local root=$1
   mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log" "$root/etc"
   touch "$root/var/lib/dpkg/status" "$root/var/lib/dpkg/available"
   echo 'root:x:0:0:root:/root:/bin/bash' >"$root/etc/passwd"
-  echo 'root:x:0:' >"$root/etc/group"
+  # Debian's static groups (base-passwd): the serial ports' dialout among them.
+  printf 'root:x:0:\ndialout:x:20:\n' >"$root/etc/group"
   echo 'root:*:19000:0:99999:7:::' >"$root/etc/shadow"
-  echo 'root:*::' >"$root/etc/gshadow"
+  printf 'root:*::\ndialout:*::\n' >"$root/etc/gshadow"
 }
 
 # Maintainer scripts run on this machine with DPKG_ROOT set; the Qt and other libraries are
@@ -199,14 +255,63 @@ case_lifecycle() {
   # The installation's default password is in use: installing says how to set one.
   grep -qF "VarnokMFDoorlock --set-password" "$work/dpkg.log" ||
     fail "the install message does not say how to set the administrator password"
+  expect_eq "members of dialout (the serial ports' group)" "dialout:x:20:$user" \
+    "$(grep '^dialout:' "$root/etc/group")"
+  # The first installation starts a log file each day.
+  expect_eq "settings of a first installation" "640 $uid:$gid" \
+    "$(stat -c '%a %u:%g' "$folder/Option.ini")"
+  expect_eq "settings of a first installation" $'[SysOption]\r\nNewLogEachDay=1\r' \
+    "$(cat "$folder/Option.ini")"
   expect_eq "record store tables" "T_IssueCardRecord T_Room" \
     "$(sqlite3 "$folder/Client.db" "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name)")"
   expect_simulators "after installation" "$folder" "${libraries[@]}"
 
+  # The program started as the unit starts it: as the service's user with the serial ports'
+  # group, the unit's umask, headless, in its folder. It answers a request, and the day's log
+  # is its user's and group's alone.
+  # Under strace, where there is one: what the program does must pass the unit's confinement.
+  local port umask pid answer status tracer=()
+  port=$(free_port)
+  printf '[SysOption]\r\nNewLogEachDay=1\r\nDoorlockPortNo=%s\r\n' "$port" >"$folder/Option.ini"
+  umask=$(sed -n 's/^UMask=//p' "$root/$unit")
+  if command -v strace >/dev/null; then
+    tracer=(strace -f -qq -o "$work/trace")
+    install -o "$uid" -m 600 /dev/null "$work/trace"  # the service's user writes it
+  else
+    echo "NOTE: strace is missing (package strace): the program's system calls go unchecked"
+  fi
+  (cd "$folder" && umask "$umask" &&
+    exec setpriv --reuid="$uid" --regid="$gid" --groups=20 env -i PATH=/usr/bin:/bin \
+      "${tracer[@]}" "$folder/VarnokMFDoorlock") >"$work/program.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 300); do
+    status=0
+    answer=$("$folder/doorlock-client" read --port="$port" --timeout=5 2>&1) || status=$?
+    if [ "$status" -ne 4 ] || ! kill -0 "$pid" 2>/dev/null; then break; fi
+    sleep 0.1  # the next look at the port
+  done
+  expect_eq "the started program's answer (status $status): $(cat "$work/program.out")" \
+    "ResultCode: 200" "$(grep ResultCode <<<"$answer")"
+  # A stop signal to strace would only let go of the program: the program's own process id
+  # opens the trace.
+  if [ -s "$work/trace" ]; then
+    kill -TERM "$(head -n 1 "$work/trace" | cut -d' ' -f1)"
+  else
+    kill -TERM "$pid"
+  fi
+  status=0
+  wait "$pid" || status=$?
+  expect_eq "the program's exit status: $(cat "$work/program.out")" 0 "$status"
+  local log
+  log=$folder/$(date +%Y%m%d).LOG
+  expect_eq "mode and owner of the log the program made" "640 $uid:$gid" \
+    "$(stat -c '%a %u:%g' "$log" 2>&1)"
+  [ ${#tracer[@]} -eq 0 ] || expect_confined "$work/trace" "$root/$unit" "$folder"
+
   # As the service's user: the program's own files can be written beside it, the package's
   # files can't be replaced or removed.
   as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups "$@"; }
-  as_user sh -c "echo '[SysOption]' >'$folder/Option.ini' && echo line >'$folder/20261217.LOG'" ||
+  as_user sh -c "umask 022 && echo '[SysOption]' >'$folder/Option.ini' && echo line >'$folder/20261217.LOG'" ||
     fail "$user can't write its files"
   as_user sqlite3 "$folder/Client.db" "INSERT INTO T_Room VALUES ('000101', '2026-12-17 14:00:00')" ||
     fail "$user can't write the record store"
@@ -238,7 +343,11 @@ case_lifecycle() {
   expect_eq "settings after upgrade" "$settings" "$(md5sum <"$folder/Option.ini")"
   expect_eq "record store after upgrade" "000101" "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
   [ -e "$folder/20261217.LOG" ] || fail "log gone after upgrade"
+  # A log left readable by everyone (a run by hand) is the group's alone after the upgrade.
+  expect_eq "log after upgrade" "640 $uid:$gid" "$(stat -c '%a %u:%g' "$folder/20261217.LOG")"
   expect_eq "one user after upgrade" 1 "$(grep -c "^$user:" "$root/etc/passwd")"
+  expect_eq "members of dialout after upgrade" "dialout:x:20:$user" \
+    "$(grep '^dialout:' "$root/etc/group")"
   expect_eq "installation folder after upgrade" "1775 0:$gid" "$(stat -c '%a %u:%g' "$folder")"
 
   # The same version installed once more.
@@ -258,10 +367,12 @@ case_lifecycle() {
     [ ! -e "$folder/$lib" ] || fail "simulator $lib left after removal"
   done
 
-  # Installed again: the record store that is there is used, not replaced.
+  # Installed again: the record store that is there is used, not replaced; the settings stay
+  # as they were (no first installation).
   dpkg_root -i "$work/upgrade.deb"
   expect_eq "record store kept by a new installation" "000101" \
     "$(sqlite3 "$folder/Client.db" 'SELECT RoomNo FROM T_Room')"
+  expect_eq "settings after a new installation" "$settings" "$(md5sum <"$folder/Option.ini")"
   expect_makers "by a new installation"
   expect_simulators "after a new installation" "$folder" libMemberCard.so libPoliceGuest.so
 
@@ -269,6 +380,36 @@ case_lifecycle() {
   dpkg_root -P "$name"
   [ ! -e "$folder" ] || fail "installation folder left after purge: $(ls -A "$folder")"
   grep -q "^$user:" "$root/etc/passwd" || fail "user removed by purge"
+  finish
+}
+
+# A first installation over settings that hotel IT put in place beforehand: NewLogEachDay=1 goes
+# into [SysOption] (letter case aside) unless the key is there; everything else stays.
+case_settings() {
+  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
+  command -v useradd >/dev/null || skip "useradd is missing"
+  local deb work root
+  deb=$(deb_of "$1")
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  local given expected
+  while IFS='|' read -r given expected; do
+    root=$work/root
+    rm -rf "$root"
+    new_root "$root"
+    mkdir -p "$root$dir"
+    printf '%b' "$given" >"$root$dir/Option.ini"
+    chmod 600 "$root$dir/Option.ini"
+    dpkg_root -i "$deb"
+    expect_eq "settings from [$given]" "$(printf '%b' "$expected" | od -c)" \
+      "$(od -c <"$root$dir/Option.ini")"
+    expect_eq "mode of the settings from [$given]" 600 "$(stat -c %a "$root$dir/Option.ini")"
+  done <<'EOT'
+[sysoption]\r\nDoorlockPortNo=8890\r\n[DoorlockOption]\r\nPortName=COM3\r\n|[sysoption]\r\nNewLogEachDay=1\r\nDoorlockPortNo=8890\r\n[DoorlockOption]\r\nPortName=COM3\r\n
+[DoorlockOption]\nPortName=COM3|[DoorlockOption]\nPortName=COM3\n[SysOption]\r\nNewLogEachDay=1\r\n
+[ SysOption ]\r\n newlogeachday = 0\r\n|[ SysOption ]\r\n newlogeachday = 0\r\n
+[DoorlockOption]\r\nNewLogEachDay=0\r\n[SysOption]\r\n|[DoorlockOption]\r\nNewLogEachDay=0\r\n[SysOption]\r\nNewLogEachDay=1\r\n
+EOT
   finish
 }
 
@@ -324,18 +465,39 @@ case_unit() {
   report=$(systemd-analyze verify "$work/units/$name.service" 2>&1) || fail "verify: $report"
   [ -z "$report" ] || fail "verify reports: $report"
 
+  # Confined: an exposure of 2.0 or less ("→ Overall exposure level for ...: 1.5 OK").
+  local security score
+  security=$(systemd-analyze security --offline=true "$work/units/$name.service" 2>&1) ||
+    fail "security: $security"
+  score=$(sed -n 's/.*Overall exposure level for .*: \([0-9][0-9.]*\) .*/\1/p' <<<"$security")
+  if [ -z "$score" ]; then
+    fail "no exposure level in: $security"
+  elif ! awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }'; then
+    fail "exposure level $score, more than 2.0: $(grep '✗' <<<"$security")"
+  fi
+
   local settings
-  settings=$(grep -E '^(Type|User|Group|ExecStart|Restart|NoNewPrivileges|ProtectSystem|ReadWritePaths|PrivateTmp|ProtectHome|WantedBy)=' "$work/root/$unit")
+  # What the service needs through its confinement: the serial ports (their group, the
+  # devices), the network and local sockets, its folder writable and not barred from running.
+  settings=$(grep -E '^(Type|User|Group|SupplementaryGroups|ExecStart|Restart|UMask|NoNewPrivileges|ProtectSystem|ReadWritePaths|PrivateTmp|ProtectHome|PrivateDevices|DevicePolicy|DeviceAllow|RestrictAddressFamilies|PrivateNetwork|NoExecPaths|WantedBy)=' "$work/root/$unit")
   expect_eq "unit settings" "Type=notify
 User=$user
 Group=$user
+SupplementaryGroups=dialout
 ExecStart=$dir/VarnokMFDoorlock
 Restart=on-failure
+UMask=0027
 NoNewPrivileges=yes
 ProtectSystem=strict
 ReadWritePaths=$dir
 PrivateTmp=yes
 ProtectHome=yes
+PrivateDevices=no
+DevicePolicy=closed
+DeviceAllow=char-ttyS rw
+DeviceAllow=char-ttyUSB rw
+DeviceAllow=char-ttyACM rw
+RestrictAddressFamilies=AF_UNIX AF_INET AF_INET6
 WantedBy=multi-user.target" "$settings"
   # The watchdog, pinged at half its interval while the program serves.
   grep -qx 'WatchdogSec=30s' "$work/root/$unit" || fail "the unit sets no WatchdogSec=30s"

@@ -48,6 +48,8 @@ TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_EQ(o.MemberPortNo, 8883);
   EXPECT_EQ(o.ScanPortNo, 8881);
   EXPECT_TRUE(o.WriteLog);
+  EXPECT_FALSE(o.NewLogEachDay);
+  EXPECT_EQ(o.KeepLogDays, 0);
   EXPECT_EQ(o.QueueTimeout, 15);
   EXPECT_EQ(o.DelayMinutes, 0);
   EXPECT_EQ(o.DelayMinutes2, 0);
@@ -79,6 +81,8 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
             "MemberPortNo=9002\r\n"
             "WriteLog=word\r\n"
             "QueueTimeout=4\r\n"
+            "NewLogEachDay=1\r\n"
+            "KeepLogDays=90\r\n"
             "[DOORLOCKOPTION]\r\n"
             "DelayMinutes=-15\r\n"
             "DelayMinutes2=30\r\n"
@@ -92,6 +96,8 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
   EXPECT_EQ(o.MemberPortNo, 9002);
   EXPECT_TRUE(o.WriteLog);
   EXPECT_EQ(o.QueueTimeout, 4);
+  EXPECT_TRUE(o.NewLogEachDay);
+  EXPECT_EQ(o.KeepLogDays, 90);
   EXPECT_EQ(o.DelayMinutes, -15);
   EXPECT_EQ(o.DelayMinutes2, 30);
   EXPECT_TRUE(o.UseNativeDoorlockDb);
