@@ -5,6 +5,7 @@
 
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/ListenSettings.h"
 #include "host/RequestDispatch.h"
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
@@ -27,6 +28,7 @@ void TListenerControl::Start() {
   const int port = kind != nullptr ? KindPort(*kind) : 0;
   if (kind != nullptr) Info_(kind->StartLine);
   try {
+    Server_->SetListenRules(ListenRules(CurrentSysOption()));
     Server_->Activate(port);
     NotifyServiceReady(kind ? kind->StartLine : "");
   } catch (const std::exception& e) {

@@ -54,6 +54,9 @@ void TSysOption::Load() {
   ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
   QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
+  ListenAddress = ini.ReadString(kSysSection, "ListenAddress", "");
+  AllowedClients = ini.ReadString(kSysSection, "AllowedClients", "");
+  RequestIdleSeconds = ini.ReadInteger(kSysSection, "RequestIdleSeconds", 30);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);

@@ -29,6 +29,13 @@ class TSysOption {
   // Seconds a request may wait for the device before it is answered as failed without it;
   // 0 or less: no limit.
   int QueueTimeout = 15;
+  // The local address the listener listens on; empty: every IPv4 and IPv6 address.
+  std::string ListenAddress;
+  // The addresses and networks that may connect, comma-separated; empty: anyone.
+  std::string AllowedClients;
+  // Seconds a request that has started may go without a further byte before its connection
+  // ends; 0 or less: no limit.
+  int RequestIdleSeconds = 30;
   bool AutoReadDoorCard = false;
   std::string PmsServer = "127.0.0.1";
   int PmsServerPort = 9873;
