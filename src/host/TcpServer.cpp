@@ -238,14 +238,17 @@ struct TTCPServer::Impl {
       searched = buffer.size();
       // No limit while nothing of a request has come: a connection kept open between
       // requests waits as long as its client likes.
+      // Both the timer and the read end on the connection's strand; whichever comes first
+      // decides, so a timer that expires as the bytes come closes nothing.
+      enum class TRead { kWaiting, kDone, kIdled };
       std::shared_ptr<asio::steady_timer> timer;
-      auto idled = std::make_shared<bool>(false);
+      auto read = std::make_shared<TRead>(TRead::kWaiting);
       if (!buffer.empty() && Rules.RequestIdle.count() > 0) {
         timer = std::make_shared<asio::steady_timer>(link->Socket.get_executor());
         timer->expires_after(Rules.RequestIdle);
-        timer->async_wait([link, idled, limit = Rules.RequestIdle](asio::error_code ec) {
-          if (ec) return;
-          *idled = true;
+        timer->async_wait([link, read, limit = Rules.RequestIdle](asio::error_code ec) {
+          if (ec || *read != TRead::kWaiting) return;
+          *read = TRead::kIdled;
           LogLine("请求超过" + SecondsText(limit) +
                   "秒没有收到数据，连接已关闭，不作答复: " + link->Peer);
           link->Close();
@@ -259,8 +262,9 @@ struct TTCPServer::Impl {
           co_await link->Socket.async_read_some(asio::buffer(buffer.data() + held, room),
                                                 asio::experimental::as_tuple(asio::use_awaitable));
       buffer.resize(held + n);
+      if (*read == TRead::kIdled) throw std::system_error(asio::error::timed_out);
+      *read = TRead::kDone;
       if (timer) timer->cancel();
-      if (*idled) throw std::system_error(asio::error::timed_out);
       if (ec) throw std::system_error(ec);
     }
   }
