@@ -5,6 +5,7 @@
 
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/ListenSettings.h"
 #include "host/RequestDispatch.h"
 #include "host/ServiceMonitor.h"
 #include "host/ServiceNotify.h"
@@ -30,6 +31,7 @@ void TListenerControl::Start() {
   if (kind != nullptr) Info_(kind->StartLine);
   if (CurrentSysOption().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   try {
+    Server_->SetListenRules(ListenRules(CurrentSysOption()));
     Server_->Activate(port);
     NotifyServiceReady(kind ? kind->StartLine : "");
     if (status) Monitor_ = TServiceMonitor::ForServiceManager(*Server_, *DeviceWorker, status);

@@ -5,9 +5,12 @@
 #ifndef _WIN32
 #include <poll.h>
 #endif
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -38,6 +41,8 @@ struct TLink {
   }
 
   tcp::socket Socket;
+  // The peer's address, for the log.
+  std::string Peer;
   // Guards the fields below and every close of the socket.
   std::mutex Mutex;
   bool Closed = false;
@@ -102,6 +107,32 @@ bool OutOfResources(const asio::error_code& ec) {
          ec == asio::error::no_memory || ec == std::errc::too_many_files_open_in_system;
 }
 
+// The peer as the allow-list sees it: an IPv4 peer of a dual-stack socket as IPv4.
+TIpAddress PeerAddress(const asio::ip::address& address) {
+  if (address.is_v4()) return TIpAddress::V4Of(address.to_v4().to_bytes());
+  return TIpAddress::V6Of(address.to_v6().to_bytes());
+}
+
+// A time limit in seconds for the log: "30", "0.25".
+std::string SecondsText(std::chrono::milliseconds limit) {
+  std::string text = std::to_string(limit.count() / 1000);
+  if (const auto rest = limit.count() % 1000; rest != 0) {
+    std::string fraction = std::to_string(1000 + rest).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
+}
+
+// The acceptor opened and bound at the endpoint; an IPv6 one listens on IPv6 alone unless
+// `dualStack`.
+void OpenAndBind(tcp::acceptor& acceptor, const tcp::endpoint& endpoint, bool dualStack) {
+  acceptor.open(endpoint.protocol());
+  if (endpoint.protocol() == tcp::v6()) acceptor.set_option(asio::ip::v6_only(!dualStack));
+  acceptor.set_option(tcp::acceptor::reuse_address(true));
+  acceptor.bind(endpoint);
+}
+
 }  // namespace
 
 struct TTCPServer::Impl {
@@ -114,6 +145,9 @@ struct TTCPServer::Impl {
   TRequestDispatch Dispatch;
   TDeviceWorker& Worker;
   TQueueLimit QueueLimit;
+  TListenRules Rules;
+  // When each refused peer was last logged; on the acceptor's strand.
+  std::map<TIpAddress, std::chrono::steady_clock::time_point> RefusalLogged;
   int PoolThreads;
   int WriteTimeoutMs;
   asio::io_context Io;
@@ -191,6 +225,64 @@ struct TTCPServer::Impl {
     co_return false;
   }
 
+  // Reads until the buffer holds a 0 byte and returns the length up to and including it.
+  // Raises when more than kMaxRequest bytes come before it, when the connection ends, and
+  // when a request that has started goes longer than the idle limit without a byte: its
+  // connection is closed then, with one log line.
+  asio::awaitable<size_t> ReadRequest(std::shared_ptr<TLink> link, std::string& buffer) {
+    size_t searched = 0;
+    for (;;) {
+      if (const size_t zero = buffer.find('\0', searched); zero != std::string::npos)
+        co_return zero + 1;
+      if (buffer.size() > kMaxRequest) throw std::length_error("request too long");
+      searched = buffer.size();
+      // No limit while nothing of a request has come: a connection kept open between
+      // requests waits as long as its client likes.
+      // Both the timer and the read end on the connection's strand; whichever comes first
+      // decides, so a timer that expires as the bytes come closes nothing.
+      enum class TRead { kWaiting, kDone, kIdled };
+      std::shared_ptr<asio::steady_timer> timer;
+      auto read = std::make_shared<TRead>(TRead::kWaiting);
+      if (!buffer.empty() && Rules.RequestIdle.count() > 0) {
+        timer = std::make_shared<asio::steady_timer>(link->Socket.get_executor());
+        timer->expires_after(Rules.RequestIdle);
+        timer->async_wait([link, read, limit = Rules.RequestIdle](asio::error_code ec) {
+          if (ec || *read != TRead::kWaiting) return;
+          *read = TRead::kIdled;
+          LogLine("请求超过" + SecondsText(limit) +
+                  "秒没有收到数据，连接已关闭，不作答复: " + link->Peer);
+          link->Close();
+        });
+      }
+      const size_t held = buffer.size();
+      const size_t room =
+          std::min(std::max<size_t>(512, buffer.capacity() - held), kMaxRequest + 1 - held);
+      buffer.resize(held + room);
+      auto [ec, n] =
+          co_await link->Socket.async_read_some(asio::buffer(buffer.data() + held, room),
+                                                asio::experimental::as_tuple(asio::use_awaitable));
+      buffer.resize(held + n);
+      if (*read == TRead::kIdled) throw std::system_error(asio::error::timed_out);
+      *read = TRead::kDone;
+      if (timer) timer->cancel();
+      if (ec) throw std::system_error(ec);
+    }
+  }
+
+  // Logs a refused peer, once a minute at most for each.
+  void LogRefusal(const TIpAddress& peer) {
+    const auto now = Rules.Now();
+    const auto [last, first] = RefusalLogged.try_emplace(peer, now);
+    if (!first && now - last->second < std::chrono::minutes(1)) return;
+    last->second = now;
+    LogLine("拒绝来自 " + peer.ToString() + " 的连接: 不在 AllowedClients 允许的地址之内");
+    // Peers not logged for a minute are forgotten now and then, so the record stays small.
+    if (RefusalLogged.size() > 256)
+      std::erase_if(RefusalLogged, [now](const auto& entry) {
+        return now - entry.second >= std::chrono::minutes(1);
+      });
+  }
+
   // Runs on the connection's own strand; so do its deliveries and its close at stop.
   asio::awaitable<void> Session(std::shared_ptr<TLink> link) {
     tcp::socket& socket = link->Socket;
@@ -202,8 +294,7 @@ struct TTCPServer::Impl {
       for (;;) {
         auto handler = Dispatch.CreateHandler ? Dispatch.CreateHandler() : nullptr;
         // Up to and including the 0 byte; more than kMaxRequest bytes before it is an error.
-        const size_t n = co_await asio::async_read_until(
-            socket, asio::dynamic_buffer(buffer, kMaxRequest + 1), '\0', asio::use_awaitable);
+        const size_t n = co_await ReadRequest(link, buffer);
         const std::string request = utf8::DecodeRequest(std::string_view(buffer).substr(0, n - 1));
         buffer.erase(0, n);
         if (!handler) break;
@@ -274,7 +365,17 @@ struct TTCPServer::Impl {
         continue;
       }
       if (ec) continue;  // a connection that failed on its way in
+      asio::error_code peerError;
+      const tcp::endpoint peerEndpoint = socket.remote_endpoint(peerError);
+      if (peerError) continue;  // gone already; the socket closes here
+      const TIpAddress peer = PeerAddress(peerEndpoint.address());
+      if (!Rules.Allowed.Allows(peer)) {
+        LogRefusal(peer);
+        socket.close(peerError);
+        continue;
+      }
       auto link = std::make_shared<TLink>(std::move(socket));
+      link->Peer = peer.ToString();
       {
         std::lock_guard lock(Mutex);
         if (Stopping) continue;
@@ -297,12 +398,32 @@ void TTCPServer::SetQueueLimit(TQueueLimit limit) {
   Impl_->QueueLimit = std::move(limit);
 }
 
+void TTCPServer::SetListenRules(TListenRules rules) {
+  Impl_->Rules = std::move(rules);
+}
+
 void TTCPServer::Activate(int port) {
   auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(Impl_->Io));
-  const tcp::endpoint endpoint(asio::ip::address_v4::any(), static_cast<unsigned short>(port));
-  acceptor->open(endpoint.protocol());
-  acceptor->set_option(tcp::acceptor::reuse_address(true));
-  acceptor->bind(endpoint);
+  const auto portNumber = static_cast<unsigned short>(port);
+  if (!Impl_->Rules.Address.empty()) {
+    OpenAndBind(*acceptor, tcp::endpoint(asio::ip::make_address(Impl_->Rules.Address), portNumber),
+                false);
+  } else {
+    // Every address: one IPv6 socket that takes IPv4 peers too, or IPv4 alone where the
+    // system has no IPv6.
+    try {
+      OpenAndBind(*acceptor, tcp::endpoint(asio::ip::address_v6::any(), portNumber), true);
+    } catch (const std::system_error& e) {
+      const auto code = e.code();
+      if (code != std::errc::address_family_not_supported &&
+          code != std::errc::address_not_available && code != std::errc::protocol_not_supported &&
+          code != std::errc::no_protocol_option)
+        throw;
+      asio::error_code ignored;
+      acceptor->close(ignored);
+      OpenAndBind(*acceptor, tcp::endpoint(asio::ip::address_v4::any(), portNumber), false);
+    }
+  }
   // The system's largest backlog: a burst of connections then waits in the queue for its
   // accept, not a second for the client's SYN retransmit after a full queue dropped it.
   acceptor->listen(asio::socket_base::max_listen_connections);

@@ -2,7 +2,9 @@
 // on a small fixed pool of threads; the request work runs on the device worker. When the worker
 // takes a request up, one whose client has closed or reset its connection meanwhile is dropped
 // (a client waits for its answer with the connection open), and one that waited longer than
-// the queue limit is answered as failed without the device; each leaves one log line.
+// the queue limit is answered as failed without the device; each leaves one log line. Peers
+// outside the allowed clients are closed as they come in, and a request that stops half-way
+// ends its connection after the idle limit.
 #pragma once
 
 #include <atomic>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/ClientAddresses.h"
 #include "protocol/HandlerContract.h"
 
 class TDeviceWorker;
@@ -42,6 +45,24 @@ struct TQueueLimit {
   };
 };
 
+// Where the listener listens, who may connect, and how long a started request may pause.
+struct TListenRules {
+  // The local address to listen on; empty: every IPv4 and IPv6 address (every IPv4 address
+  // on a system without IPv6). An IPv6 address given here listens on IPv6 alone.
+  std::string Address;
+  // A connection from a peer the list does not allow is closed as it comes in, before any
+  // of its bytes is read, with one log line per peer and minute at most.
+  TAllowedClients Allowed;
+  // How long a request whose first byte has come may go without a further byte before its
+  // connection ends, unanswered, with one log line; zero: no limit. A connection that waits
+  // for the first byte of a request (kept open between requests) waits without limit.
+  std::chrono::milliseconds RequestIdle{30000};
+  // The clock the refusal lines are counted by.
+  std::function<std::chrono::steady_clock::time_point()> Now = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
 class TTCPServer {
  public:
   // Bytes a request may hold before its 0 byte.
@@ -62,8 +83,12 @@ class TTCPServer {
   // Sets how long a request may wait for the device worker; before Activate.
   void SetQueueLimit(TQueueLimit limit);
 
-  // Listens on every local IPv4 address at the port. Raises an error with the system's text
-  // when the port can't be bound; then nothing listens.
+  // Sets where to listen, who may connect and the idle limit of a started request; before
+  // Activate. Without it: every address, anyone, 30 s.
+  void SetListenRules(TListenRules rules);
+
+  // Listens at the port on the rules' address. Raises an error with the system's text when
+  // the port can't be bound; then nothing listens.
   void Activate(int port);
   // Stops accepting and waits for the pipelines to end, at most `timeoutMs` (-1: no limit).
   // Idle connections are closed at once, and so are those whose request has not started:

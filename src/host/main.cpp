@@ -20,6 +20,7 @@
 #include "host/CommandLine.h"
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/ListenSettings.h"
 #include "host/ListenerControl.h"
 #include "host/MainFormUnit.h"
 #include "host/ProgramVersion.h"
@@ -29,10 +30,12 @@
 #include "settings/SysOptionUnit.h"
 
 #ifndef _WIN32
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -75,9 +78,21 @@ void WaitForStopSignal() {
   }
 }
 
+// Every connection holds a descriptor: the soft limit (1,024 under a service manager unless
+// raised) is raised to the hard one, so that silent connections don't use them up before the
+// PMS gets its own. Only a failure is logged.
+void RaiseDescriptorLimit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
+    LogLine("无法提高可打开的文件数上限 (RLIMIT_NOFILE): " + std::string(std::strerror(errno)));
+}
+
 }  // namespace
 #else
 namespace {
+void RaiseDescriptorLimit() {}
 void InstallStopSignals() {}
 void StopEventLoopOnSignal(QApplication&) {}
 void WaitForStopSignal() {}
@@ -146,6 +161,7 @@ int main(int argc, char* argv[]) {
       directory, [] { return SysOption->WriteLog; }, SystemNow, TLogFile::TNotice{},
       TLogDays{sysOption->NewLogEachDay, sysOption->KeepLogDays});
   LogFile = logFile.get();
+  RaiseDescriptorLimit();
 
   // Everything that touches the encoder or the record store runs on one worker thread.
   auto worker = std::make_unique<TDeviceWorker>();
@@ -170,13 +186,15 @@ int main(int argc, char* argv[]) {
 
   int status = 0;
   {
-    // A listening port that is no port ends the start before anything is opened.
+    // A listening port that is no port, or a listening address or allowed client that is no
+    // address, ends the start before anything is opened.
     // 6., 7. The kind's driver over its library beside the executable; the door-lock driver
     // opens the encoder port without looking at the result (the driver logs it).
     TInstalledDriver driver;
     bool installed = false;
     try {
       CheckKindPort(kind);
+      ListenRules(*SysOption);
       driver = kind.InstallDriver(directory);
       installed = true;
     } catch (const std::exception& e) {

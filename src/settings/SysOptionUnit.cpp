@@ -68,6 +68,9 @@ void TSysOption::Load() {
   KeepLogDays = ini.ReadInteger(kSysSection, "KeepLogDays", 0);
   QueueTimeout = ini.ReadInteger(kSysSection, "QueueTimeout", 15);
   WatchdogBusySeconds = ini.ReadInteger(kSysSection, "WatchdogBusySeconds", 120);
+  ListenAddress = ini.ReadString(kSysSection, "ListenAddress", "");
+  AllowedClients = ini.ReadString(kSysSection, "AllowedClients", "");
+  RequestIdleSeconds = ini.ReadInteger(kSysSection, "RequestIdleSeconds", 30);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);

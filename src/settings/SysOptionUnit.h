@@ -42,6 +42,13 @@ class TSysOption {
   // Seconds the device worker may stay on one task (a card under way) before the service
   // manager's watchdog stops hearing from the program.
   int WatchdogBusySeconds = 120;
+  // The local address the listener listens on; empty: every IPv4 and IPv6 address.
+  std::string ListenAddress;
+  // The addresses and networks that may connect, comma-separated; empty: anyone.
+  std::string AllowedClients;
+  // Seconds a request that has started may go without a further byte before its connection
+  // ends; 0 or less: no limit.
+  int RequestIdleSeconds = 30;
   bool AutoReadDoorCard = false;
   std::string PmsServer = "127.0.0.1";
   int PmsServerPort = 9873;

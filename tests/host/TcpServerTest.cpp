@@ -68,6 +68,7 @@ class TcpServerTest : public ::testing::Test {
     server_ =
         std::make_unique<TTCPServer>(std::move(dispatch), worker_, poolThreads_, writeTimeoutMs);
     server_->SetQueueLimit(queueLimit_);
+    server_->SetListenRules(rules_);
     server_->Activate(0);
   }
   void StartEcho(bool keepOpen = false) {
@@ -96,6 +97,7 @@ class TcpServerTest : public ::testing::Test {
 
   int poolThreads_ = 2;
   TQueueLimit queueLimit_;
+  TListenRules rules_;
   TDeviceWorker worker_;
   std::unique_ptr<TTCPServer> server_;
 };
@@ -489,21 +491,24 @@ class RawClient {
   int fd_;
 };
 
-// The state of the server's end of a loopback connection in the system's table (8: the
-// client has closed its end; -1: gone, as after a reset).
+// The state of the server's end of a loopback connection in the system's tables (8: the
+// client has closed its end; -1: gone, as after a reset). A dual-stack listener's connections
+// from IPv4 peers are in the IPv6 table.
 int ServerEndState(int serverPort, int clientPort) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    const auto port = [](const std::string& address) {
-      return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
-    };
-    if (port(local) == serverPort && port(remote) == clientPort)
-      return std::stoi(state, nullptr, 16);
+  for (const char* name : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream table(name);
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      const auto port = [](const std::string& address) {
+        return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+      };
+      if (port(local) == serverPort && port(remote) == clientPort)
+        return std::stoi(state, nullptr, 16);
+    }
   }
   return -1;
 }
@@ -695,6 +700,193 @@ TEST_F(TcpServerTest, AnAnswerCutOffByAStopIsReportedToTheKind) {
   auto failure = failed->get_future();
   ASSERT_EQ(failure.wait_for(std::chrono::seconds(0)), std::future_status::ready);
   EXPECT_EQ(failure.get(), std::system_error(asio::error::operation_aborted).what());
+}
+
+// Whether this machine can listen on and connect to the IPv6 loopback address.
+bool HasIpv6Loopback() {
+  const int fd = socket(AF_INET6, SOCK_STREAM, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 addr{};
+  addr.sin6_family = AF_INET6;
+  addr.sin6_addr = in6addr_loopback;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  close(fd);
+  return bound;
+}
+
+// The listening address and the allow-list decide who is served: a peer the list does not
+// allow is closed unanswered, before its request is read; an address not listened on takes
+// no connection. IPv4 peers of the dual-stack default count as IPv4.
+TEST_F(TcpServerTest, TheListenAddressAndTheAllowedClientsDecideWhoIsServed) {
+  enum class End { kServed, kRefused, kNotListening };
+  const struct {
+    const char* address;
+    const char* allowed;
+    const char* to;
+    const char* from;
+    End end;
+  } cases[] = {
+      {"", "", "127.0.0.1", "", End::kServed},
+      {"", "", "::1", "", End::kServed},
+      {"", "127.0.0.1", "127.0.0.1", "", End::kServed},
+      {"", "10.0.0.0/8, ::1", "127.0.0.1", "", End::kRefused},
+      {"", "10.0.0.0/8, ::1", "::1", "", End::kServed},
+      {"", "127.0.0.0/8", "127.0.0.1", "127.0.0.2", End::kServed},
+      {"", "127.0.0.2", "127.0.0.1", "127.0.0.1", End::kRefused},
+      {"", "127.0.0.2", "127.0.0.1", "127.0.0.2", End::kServed},
+      {"", "::1", "127.0.0.1", "", End::kRefused},
+      {"", "127.0.0.1", "::1", "", End::kRefused},
+      {"", "::ffff:127.0.0.0/104", "127.0.0.1", "", End::kServed},
+      {"127.0.0.1", "", "127.0.0.1", "", End::kServed},
+      {"127.0.0.1", "", "127.0.0.2", "", End::kNotListening},
+      {"127.0.0.1", "", "::1", "", End::kNotListening},
+      {"127.0.0.2", "127.0.0.0/8", "127.0.0.2", "", End::kServed},
+      {"::1", "", "::1", "", End::kServed},
+      {"::1", "", "127.0.0.1", "", End::kNotListening},
+  };
+  const bool ipv6 = HasIpv6Loopback();
+  int skipped = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("ListenAddress=") + c.address + " AllowedClients=" + c.allowed +
+                 ", to " + c.to + " from " + (*c.from ? c.from : "any"));
+    const auto v6 = [](const char* text) {
+      return std::string_view(text).find(':') != std::string_view::npos;
+    };
+    if (!ipv6 && (v6(c.address) || v6(c.to))) {
+      ++skipped;
+      continue;
+    }
+    testsupport::LogCapture log;
+    rules_.Address = c.address;
+    rules_.Allowed = TAllowedClients(c.allowed);
+    StartEcho();
+    Client client(port(), c.to, c.from);
+    if (c.end == End::kNotListening) {
+      EXPECT_FALSE(client.Connected());
+    } else {
+      ASSERT_TRUE(client.Connected());
+      client.Send(std::string("hi\0", 3));
+      if (c.end == End::kServed) {
+        EXPECT_EQ(client.Read(), Answer("<ok>hi"));
+        EXPECT_TRUE(log.Lines().empty());
+      } else {
+        EXPECT_EQ(client.Read(), Closed());
+        const std::string peer = *c.from ? c.from : c.to;
+        EXPECT_EQ(log.Lines(),
+                  std::vector<std::string>{"拒绝来自 " + peer +
+                                           " 的连接: 不在 AllowedClients 允许的地址之内"});
+      }
+    }
+    server_.reset();
+  }
+  if (skipped > 0) GTEST_SKIP() << skipped << " cases over IPv6 not run: no IPv6 loopback here";
+}
+
+// A peer that keeps being refused is logged once a minute at most, each peer on its own; the
+// clock is the test's.
+TEST_F(TcpServerTest, ARefusedPeerIsLoggedOncePerMinute) {
+  std::atomic<int> now{0};
+  rules_.Now = [&now] {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
+  };
+  rules_.Allowed = TAllowedClients("10.0.0.0/8");
+  testsupport::LogCapture log;
+  StartEcho();
+  const std::pair<int, const char*> attempts[] = {
+      {0, "127.0.0.1"},  {30, "127.0.0.1"}, {30, "127.0.0.2"}, {59, "127.0.0.1"},
+      {60, "127.0.0.1"}, {61, "127.0.0.2"}, {90, "127.0.0.2"}};
+  for (const auto& [at, from] : attempts) {
+    now = at;
+    Client client(port(), "127.0.0.1", from);
+    client.Send(std::string("hi\0", 3));
+    EXPECT_EQ(client.Read(), Closed()) << from << " at " << at;
+  }
+  const auto line = [](const std::string& peer) {
+    return "拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内";
+  };
+  EXPECT_EQ(log.Lines(), (std::vector<std::string>{line("127.0.0.1"), line("127.0.0.2"),
+                                                   line("127.0.0.1"), line("127.0.0.2")}));
+}
+
+// A request that has started and then sees no byte for the idle limit ends its connection,
+// unanswered, with one log line; one whose bytes keep coming, a connection that waits between
+// requests and a request under no limit are waited for.
+TEST_F(TcpServerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
+  enum class Step { kSend, kAnswer, kClosed, kQuiet };
+  using namespace std::chrono_literals;
+  const std::string idleLine = "请求超过0.3秒没有收到数据，连接已关闭，不作答复: 127.0.0.1";
+  const struct {
+    const char* name;
+    std::chrono::milliseconds limit;
+    std::vector<std::pair<Step, std::string>> steps;
+    bool logged;
+  } cases[] = {
+      {"half a request", 300ms, {{Step::kSend, "<a type="}, {Step::kClosed, ""}}, true},
+      {"a next request begun behind the first",
+       300ms,
+       {{Step::kSend, std::string("first\0sec", 9)},
+        {Step::kAnswer, "<ok>first"},
+        {Step::kClosed, ""}},
+       true},
+      {"kept open between requests",
+       300ms,
+       {{Step::kSend, std::string("first\0", 6)},
+        {Step::kAnswer, "<ok>first"},
+        {Step::kQuiet, ""},
+        {Step::kSend, std::string("second\0", 7)},
+        {Step::kAnswer, "<ok>second"}},
+       false},
+      {"no limit",
+       0ms,
+       {{Step::kSend, "<a"},
+        {Step::kQuiet, ""},
+        {Step::kSend, std::string("/>\0", 3)},
+        {Step::kAnswer, "<ok><a/>"}},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    rules_.RequestIdle = c.limit;
+    StartEcho(/*keepOpen=*/true);
+    Client client(port());
+    for (const auto& [step, bytes] : c.steps) {
+      switch (step) {
+        case Step::kSend:
+          client.Send(bytes);
+          break;
+        case Step::kAnswer:
+          EXPECT_EQ(client.Read(), Answer(bytes));
+          break;
+        case Step::kClosed:
+          EXPECT_EQ(client.Read(), Closed());
+          break;
+        case Step::kQuiet:
+          // Three times the limit without a byte either way: still open.
+          EXPECT_EQ(client.Read(900).end, testsupport::Reply::End::kTimeout);
+          break;
+      }
+    }
+    EXPECT_EQ(log.Lines(),
+              c.logged ? std::vector<std::string>{idleLine} : std::vector<std::string>{});
+    server_.reset();
+  }
+}
+
+// The limit counts from the last byte, not from the first: a request that comes slowly, a
+// byte at a time, is served however long it takes in all.
+TEST_F(TcpServerTest, ARequestThatKeepsComingIsWaitedFor) {
+  rules_.RequestIdle = std::chrono::milliseconds(1000);
+  StartEcho();
+  Client client(port());
+  const std::string request = "<slowly/>";
+  for (const char byte : request) {
+    client.Send(std::string(1, byte));
+    // A pause well under the limit; nothing comes back meanwhile.
+    EXPECT_EQ(client.Read(200).end, testsupport::Reply::End::kTimeout);
+  }
+  client.Send(std::string(1, '\0'));
+  EXPECT_EQ(client.Read(), Answer("<ok>" + request));
 }
 
 }  // namespace

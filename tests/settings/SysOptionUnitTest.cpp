@@ -51,6 +51,9 @@ TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_FALSE(o.NewLogEachDay);
   EXPECT_EQ(o.KeepLogDays, 0);
   EXPECT_EQ(o.QueueTimeout, 15);
+  EXPECT_EQ(o.ListenAddress, "");
+  EXPECT_EQ(o.AllowedClients, "");
+  EXPECT_EQ(o.RequestIdleSeconds, 30);
   EXPECT_EQ(o.DelayMinutes, 0);
   EXPECT_EQ(o.DelayMinutes2, 0);
   EXPECT_FALSE(o.UseNativeDoorlockDb);
@@ -83,6 +86,9 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
             "QueueTimeout=4\r\n"
             "NewLogEachDay=1\r\n"
             "KeepLogDays=90\r\n"
+            "ListenAddress=192.168.1.5\r\n"
+            "AllowedClients= 192.168.1.20, 10.0.0.0/24 \r\n"
+            "RequestIdleSeconds=0\r\n"
             "[DOORLOCKOPTION]\r\n"
             "DelayMinutes=-15\r\n"
             "DelayMinutes2=30\r\n"
@@ -98,6 +104,9 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
   EXPECT_EQ(o.QueueTimeout, 4);
   EXPECT_TRUE(o.NewLogEachDay);
   EXPECT_EQ(o.KeepLogDays, 90);
+  EXPECT_EQ(o.ListenAddress, "192.168.1.5");
+  EXPECT_EQ(o.AllowedClients, "192.168.1.20, 10.0.0.0/24");
+  EXPECT_EQ(o.RequestIdleSeconds, 0);
   EXPECT_EQ(o.DelayMinutes, -15);
   EXPECT_EQ(o.DelayMinutes2, 30);
   EXPECT_TRUE(o.UseNativeDoorlockDb);

@@ -27,6 +27,42 @@ int Connect(int port) {
   return fd;
 }
 
+// The socket address of an IPv4 or IPv6 address text and a port; false when it is none.
+bool SocketAddress(const std::string& text, int port, sockaddr_storage& address, socklen_t& size) {
+  address = {};
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+  if (inet_pton(AF_INET, text.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(static_cast<uint16_t>(port));
+    size = sizeof *v4;
+    return true;
+  }
+  if (inet_pton(AF_INET6, text.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(static_cast<uint16_t>(port));
+    size = sizeof *v6;
+    return true;
+  }
+  return false;
+}
+
+// A connected socket to the address from the source address (any when empty), or -1.
+int Connect(int port, const std::string& to, const std::string& from) {
+  sockaddr_storage target{}, source{};
+  socklen_t targetSize = 0, sourceSize = 0;
+  if (!SocketAddress(to, port, target, targetSize)) return -1;
+  if (!from.empty() && !SocketAddress(from, 0, source, sourceSize)) return -1;
+  const int fd = socket(target.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if ((!from.empty() && bind(fd, reinterpret_cast<sockaddr*>(&source), sourceSize) != 0) ||
+      connect(fd, reinterpret_cast<sockaddr*>(&target), targetSize) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 void PrintTo(const Reply& reply, std::ostream* out) {
@@ -46,6 +82,9 @@ void PrintTo(const Reply& reply, std::ostream* out) {
 }
 
 LoopbackClient::LoopbackClient(int port) : fd_(Connect(port)) {}
+
+LoopbackClient::LoopbackClient(int port, const std::string& to, const std::string& from)
+    : fd_(Connect(port, to, from)) {}
 
 LoopbackClient::~LoopbackClient() {
   Close();

@@ -35,6 +35,8 @@ class LoopbackClient {
  public:
   // Connects; Connected() tells whether that worked.
   explicit LoopbackClient(int port);
+  // Connects to the address ("127.0.0.2", "::1"), from the source address when given.
+  LoopbackClient(int port, const std::string& to, const std::string& from = {});
   ~LoopbackClient();
   LoopbackClient(const LoopbackClient&) = delete;
   LoopbackClient& operator=(const LoopbackClient&) = delete;
