@@ -280,9 +280,12 @@ case_lifecycle() {
   else
     echo "NOTE: strace is missing (package strace): the program's system calls go unchecked"
   fi
+  # A program built with AddressSanitizer can't check for leaks under strace (the leak
+  # checker needs ptrace itself); an ordinary build ignores the variable.
   (cd "$folder" && umask "$umask" &&
     exec setpriv --reuid="$uid" --regid="$gid" --groups=20 env -i PATH=/usr/bin:/bin \
-      "${tracer[@]}" "$folder/VarnokMFDoorlock") >"$work/program.out" 2>&1 &
+      ASAN_OPTIONS=detect_leaks=0 "${tracer[@]}" "$folder/VarnokMFDoorlock") \
+      >"$work/program.out" 2>&1 &
   pid=$!
   for _ in $(seq 300); do
     status=0
