@@ -101,9 +101,8 @@ TEST(HostStartStop, AStopDuringALongCardOperationFinishesItAndDropsTheQueue) {
   program.WriteEncoderSim("[Timing]\nDelayMs=11000\n");
   ASSERT_TRUE(program.Start());
 
-  Client issuing(program.Port());
-  issuing.Send(IssueCardRequest());
-  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  const auto issuing = program.IssueWhileTheEncoderWaits();
+  ASSERT_NE(issuing, nullptr);
   std::vector<std::unique_ptr<Client>> queued;
   for (int i = 0; i < 4; ++i) {
     queued.push_back(std::make_unique<Client>(program.Port()));
@@ -114,7 +113,7 @@ TEST(HostStartStop, AStopDuringALongCardOperationFinishesItAndDropsTheQueue) {
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
   EXPECT_THAT(program.Stderr(), HasSubstr("Terminate Thread Timeout"));
   EXPECT_THAT(program.Stdout(), Not(HasSubstr(kStopLine)));
-  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(issuing->Read(), Answer(kIssueCardOk));
   for (auto& client : queued) EXPECT_EQ(client->Read(), Closed());
   EXPECT_EQ(idle.Read(), Closed());
 
@@ -135,13 +134,12 @@ TEST(HostStartStop, AStopWaitsForATwoSecondCardAndEndsWithTheStopLine) {
   program.WriteEncoderSim("[Timing]\nDelayMs=2000\n");
   ASSERT_TRUE(program.Start());
 
-  Client issuing(program.Port());
-  issuing.Send(IssueCardRequest());
-  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  const auto issuing = program.IssueWhileTheEncoderWaits();
+  ASSERT_NE(issuing, nullptr);
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
   EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
   EXPECT_THAT(program.Stderr(), Not(HasSubstr("Terminate Thread Timeout")));
-  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(issuing->Read(), Answer(kIssueCardOk));
 }
 
 // Where the listening port comes from. The cases on the default port run one after another

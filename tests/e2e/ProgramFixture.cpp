@@ -324,6 +324,16 @@ std::vector<std::vector<std::string>> ProgramFixture::DbRows(const std::string& 
   return rows;
 }
 
+std::unique_ptr<testsupport::LoopbackClient> ProgramFixture::IssueWhileTheEncoderWaits() {
+  auto client = std::make_unique<testsupport::LoopbackClient>(Port());
+  client->Send(IssueCardRequest());
+  if (!WaitForLogLine("执行操作->")) {
+    ADD_FAILURE() << "the issue request never reached the encoder\n" << Output();
+    return nullptr;
+  }
+  return client;
+}
+
 void ProgramFixture::ExpectServed(const std::string& request, const Reply& reply,
                                   const std::vector<std::string>& log) {
   SCOPED_TRACE(request);

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -107,6 +108,10 @@ class ProgramFixture {
   // lines.
   void ExpectServed(const std::string& request, const testsupport::Reply& reply,
                     const std::vector<std::string>& log);
+  // Sends an issue request (IssueCardRequest()) on a new connection and hands the connection
+  // back once the card is on the encoder (the log's "执行操作->"): with a slow simulated card,
+  // the encoder is busy from then on. Null, with a test failure, when that line never comes.
+  std::unique_ptr<testsupport::LoopbackClient> IssueWhileTheEncoderWaits();
   // Runs the PMS test client installed beside the program with the arguments and
   // "--port=Port()", `input` as its standard input.
   testsupport::TCommandResult RunClient(std::vector<std::string> arguments,

@@ -23,14 +23,13 @@ TEST(RequestQueue, AnEraseWhoseClientLeftNeverReachesTheEncoder) {
   program.WriteEncoderSim("[Timing]\nDelayMs=2000\n");
   ASSERT_TRUE(program.Start());
 
-  Client issuing(program.Port());
-  issuing.Send(IssueCardRequest());
-  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  const auto issuing = program.IssueWhileTheEncoderWaits();
+  ASSERT_NE(issuing, nullptr);
   {
     Client erasing(program.Port());
     erasing.Send(Frame(kEraseCard));
   }  // closed while the card is written
-  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(issuing->Read(), Answer(kIssueCardOk));
   ASSERT_TRUE(program.WaitForLogLine("客户端已断开连接，请求不再执行")) << program.Output();
 
   EXPECT_FALSE(program.EncoderSimValue("Card", "Data").empty()) << "the card was erased";
@@ -48,12 +47,11 @@ TEST(RequestQueue, AnEraseThatWaitedLongerThanQueueTimeoutIsAnsweredAsFailed) {
   program.WriteEncoderSim("[Timing]\nDelayMs=3000\n");
   ASSERT_TRUE(program.Start());
 
-  Client issuing(program.Port());
-  issuing.Send(IssueCardRequest());
-  ASSERT_TRUE(program.WaitForLogLine("执行操作->")) << program.Output();
+  const auto issuing = program.IssueWhileTheEncoderWaits();
+  ASSERT_NE(issuing, nullptr);
   Client erasing(program.Port());
   erasing.Send(Frame(kEraseCard));
-  EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(issuing->Read(), Answer(kIssueCardOk));
   EXPECT_EQ(erasing.Read(),
             Answer("<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode>"
                    "<ResultMessage>注销卡失败 </ResultMessage><CardNo>0</CardNo></DoorResponse>"));
