@@ -1,7 +1,6 @@
 #include "doorlock/DoorlockRecordManagerUnit.h"
 
 #include <exception>
-#include <iostream>
 #include <utility>
 
 #include "doorlock/PostgresRecordStore.h"
@@ -13,18 +12,9 @@
 
 TDoorlockRecordManager* DoorlockRecordManager = nullptr;
 
-namespace {
-
-void StandardErrorLine(const std::string& line) {
-  std::cerr << line << std::endl;
-}
-
-}  // namespace
-
 TDoorlockRecordManager::TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,
                                                std::string journalFile, TNoticeSink notice)
-    : Backend_(std::move(backend)),
-      Notice_(notice ? std::move(notice) : TNoticeSink(StandardErrorLine)) {
+    : Backend_(std::move(backend)), Notice_(notice ? std::move(notice) : TNoticeSink(JournalLine)) {
   if (!journalFile.empty()) Journal_.emplace(std::move(journalFile));
 }
 
@@ -65,19 +55,16 @@ TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
 void TDoorlockRecordManager::Failing(const std::string& message) {
   if (Failing_) return;
   Failing_ = true;
-  Show();
   Notice_("record store failing (" + message + "); its writes are kept until it works again");
 }
 
 void TDoorlockRecordManager::Working() {
   if (!Failing_ || !Pending_.empty()) return;
   Failing_ = false;
-  Show();
   Notice_("record store working again");
 }
 
-void TDoorlockRecordManager::Show() {
-  FailingShown_ = Failing_;
+void TDoorlockRecordManager::ShowPending() {
   PendingShown_ = Pending_.size();
 }
 
@@ -105,7 +92,7 @@ void TDoorlockRecordManager::LoadJournal() {
     JournalStale_ = true;
   }
   Pending_.insert(Pending_.begin(), loaded.Writes.begin(), loaded.Writes.end());
-  Show();
+  ShowPending();
   if (JournalStale_) SaveJournal();
 }
 
@@ -124,7 +111,7 @@ void TDoorlockRecordManager::SaveJournal() {
 
 void TDoorlockRecordManager::Keep(const TPendingWrite& write) {
   Pending_.push_back(write);
-  Show();
+  ShowPending();
   if (!Journal_ || !JournalLoaded_) return;
   // After a failed write the file's end may hold part of a line: the whole file anew.
   if (JournalStale_) {
@@ -173,7 +160,7 @@ bool TDoorlockRecordManager::WritePending() {
     written = true;
   }
   if (written) {
-    Show();
+    ShowPending();
     SaveJournal();
     Working();
   }

@@ -81,7 +81,7 @@ class TDoorlockRecordManager {
     bool Failing = false;
     size_t Pending = 0;
   };
-  TStanding Standing() const { return {FailingShown_.load(), PendingShown_.load()}; }
+  TStanding Standing() const { return {Failing_.load(), PendingShown_.load()}; }
 
  private:
   enum class TOutcome { Done, Failed, Rejected };
@@ -104,8 +104,8 @@ class TDoorlockRecordManager {
   void SaveJournal();
   void Failing(const std::string& message);
   void Working();
-  // Brings the standing that other threads read in line.
-  void Show();
+  // Brings the pending count that other threads read in line.
+  void ShowPending();
 
   std::unique_ptr<TRecordBackend> Backend_;
   std::optional<TPendingJournal> Journal_;
@@ -115,8 +115,9 @@ class TDoorlockRecordManager {
   // The journal's file no longer matches the pending writes (a write to it failed).
   bool JournalStale_ = false;
   bool JournalFailing_ = false;
-  bool Failing_ = false;
-  std::atomic<bool> FailingShown_{false};
+  // Written on the store's thread, read by Standing from any thread.
+  std::atomic<bool> Failing_{false};
+  // The pending writes' count as Standing reports it; brought in line by ShowPending.
   std::atomic<size_t> PendingShown_{0};
 };
 

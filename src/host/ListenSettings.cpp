@@ -29,5 +29,6 @@ TListenRules ListenRules(const TSysOption& settings) {
                            "\" is not an address or network (as 192.168.1.20, 10.0.0.0/24, ::1)");
   }
   rules.RequestIdle = std::chrono::seconds(std::max(settings.RequestIdleSeconds, 0));
+  rules.QueueTimeout = std::chrono::seconds(settings.QueueTimeout);
   return rules;
 }

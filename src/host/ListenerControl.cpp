@@ -1,6 +1,5 @@
 #include "host/ListenerControl.h"
 
-#include <chrono>
 #include <exception>
 
 #include "host/InterfaceGlobals.h"
@@ -25,9 +24,6 @@ void TListenerControl::Start() {
   const int port = kind != nullptr ? KindPort(*kind) : 0;
   auto status = kind != nullptr ? KindServiceStatus(*kind, port) : nullptr;
   Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_, status), *DeviceWorker);
-  TQueueLimit limit;
-  limit.Timeout = std::chrono::seconds(CurrentSysOption().QueueTimeout);
-  Server_->SetQueueLimit(std::move(limit));
   if (kind != nullptr) Info_(kind->StartLine);
   if (CurrentSysOption().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   try {

@@ -144,7 +144,6 @@ struct TTCPServer::Impl {
 
   TRequestDispatch Dispatch;
   TDeviceWorker& Worker;
-  TQueueLimit QueueLimit;
   TListenRules Rules;
   // When each refused peer was last logged; on the acceptor's strand.
   std::map<TIpAddress, std::chrono::steady_clock::time_point> RefusalLogged;
@@ -305,7 +304,7 @@ struct TTCPServer::Impl {
         // so that it follows the order in which requests were served.
         bool started = false;
         bool keepOpen = false;
-        const auto queued = QueueLimit.Now();
+        const auto queued = Rules.Now();
         co_await RunOnWorker([&] {
           bool gone = false;
           {
@@ -320,8 +319,8 @@ struct TTCPServer::Impl {
             LogLine("客户端已断开连接，请求不再执行: \r\n" + request);
             return;
           }
-          const auto limit = QueueLimit.Timeout;
-          if (limit.count() > 0 && QueueLimit.Now() - queued > limit) {
+          const auto limit = Rules.QueueTimeout;
+          if (limit.count() > 0 && Rules.Now() - queued > limit) {
             LogLine("请求等待设备超过" + std::to_string(limit.count()) + "秒，不再执行，答复失败");
             handler->AnswerFailed(connection, request);
           } else {
@@ -392,10 +391,6 @@ TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poo
 
 TTCPServer::~TTCPServer() {
   Deactivate(-1);
-}
-
-void TTCPServer::SetQueueLimit(TQueueLimit limit) {
-  Impl_->QueueLimit = std::move(limit);
 }
 
 void TTCPServer::SetListenRules(TListenRules rules) {

@@ -34,18 +34,8 @@ struct TRequestDispatch {
   std::function<void(const std::string&)> WriteFailed;
 };
 
-// How long a request may wait for its turn on the device worker; past it the request is
-// answered as its kind's failed operation without the device.
-struct TQueueLimit {
-  // Zero or less: no limit.
-  std::chrono::seconds Timeout{15};
-  // The clock the wait is measured by.
-  std::function<std::chrono::steady_clock::time_point()> Now = [] {
-    return std::chrono::steady_clock::now();
-  };
-};
-
-// Where the listener listens, who may connect, and how long a started request may pause.
+// Where the listener listens, who may connect, how long a started request may pause and how
+// long one may wait for the device.
 struct TListenRules {
   // The local address to listen on; empty: every IPv4 and IPv6 address (every IPv4 address
   // on a system without IPv6). An IPv6 address given here listens on IPv6 alone.
@@ -57,7 +47,10 @@ struct TListenRules {
   // connection ends, unanswered, with one log line; zero: no limit. A connection that waits
   // for the first byte of a request (kept open between requests) waits without limit.
   std::chrono::milliseconds RequestIdle{30000};
-  // The clock the refusal lines are counted by.
+  // How long a request may wait for its turn on the device worker; past it the request is
+  // answered as its kind's failed operation without the device. Zero or less: no limit.
+  std::chrono::seconds QueueTimeout{15};
+  // The clock the refusal lines and the waits for the device are measured by.
   std::function<std::chrono::steady_clock::time_point()> Now = [] {
     return std::chrono::steady_clock::now();
   };
@@ -80,11 +73,8 @@ class TTCPServer {
   // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
 
-  // Sets how long a request may wait for the device worker; before Activate.
-  void SetQueueLimit(TQueueLimit limit);
-
-  // Sets where to listen, who may connect and the idle limit of a started request; before
-  // Activate. Without it: every address, anyone, 30 s.
+  // Sets where to listen, who may connect, the idle limit of a started request and the
+  // device wait; before Activate. Without it: every address, anyone, 30 s, 15 s.
   void SetListenRules(TListenRules rules);
 
   // Listens at the port on the rules' address. Raises an error with the system's text when

@@ -89,7 +89,7 @@ TLogFile::TLogFile(std::string directory, std::function<bool()> enabled, TClock 
       Clock_(std::move(clock)),
       Notice_(std::move(notice)),
       Days_(days) {
-  if (!Notice_) Notice_ = [](const std::string& line) { std::cerr << line << std::endl; };
+  if (!Notice_) Notice_ = JournalLine;
   Day_ = FormatDateTime("yyyymmdd", Clock_());
   FileName_ = JoinPath(Directory_, Day_ + ".LOG");
   RemoveOldFiles(Day_);
@@ -149,4 +149,8 @@ void TLogFile::WriteLine(std::string_view text) const {
 
 void LogLine(std::string_view text) {
   if (LogFile != nullptr) LogFile->WriteLine(text);
+}
+
+void JournalLine(const std::string& line) {
+  std::cerr << line << std::endl;
 }

@@ -67,3 +67,7 @@ extern TLogFile* LogFile;
 
 // Writes one entry to the process-wide log, if there is one.
 void LogLine(std::string_view text);
+
+// One line on standard error, the service's journal: where the log and the record store say
+// by default that they can't write, and that they write again.
+void JournalLine(const std::string& line);

@@ -63,7 +63,7 @@ size_t InvalidRun(std::string_view bytes, size_t pos) {
 
 }  // namespace
 
-std::string Repair(std::string_view bytes) {
+std::string Repair(std::string_view bytes, bool (*keep)(char32_t)) {
   std::string out;
   out.reserve(bytes.size());
   size_t pos = 0;
@@ -71,7 +71,10 @@ std::string Repair(std::string_view bytes) {
   while (pos < bytes.size()) {
     const size_t start = pos;
     if (NextCodePoint(bytes, pos, cp)) {
-      out.append(bytes.substr(start, pos - start));
+      if (keep == nullptr || keep(cp))
+        out.append(bytes.substr(start, pos - start));
+      else
+        out += "\xEF\xBF\xBD";
     } else {
       out += "\xEF\xBF\xBD";
       pos = start + InvalidRun(bytes, start);

@@ -14,8 +14,9 @@ bool IsValid(std::string_view bytes);
 bool NextCodePoint(std::string_view bytes, size_t& pos, char32_t& cp);
 // The bytes as well-formed UTF-8: each run of bytes that is no character (the longest start
 // of a sequence that could still have become one, else one byte) becomes one U+FFFD, so a
-// character cut off by the end becomes one U+FFFD.
-std::string Repair(std::string_view bytes);
+// character cut off by the end becomes one U+FFFD; so does each character `keep` refuses,
+// when given.
+std::string Repair(std::string_view bytes, bool (*keep)(char32_t) = nullptr);
 // The request text of received bytes: the bytes themselves when valid, else the empty text.
 std::string DecodeRequest(std::string_view bytes);
 // Code points of valid UTF-8 (invalid input gives the empty result).

@@ -67,7 +67,6 @@ class TcpServerTest : public ::testing::Test {
   void Start(TRequestDispatch dispatch, int writeTimeoutMs = TTCPServer::kWriteTimeoutMs) {
     server_ =
         std::make_unique<TTCPServer>(std::move(dispatch), worker_, poolThreads_, writeTimeoutMs);
-    server_->SetQueueLimit(queueLimit_);
     server_->SetListenRules(rules_);
     server_->Activate(0);
   }
@@ -96,7 +95,6 @@ class TcpServerTest : public ::testing::Test {
   }
 
   int poolThreads_ = 2;
-  TQueueLimit queueLimit_;
   TListenRules rules_;
   TDeviceWorker worker_;
   std::unique_ptr<TTCPServer> server_;
@@ -585,7 +583,7 @@ TEST_F(TcpServerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
 // without the device; one that waited the limit or less is served. The clock is the test's.
 TEST_F(TcpServerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
   std::atomic<int> now{0};
-  queueLimit_.Now = [&now] {
+  rules_.Now = [&now] {
     return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
   };
   std::vector<std::string> done;
@@ -608,7 +606,7 @@ TEST_F(TcpServerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
     testsupport::LogCapture log;
     done.clear();
     now = 0;
-    queueLimit_.Timeout = std::chrono::seconds(c.timeout);
+    rules_.QueueTimeout = std::chrono::seconds(c.timeout);
     Start(dispatch);
     auto release = BlockWorker();
     std::vector<std::unique_ptr<Client>> clients;
