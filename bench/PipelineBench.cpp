@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "LoopbackClient.h"
-#include "driver/BaseDoorlockUnit.h"
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
+#include "kinds/door/BaseDoorlockUnit.h"
 #include "protocol/DeviceWorker.h"
 
 namespace {

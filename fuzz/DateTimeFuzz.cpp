@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "doorlock/RecordBackend.h"
-#include "driver/CardTime.h"
+#include "kinds/door/CardTime.h"
+#include "store/RecordBackend.h"
 #include "text/DateTime.h"
 #include "text/Errors.h"
 

@@ -6,8 +6,8 @@
 #include <iostream>
 #include <sstream>
 
-#include "doorlock/RecordBackend.h"
-#include "doorlock/SqliteSchema.h"
+#include "store/RecordBackend.h"
+#include "store/SqliteSchema.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "doorlock/DoorlockKind.h"
-#include "kinds/HandKind.h"
-#include "kinds/MemberKind.h"
-#include "kinds/PoliceKind.h"
+#include "kinds/door/DoorlockKind.h"
+#include "kinds/hand/HandKind.h"
+#include "kinds/member/MemberKind.h"
+#include "kinds/police/PoliceKind.h"
 #include "settings/SysOptionUnit.h"
 
 const std::vector<TKindRow*>& KindRows() {

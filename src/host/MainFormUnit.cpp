@@ -9,15 +9,15 @@
 #include "admin/ChangePasswordFormUnit.h"
 #include "admin/CheckPasswordFormUnit.h"
 #include "admin/MessageBoxUnit.h"
-#include "driver/BaseDoorlockUnit.h"
 #include "host/AboutFormUnit.h"
 #include "host/HostPicturesUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
+#include "host/KindTestActionsUnit.h"
 #include "host/KindWindowsUnit.h"
 #include "host/ListenerControl.h"
 #include "host/TcpServer.h"
-#include "kinds/KindTestActionsUnit.h"
+#include "kinds/door/BaseDoorlockUnit.h"
 #include "ui_MainFormUnit.h"
 
 TMainForm::TMainForm(QWidget* parent)

@@ -5,13 +5,13 @@
 #include <optional>
 #include <utility>
 
-#include "doorlock/DoorlockRecordManagerUnit.h"
 #include "host/ServiceNotify.h"
 #include "host/ServiceStatus.h"
 #include "host/TcpServer.h"
 #include "protocol/DeviceWorker.h"
 #include "protocol/KindRow.h"
 #include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -13,10 +13,6 @@
 #include "admin/ConsoleSecret.h"
 #include "admin/MessageBoxUnit.h"
 #include "admin/SetPasswordCommand.h"
-#include "doorlock/DoorlockRecordManagerUnit.h"
-#include "driver/OptionFormUnit.h"
-#include "driver/OptionUnit.h"
-#include "driver/VarnokMFDoorlockUnit.h"
 #include "host/CommandLine.h"
 #include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
@@ -24,10 +20,14 @@
 #include "host/ListenerControl.h"
 #include "host/MainFormUnit.h"
 #include "host/ProgramVersion.h"
+#include "kinds/door/OptionFormUnit.h"
+#include "kinds/door/OptionUnit.h"
+#include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>

@@ -13,11 +13,11 @@
 #include "GuiTestSupport.h"
 #include "SqliteRows.h"
 #include "admin/MessageBoxUnit.h"
-#include "doorlock/DoorlockRecordManagerUnit.h"
-#include "doorlock/DoorlockTestFormUnit.h"
-#include "driver/NewICDLL.h"
-#include "driver/VarnokMFDoorlockUnit.h"
+#include "kinds/door/DoorlockTestFormUnit.h"
+#include "kinds/door/NewICDLL.h"
+#include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "settings/IniFileUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

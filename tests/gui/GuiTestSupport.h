@@ -13,7 +13,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "driver/OptionUnit.h"
+#include "kinds/door/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "settings/SysOptionUnit.h"

@@ -8,9 +8,9 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "kinds/HandDLL.h"
-#include "kinds/HandTestFormUnit.h"
-#include "kinds/LibraryHandUnit.h"
+#include "kinds/hand/HandDLL.h"
+#include "kinds/hand/HandTestFormUnit.h"
+#include "kinds/hand/LibraryHandUnit.h"
 
 namespace {
 

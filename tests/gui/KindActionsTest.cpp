@@ -11,9 +11,9 @@
 #include "admin/MessageBoxUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
-#include "kinds/BaseHandUnit.h"
-#include "kinds/BaseMemberUnit.h"
-#include "kinds/BasePoliceUnit.h"
+#include "kinds/hand/BaseHandUnit.h"
+#include "kinds/member/BaseMemberUnit.h"
+#include "kinds/police/BasePoliceUnit.h"
 
 namespace {
 

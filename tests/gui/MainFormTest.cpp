@@ -16,10 +16,10 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "driver/BaseDoorlockUnit.h"
 #include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
 #include "host/TcpServer.h"
+#include "kinds/door/BaseDoorlockUnit.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "kinds/LibraryMemberUnit.h"
-#include "kinds/MemberDLL.h"
-#include "kinds/MemberTestFormUnit.h"
+#include "kinds/member/LibraryMemberUnit.h"
+#include "kinds/member/MemberDLL.h"
+#include "kinds/member/MemberTestFormUnit.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "GuiTestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "driver/OptionFormUnit.h"
+#include "kinds/door/OptionFormUnit.h"
 #include "settings/IniFileUnit.h"
 
 namespace {

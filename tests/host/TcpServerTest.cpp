@@ -28,9 +28,9 @@
 
 #include "LogCapture.h"
 #include "LoopbackClient.h"
-#include "doorlock/DoorlockMessageHandlerUnit.h"
-#include "driver/BaseDoorlockUnit.h"
 #include "host/RequestDispatch.h"
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "protocol/DeviceWorker.h"
 
 namespace {

@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "LogCapture.h"
-#include "kinds/BaseHandUnit.h"
-#include "kinds/BaseMemberUnit.h"
-#include "kinds/BasePoliceUnit.h"
-#include "kinds/HandMessageHandlerUnit.h"
-#include "kinds/MemberMessageHandlerUnit.h"
-#include "kinds/PoliceMessageHandlerUnit.h"
+#include "kinds/hand/BaseHandUnit.h"
+#include "kinds/hand/HandMessageHandlerUnit.h"
+#include "kinds/member/BaseMemberUnit.h"
+#include "kinds/member/MemberMessageHandlerUnit.h"
+#include "kinds/police/BasePoliceUnit.h"
+#include "kinds/police/PoliceMessageHandlerUnit.h"
 
 namespace {
 

@@ -1,3 +1,0 @@
-#include "driver/BaseDoorlockUnit.h"
-
-TBaseDoorlock* DoorlockDriver = nullptr;

@@ -1,3 +1,0 @@
-#include "kinds/BaseHandUnit.h"
-
-TBaseHand* HandDriver = nullptr;

@@ -1,3 +1,0 @@
-#include "kinds/BaseMemberUnit.h"
-
-TBaseMember* MemberDriver = nullptr;

@@ -1,3 +1,0 @@
-#include "kinds/BasePoliceUnit.h"
-
-TBasePolice* PoliceDriver = nullptr;

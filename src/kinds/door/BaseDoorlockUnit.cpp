@@ -1,0 +1,3 @@
+#include "kinds/door/BaseDoorlockUnit.h"
+
+TBaseDoorlock* DoorlockDriver = nullptr;

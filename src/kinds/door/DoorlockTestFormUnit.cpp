@@ -1,0 +1,71 @@
+#include "kinds/door/DoorlockTestFormUnit.h"
+
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockTestUnit.h"
+#include "ui_DoorlockTestFormUnit.h"
+
+TDoorlockTestForm::TDoorlockTestForm(TClock clock, QWidget* parent)
+    : TDeviceTestDialog(parent),
+      Ui_(std::make_unique<Ui::TDoorlockTestForm>()),
+      Clock_(std::move(clock)) {
+  Ui_->setupUi(this);
+  SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
+                    Ui_->ReadCardBtn, Ui_->EraseCardBtn});
+  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::OpenPortBtnClick);
+  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ClosePortBtnClick);
+  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TDoorlockTestForm::beepBtnClick);
+  connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ReadCardBtnClick);
+  connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::EraseCardBtnClick);
+  connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::WriteCardBtnClick);
+  const TTestCardTimes times = InitialTestCardTimes(Clock_());
+  Ui_->CheckInDateTimeTxt->setText(QString::fromStdString(times.CheckIn));
+  Ui_->CheckOutDateTimeTxt->setText(QString::fromStdString(times.CheckOut));
+}
+
+TDoorlockTestForm::~TDoorlockTestForm() = default;
+
+void TDoorlockTestForm::OpenPortBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->OpenPort();
+  });
+}
+
+void TDoorlockTestForm::ClosePortBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->ClosePort();
+  });
+}
+
+void TDoorlockTestForm::beepBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->Beep();
+  });
+}
+
+void TDoorlockTestForm::ReadCardBtnClick() {
+  auto cardNo = std::make_shared<int64_t>(0);
+  RunOnDevice([cardNo] { *cardNo = ReadTestCard(); },
+              [this, cardNo] { Ui_->CardNoTxt->setText(QString::number(*cardNo)); });
+}
+
+void TDoorlockTestForm::EraseCardBtnClick() {
+  RunOnDevice([] {
+    if (DoorlockDriver != nullptr) DoorlockDriver->EraseCard();
+  });
+}
+
+void TDoorlockTestForm::WriteCardBtnClick() {
+  TTestCard card;
+  card.BuildingCode = Ui_->RoomBuildingCodeTxt->text().toStdString();
+  card.FloorCode = Ui_->RoomFloorCodeTxt->text().toStdString();
+  card.RoomCode = Ui_->RoomNoTxt->text().toStdString();
+  card.CheckIn = Ui_->CheckInDateTimeTxt->text().toStdString();
+  card.CheckOut = Ui_->CheckOutDateTimeTxt->text().toStdString();
+  card.IsCopy = Ui_->IsCopyCheckBox->isChecked();
+  RunOnDevice([card, clock = Clock_] { WriteTestCard(card, clock); });
+}
+
+void ShowDoorlockTestForm() {
+  TDoorlockTestForm form;
+  form.exec();
+}

@@ -1,0 +1,28 @@
+#include "kinds/door/DoorlockTestUnit.h"
+
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/CardTime.h"
+#include "kinds/door/GuestCardIssue.h"
+#include "settings/SysOptionUnit.h"
+
+int64_t WriteTestCard(const TTestCard& card, const TClock& clock) {
+  TGuestCard guest;
+  guest.BuildingCode = card.BuildingCode;
+  guest.FloorCode = card.FloorCode;
+  guest.RoomCode = card.RoomCode;
+  guest.GuestName = "Test";
+  guest.CheckInTime = StrToDateTime(card.CheckIn);
+  CheckCardTime(guest.CheckInTime, "入住时间");
+  guest.CheckOutTime = StrToDateTime(card.CheckOut);
+  CheckCardTime(guest.CheckOutTime, "离店时间");
+  guest.IsCopy = card.IsCopy;
+  int64_t cardNo = 0;
+  IssueGuestCard(guest, CurrentSysOption(), clock, cardNo);
+  return cardNo;
+}
+
+int64_t ReadTestCard() {
+  int64_t cardNo = 0;
+  if (DoorlockDriver != nullptr) DoorlockDriver->ReadCard(cardNo);
+  return cardNo;
+}

@@ -1,0 +1,146 @@
+#include "kinds/door/VarnokMFDoorlockUnit.h"
+
+#include "kinds/door/CardTime.h"
+#include "kinds/door/OptionUnit.h"
+#include "log/LogFileUnit.h"
+#include "text/CodePage.h"
+#include "text/Errors.h"
+#include "text/StringUtils.h"
+
+std::function<void()> ShowDoorlockOptionsWindow;
+
+namespace {
+
+// The status code in the low 8 bits of a card operation's result.
+int32_t CardStatus(int32_t result) {
+  return static_cast<int32_t>(static_cast<uint32_t>(result) & 0xFFu);
+}
+
+}  // namespace
+
+TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library) : Library_(Library) {}
+
+void TVarnokMFDoorlock::ShowOptions() {
+  if (ShowDoorlockOptionsWindow) ShowDoorlockOptionsWindow();
+}
+
+bool TVarnokMFDoorlock::OpenPort() {
+  int32_t status = Library_.OpenPort();
+  PortOpen_ = status == 0;
+  if (status == 0) {
+    LogLine("端口打开成功");
+    return true;
+  }
+  LogLine("端口打开失败" + StatusText(status));
+  return false;
+}
+
+void TVarnokMFDoorlock::Beep() {
+  Library_.BeepNow();
+}
+
+bool TVarnokMFDoorlock::ClosePort() {
+  Library_.ClosePort();
+  PortOpen_ = false;
+  return true;
+}
+
+bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCode,
+                                  std::string FloorCode, std::string RoomCode,
+                                  std::string GuestName, TDateTime StartTime, TDateTime EndTime,
+                                  bool IsCopy, int64_t& CardNo) {
+  (void)RegisterId, (void)GuestName, (void)IsCopy;
+  CheckCardTime(StartTime, "开始时间");
+  CheckCardTime(EndTime, "结束时间");
+  bool loss = Option != nullptr ? Option->Loss : true;
+  std::string data =
+      codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
+  TDriverBuffer cardNo;
+  int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
+  if (!BuffersIntact("IssueData", {&cardNo})) return false;
+  if (status != 0) {
+    LogLine("发卡失败" + StatusText(status));
+    return false;
+  }
+  Beep();
+  const std::string cardNoText = BufferText(cardNo);
+  try {
+    CardNo = CardNoFromHex(cardNoText);
+  } catch (const EConvertError&) {
+    // The card is written and opens the door: it is issued with the number 0, and its number
+    // as the encoder gave it stays in the log, where the desk can find it.
+    CardNo = 0;
+    LogLine("已写卡,卡号无效:'" + cardNoText + "'");
+    return true;
+  }
+  LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
+  return true;
+}
+
+bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
+  TDriverBuffer content;
+  TDriverBuffer cardNo;
+  int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
+  if (!BuffersIntact("ReadData", {&content, &cardNo})) return false;
+  if (status != 0) {
+    LogLine("读卡失败" + StatusText(status));
+    return false;
+  }
+  Beep();
+  CardNo = CardNoFromHex(BufferText(cardNo));
+  LogLine("读取卡片内容：" + BufferText(content));
+  LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
+  return true;
+}
+
+bool TVarnokMFDoorlock::EraseCard() {
+  TDriverBuffer buffer;
+  int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
+  if (!BuffersIntact("CancelCard", {&buffer})) return false;
+  if (status != 0) {
+    LogLine("注销卡失败: " + StatusText(status));
+    return false;
+  }
+  LogLine("注销卡成功");
+  Beep();
+  return true;
+}
+
+std::string TVarnokMFDoorlock::StatusText(int32_t Code) {
+  switch (Code) {
+    case 0:
+      return "成功";
+    case 1:
+      return "无卡";
+    case 2:
+      return "卡错误";
+    case 3:
+      return "密码错误";
+    case 4:
+      return "串口通讯错误";
+    case 5:
+      return "授权错误";
+    case 7:
+      return "新卡";
+    case 10:
+      return "数据错误";
+    case 11:
+      return "配置文件有误";
+    default:
+      return "";
+  }
+}
+
+std::string TVarnokMFDoorlock::CardData(const std::string& BuildingCode,
+                                        const std::string& FloorCode, const std::string& RoomCode,
+                                        TDateTime StartTime, TDateTime EndTime, bool Loss) {
+  return "T0|R" + BuildingCode + "-" + FloorCode + "-" + RoomCode + "|S0|D" +
+         FormatDateTime("yymmddhhnn", StartTime) + "|O" + FormatDateTime("yymmddhhnn", EndTime) +
+         (Loss ? "|L1" : "|L0");
+}
+
+int64_t TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
+  const std::optional<uint64_t> value = ParseHex(Text);
+  if (!value) throw EConvertError("'" + Text + "' is not a valid hexadecimal card number");
+  return static_cast<int64_t>(*value);
+}

@@ -1,0 +1,59 @@
+// The door-lock driver for the lock maker's MF card encoder: each operation is one call into
+// the encoder library. It composes the card data string, logs the library's status codes and
+// reads the card number that the library hands back as hexadecimal text.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/NewICDLL.h"
+
+// Shows the lock options window modally; set by the window layer. Empty means no window.
+extern std::function<void()> ShowDoorlockOptionsWindow;
+
+class TVarnokMFDoorlock : public TBaseDoorlock {
+ public:
+  // Drives the encoder through these library functions (all six set).
+  explicit TVarnokMFDoorlock(const TNewICFunctions& Library);
+
+  // Shows the lock options window through ShowDoorlockOptionsWindow.
+  void ShowOptions() override;
+  // Opens the encoder port; logs the outcome.
+  bool OpenPort() override;
+  // Sounds the encoder's buzzer.
+  void Beep() override;
+  // Closes the encoder port; always true.
+  bool ClosePort() override;
+  bool PortIsOpen() const override { return PortOpen_; }
+  // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
+  // Raises EConvertError, without calling the library, when a card can't carry either time.
+  // A card written with a returned number that is no 64-bit hexadecimal number is issued
+  // with CardNo 0, the number's text logged. False when the library wrote past a buffer.
+  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
+                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
+                 TDateTime EndTime, bool IsCopy, int64_t& CardNo) override;
+  // Reads the card on the encoder; logs its content and number. Raises EConvertError when
+  // the returned card number is no 64-bit hexadecimal number. False when the library wrote
+  // past a buffer.
+  bool ReadCard(int64_t& CardNo) override;
+  // Erases the card on the encoder; logs the outcome. False when the library wrote past
+  // its buffer.
+  bool EraseCard() override;
+
+  // The message text of a library status code; empty for codes without one.
+  static std::string StatusText(int32_t Code);
+  // The card data string: T0|R<building>-<floor>-<room>|S0|D<yymmddhhnn>|O<yymmddhhnn>|L1 or L0.
+  static std::string CardData(const std::string& BuildingCode, const std::string& FloorCode,
+                              const std::string& RoomCode, TDateTime StartTime, TDateTime EndTime,
+                              bool Loss);
+  // The card number from its hexadecimal text (1 to 16 significant digits, leading zeros
+  // allowed), the 64 bits taken as signed. Raises EConvertError for any other text.
+  static int64_t CardNoFromHex(const std::string& Text);
+
+ private:
+  TNewICFunctions Library_;
+  std::atomic<bool> PortOpen_{false};
+};

@@ -1,0 +1,3 @@
+#include "kinds/hand/BaseHandUnit.h"
+
+TBaseHand* HandDriver = nullptr;

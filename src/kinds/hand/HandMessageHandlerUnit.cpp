@@ -1,0 +1,75 @@
+#include "kinds/hand/HandMessageHandlerUnit.h"
+
+#include "kinds/hand/BaseHandUnit.h"
+#include "log/LogFileUnit.h"
+#include "protocol/RequestDocument.h"
+#include "protocol/ResponseFraming.h"
+
+namespace hand {
+
+std::string TResponse::ToXml() const {
+  return "<DoorResponse><RequestID>" + EscapeXml(RequestID) + "</RequestID><ResultCode>" +
+         EscapeXml(ResultCode) + "</ResultCode><ResultMessage>" + EscapeXml(ResultMessage) +
+         "</ResultMessage><HandNo>" + EscapeXml(HandNo) + "</HandNo></DoorResponse>";
+}
+
+}  // namespace hand
+
+void THandMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
+  LogLine("收到消息: \r\n" + request);
+  const TRequestDocument document(request);
+  hand::TResponse response;
+  const std::string type = document.Type();
+  LogLine("执行操作->");
+
+  std::string handNo;
+  bool known = true;
+  if (type == "IssueHand") {
+    const bool ok = DoIssueHand(handNo);
+    response.ResultCode = ok ? "200" : "500";
+    response.ResultMessage = ok ? "写手牌卡成功" : "发手牌卡失败";
+    response.HandNo = handNo;
+    LogLine(ok ? "写手牌卡成功" : "发手牌失败");
+  } else if (type == "ReadHand") {
+    const bool ok = DoReadHand(handNo);
+    response.ResultCode = ok ? "200" : "500";
+    response.ResultMessage = ok ? "读手牌卡成功" : "读手牌卡失败";
+    if (ok) response.HandNo = handNo;
+    LogLine(ok ? "读手牌成功，卡号为：" + handNo : std::string("读手牌失败"));
+  } else if (type == "EraseHand") {
+    const bool ok = DoEraseHand(handNo);
+    response.ResultCode = ok ? "200" : "500";
+    response.ResultMessage = ok ? "注销手牌成功 " : "注销手牌失败 ";
+    if (ok) response.HandNo = handNo;
+    LogLine(ok ? "注销手牌成功" : "注销手牌失败");
+  } else {
+    known = false;
+  }
+  if (known) SendResponse(connection, response.ToXml());
+  LogLine("返回数据:" + response.ToXml());
+  LogLine("完成一次操作");
+}
+
+void THandMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  NoDevice_ = true;
+  HandleRequest(connection, request);
+}
+
+TBaseHand* THandMessageHandler::Driver() const {
+  return NoDevice_ ? nullptr : HandDriver;
+}
+
+bool THandMessageHandler::DoIssueHand(std::string& HandNo) {
+  HandNo.clear();
+  return Driver() != nullptr && Driver()->IssueHand(HandNo);
+}
+
+bool THandMessageHandler::DoReadHand(std::string& HandNo) {
+  HandNo.clear();
+  return Driver() != nullptr && Driver()->ReadHand(HandNo);
+}
+
+bool THandMessageHandler::DoEraseHand(std::string& HandNo) {
+  HandNo.clear();
+  return Driver() != nullptr && Driver()->EraseHand(HandNo);
+}

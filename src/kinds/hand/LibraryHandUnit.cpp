@@ -1,0 +1,50 @@
+#include "kinds/hand/LibraryHandUnit.h"
+
+#include "device/DriverBuffer.h"
+
+namespace {
+
+// One tag operation: a fresh buffer, the call (`name` in the library), the number it left.
+// A call that wrote past the buffer fails and leaves no number.
+bool TagOperation(int32_t(DRIVER_CALL* function)(char*), const char* name, std::string& HandNo) {
+  TDriverBuffer handNo;
+  const bool ok = function(handNo.data()) == 0;
+  if (!BuffersIntact(name, {&handNo})) {
+    HandNo.clear();
+    return false;
+  }
+  HandNo = BufferText(handNo);
+  return ok;
+}
+
+}  // namespace
+
+TLibraryHand::TLibraryHand(const THandFunctions& Library) : Library_(Library) {}
+
+void TLibraryHand::ShowOptions() {
+  if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
+}
+
+bool TLibraryHand::OpenPort() {
+  return Library_.OpenPort() == 0;
+}
+
+void TLibraryHand::Beep() {
+  Library_.Beep();
+}
+
+bool TLibraryHand::ClosePort() {
+  return Library_.ClosePort() == 0;
+}
+
+bool TLibraryHand::IssueHand(std::string& HandNo) {
+  return TagOperation(Library_.IssueHand, "IssueHand", HandNo);
+}
+
+bool TLibraryHand::ReadHand(std::string& HandNo) {
+  return TagOperation(Library_.ReadHand, "ReadHand", HandNo);
+}
+
+bool TLibraryHand::EraseHand(std::string& HandNo) {
+  return TagOperation(Library_.EraseHand, "EraseHand", HandNo);
+}

@@ -1,0 +1,25 @@
+// The hand-tag driver over a maker's hand-tag library: each operation is one call into it.
+#pragma once
+
+#include "kinds/hand/BaseHandUnit.h"
+#include "kinds/hand/HandDLL.h"
+
+class TLibraryHand : public TBaseHand {
+ public:
+  // Drives the encoder through these library functions (ShowOptions may be absent).
+  explicit TLibraryHand(const THandFunctions& Library);
+
+  // The library's settings window; nothing when the library has none.
+  void ShowOptions() override;
+  bool OpenPort() override;
+  void Beep() override;
+  bool ClosePort() override;
+  // The number the library hands back goes to HandNo whatever the result; a library that
+  // writes past the buffer fails the operation and leaves HandNo empty.
+  bool IssueHand(std::string& HandNo) override;
+  bool ReadHand(std::string& HandNo) override;
+  bool EraseHand(std::string& HandNo) override;
+
+ private:
+  THandFunctions Library_;
+};

@@ -1,0 +1,3 @@
+#include "kinds/member/BaseMemberUnit.h"
+
+TBaseMember* MemberDriver = nullptr;

@@ -1,0 +1,3 @@
+#include "kinds/police/BasePoliceUnit.h"
+
+TBasePolice* PoliceDriver = nullptr;

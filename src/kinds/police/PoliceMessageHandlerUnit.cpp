@@ -1,0 +1,50 @@
+#include "kinds/police/PoliceMessageHandlerUnit.h"
+
+#include <cstdint>
+#include <optional>
+
+#include "log/LogFileUnit.h"
+#include "protocol/ResponseFraming.h"
+#include "text/Errors.h"
+#include "text/StringUtils.h"
+
+namespace {
+
+// "<Name>" + the escaped value + "</Name>".
+std::string Element(const char* name, const std::string& value) {
+  return std::string("<") + name + ">" + EscapeXml(value) + "</" + name + ">";
+}
+
+}  // namespace
+
+std::string GuestToXml(const TGuest& guest) {
+  const std::optional<int32_t> gender = ParseDecimal32(guest.GenderID);
+  if (!gender) throw EConvertError("'" + guest.GenderID + "' is not a valid integer value");
+  const int64_t salutation = int64_t{*gender} + 1;
+  return "<Guest>" + Element("RoomNo", guest.RoomNo) + Element("EnterTime", guest.EnterTime) +
+         "<IdCardTypeID>11</IdCardTypeID>" + Element("IdCardNo", guest.IdCardNo) +
+         Element("Name", guest.Name) + Element("Nationality", guest.Nationality) +
+         Element("GenderID", guest.GenderID) + "<SalutationID>" + std::to_string(salutation) +
+         "</SalutationID>" + Element("CountryCode", guest.CountryCode) +
+         Element("ProvinceCode", guest.ProvinceCode) + Element("Address", guest.Address) +
+         Element("Birthday", guest.Birthday) + "</Guest>";
+}
+
+void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
+  LogLine("收到消息: \r\n" + request);
+  const TGuest* guest = PoliceDriver != nullptr ? PoliceDriver->GetGuest() : nullptr;
+  SendResponse(connection, guest);
+}
+
+void TPoliceMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
+  LogLine("收到消息: \r\n" + request);
+  SendResponse(connection, nullptr);
+}
+
+void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {
+  const std::string document = guest != nullptr
+                                   ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"
+                                   : std::string("<PoliceResponse></PoliceResponse>");
+  LogLine("返回结果: \r\n" + document);
+  SendResponseSilently(connection, document);
+}

@@ -1,0 +1,28 @@
+// The police interface: every request is answered with the driver's current guest.
+#pragma once
+
+#include <string>
+
+#include "kinds/police/BasePoliceUnit.h"
+#include "protocol/HandlerContract.h"
+
+// The guest document "<Guest><RoomNo>..</RoomNo>...<Birthday>..</Birthday></Guest>": the
+// twelve elements in order, IdCardTypeID always 11, SalutationID the whole number of GenderID
+// plus 1, every other value with "&", "<", ">" escaped. Raises EConvertError when GenderID is
+// no whole number.
+std::string GuestToXml(const TGuest& guest);
+
+class TPoliceMessageHandler : public TMessageHandler {
+ public:
+  // Logs the request, asks the driver for the guest and answers with it; the request itself
+  // is not read.
+  void HandleRequest(TConnection& connection, const std::string& request) override;
+  // Logs the request and answers without a guest, without asking the driver.
+  void AnswerFailed(TConnection& connection, const std::string& request) override;
+
+ private:
+  // "<PoliceResponse>" + the guest document + "</PoliceResponse>", or an empty
+  // "<PoliceResponse></PoliceResponse>" without a guest; logged, then written. A failed write
+  // is dropped without a log line.
+  void SendResponse(TConnection& connection, const TGuest* guest);
+};

@@ -1,0 +1,10 @@
+#include "kinds/police/PoliceTestUnit.h"
+
+#include "kinds/police/BasePoliceUnit.h"
+#include "kinds/police/PoliceMessageHandlerUnit.h"
+
+std::optional<std::string> CurrentGuestText() {
+  const TGuest* guest = PoliceDriver != nullptr ? PoliceDriver->GetGuest() : nullptr;
+  if (guest == nullptr) return std::nullopt;
+  return GuestToXml(*guest);
+}

@@ -1,0 +1,162 @@
+// Shared pieces of the door-lock handler tests: a connection that records what is written, a
+// driver that records its calls and logs a line of its own, and a fixture that points every
+// process-wide object the handler uses at test doubles and puts them back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "LogEntries.h"
+#include "TestSupport.h"
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockMessageHandlerUnit.h"
+#include "log/LogFileUnit.h"
+#include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
+#include "text/CodePage.h"
+
+namespace handlertest {
+
+// A connection that keeps every write, or fails each one with `failure` when set.
+class TFakeConnection : public TConnection {
+ public:
+  void Write(const std::string& bytes) override {
+    if (failure) throw std::runtime_error(*failure);
+    writes.push_back(bytes);
+  }
+  std::vector<std::string> writes;
+  std::optional<std::string> failure;
+};
+
+// The arguments of one IssueCard call.
+struct TIssueCall {
+  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TDateTime StartTime = 0, EndTime = 0;
+  bool IsCopy = false;
+};
+
+// A driver that answers with preset results, logs one line per operation as a real driver
+// logs its reasons, and raises when told to.
+class TFakeDoorlock : public TBaseDoorlock {
+ public:
+  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
+                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
+                 TDateTime EndTime, bool IsCopy, int64_t& CardNo) override {
+    issues.push_back(
+        {RegisterId, BuildingCode, FloorCode, RoomCode, GuestName, StartTime, EndTime, IsCopy});
+    if (duringIssue) duringIssue();
+    LogLine("驱动:IssueCard");
+    if (raise) throw std::runtime_error("encoder gone");
+    if (cardNo) CardNo = *cardNo;
+    return result;
+  }
+  bool ReadCard(int64_t& CardNo) override {
+    ++reads;
+    LogLine("驱动:ReadCard");
+    if (raise) throw std::runtime_error("encoder gone");
+    if (cardNo) CardNo = *cardNo;
+    return result;
+  }
+  bool EraseCard() override {
+    ++erases;
+    LogLine("驱动:EraseCard");
+    if (raise) throw std::runtime_error("encoder gone");
+    return result;
+  }
+
+  bool result = true;
+  std::optional<int64_t> cardNo;      // written to CardNo by IssueCard and ReadCard when set
+  bool raise = false;                 // every operation raises after its log line
+  std::function<void()> duringIssue;  // runs inside IssueCard, before it answers
+  std::vector<TIssueCall> issues;
+  int reads = 0, erases = 0;
+};
+
+// The time stamp of every log entry.
+inline TDateTime LogNow() {
+  return EncodeDateTime({2024, 5, 1, 12, 0, 0});
+}
+
+// A date-time as "yyyy-mm-dd hh:nn:ss".
+inline std::string Text(TDateTime value) {
+  return FormatDateTime("yyyy-mm-dd hh:nn:ss", value);
+}
+
+// Points LogFile, SysOption, DoorlockDriver at fresh test objects (the record store stays
+// empty unless a test sets it) and clears every process-wide object the handler touches
+// afterwards.
+class HandlerTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    LogFile = &Log;
+    SysOption = &Settings;
+    DoorlockDriver = &Driver;
+    DoorlockRecordManager = nullptr;
+    KeepConnectionOpen = false;
+  }
+  void TearDown() override {
+    LogFile = nullptr;
+    SysOption = nullptr;
+    DoorlockDriver = nullptr;
+    DoorlockRecordManager = nullptr;
+    KeepConnectionOpen = false;
+  }
+
+  // Runs one request through a fresh handler whose present moment is `Now`.
+  void Handle(const std::string& request) {
+    TDoorlockMessageHandler handler([this] { return Now; });
+    handler.HandleRequest(Connection, request);
+  }
+
+  // The log's entries, time stamps removed. An entry may hold line breaks of its own.
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> texts;
+    for (testsupport::LogEntry& entry :
+         testsupport::ParseLog(testsupport::ReadFile(Log.FileName()))) {
+      EXPECT_EQ(entry.stamp, Text(LogNow())) << entry.text;
+      texts.push_back(std::move(entry.text));
+    }
+    return texts;
+  }
+
+  testsupport::TempDir Dir;
+  TLogFile Log{Dir.dir(), {}, LogNow};
+  TSysOption Settings{""};
+  TFakeDoorlock Driver;
+  TFakeConnection Connection;
+  TDateTime Now = EncodeDateTime({2024, 6, 15, 9, 30, 0});
+};
+
+// The answer of a request that ran no operation.
+inline const std::string kEmptyResponse =
+    "<DoorResponse><RequestID></RequestID><ResultCode></ResultCode><ResultMessage>"
+    "</ResultMessage><CardNo>0</CardNo></DoorResponse>";
+
+// An "IssueCard" request with these children, in order (position 0 first; each value is
+// inserted as written, so it may hold references and markup).
+inline std::string IssueRequest(const std::vector<std::string>& children) {
+  static const char* names[] = {"RequestID",    "RegisterId",   "BuildingCode", "FloorCode",
+                                "RoomCode",     "GuestName",    "CheckInDate",  "CheckInTime",
+                                "CheckOutDate", "CheckOutTime", "IsCopy",       "KeepOpen"};
+  std::string xml = "<DoorRequest type=\"IssueCard\">";
+  for (size_t i = 0; i < children.size(); ++i) {
+    const std::string name = i < std::size(names) ? names[i] : "Extra";
+    xml += "<" + name + ">" + children[i] + "</" + name + ">";
+  }
+  return xml + "</DoorRequest>";
+}
+
+// The children of a typical issue request: room 01-02-03, stay 2008-05-01 14:00 to
+// 2008-05-03 12:00, a new card, no keep-open element.
+inline std::vector<std::string> IssueFields() {
+  return {"Q1",         "R001",     "01",         "02",       "03", "张三",
+          "2008-05-01", "14:00:00", "2008-05-03", "12:00:00", "0"};
+}
+
+}  // namespace handlertest
