@@ -4,6 +4,8 @@
 //   BENCH_ENCODER_DELAY_MS   each IssueData, ReadData and CancelCard takes this long (default 0)
 //   BENCH_ENCODER_STATS      a file that, after every timed call, holds one line
 //                            "calls busy_ns first_start_ns last_end_ns" (steady clock)
+#include <NewICdll.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -74,26 +76,26 @@ int32_t CardCall(F operation) {
 
 }  // namespace
 
-BENCH_EXPORT int32_t OpenPort() {
+BENCH_EXPORT int32_t NEWIC_CALL OpenPort() {
   return 0;
 }
 
-BENCH_EXPORT int32_t ClosePort() {
+BENCH_EXPORT int32_t NEWIC_CALL ClosePort() {
   return 0;
 }
 
-BENCH_EXPORT int32_t BeepNow() {
+BENCH_EXPORT int32_t NEWIC_CALL BeepNow() {
   return 0;
 }
 
-BENCH_EXPORT int32_t IssueData(const char*, char* cardNo, int32_t) {
+BENCH_EXPORT int32_t NEWIC_CALL IssueData(const char*, char* cardNo, int32_t) {
   return CardCall([cardNo] {
     std::strcpy(cardNo, "1A2B3C4D");
     return 0;
   });
 }
 
-BENCH_EXPORT int32_t ReadData(char* content, char* cardNo, int32_t) {
+BENCH_EXPORT int32_t NEWIC_CALL ReadData(char* content, char* cardNo, int32_t) {
   return CardCall([content, cardNo] {
     std::strcpy(content, "0101001");
     std::strcpy(cardNo, "1A2B3C4D");
@@ -101,6 +103,6 @@ BENCH_EXPORT int32_t ReadData(char* content, char* cardNo, int32_t) {
   });
 }
 
-BENCH_EXPORT int32_t CancelCard(char*, int32_t) {
+BENCH_EXPORT int32_t NEWIC_CALL CancelCard(char*, int32_t) {
   return CardCall([] { return 0; });
 }

@@ -48,20 +48,16 @@
 //   its comments and other lines. A write that fails makes the call return 11.
 // - Calls within one process run one at a time, a delay included. Nothing locks the file
 //   against other processes: change it while no call runs, or replace it atomically.
+#include <NewICdll.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "SimState.h"
 
-SIM_SIMULATED_DEVICE("simulated encoder: no card is written")
-
-SIM_EXPORT int32_t SIM_CALL OpenPort();
-SIM_EXPORT int32_t SIM_CALL ClosePort();
-SIM_EXPORT int32_t SIM_CALL BeepNow();
-SIM_EXPORT int32_t SIM_CALL IssueData(const char* data, char* cardNo, int32_t flag);
-SIM_EXPORT int32_t SIM_CALL ReadData(char* content, char* cardNo, int32_t flag);
-SIM_EXPORT int32_t SIM_CALL CancelCard(char* buffer, int32_t flag);
+SIM_SIMULATED_DEVICE(NEWIC_CALL, "simulated encoder: no card is written")
+static_assert(sims::kBufferSize == NEWIC_BUFFER_SIZE);
 
 namespace {
 
@@ -118,7 +114,7 @@ int32_t StartCardOperation(TState& state, int32_t TState::*result) {
 
 }  // namespace
 
-SIM_EXPORT int32_t SIM_CALL OpenPort() {
+SIM_EXPORT int32_t NEWIC_CALL OpenPort() {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state)) return kConfigError;
@@ -127,15 +123,15 @@ SIM_EXPORT int32_t SIM_CALL OpenPort() {
   return state.File.Save() ? 0 : kConfigError;
 }
 
-SIM_EXPORT int32_t SIM_CALL ClosePort() {
+SIM_EXPORT int32_t NEWIC_CALL ClosePort() {
   return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
-SIM_EXPORT int32_t SIM_CALL BeepNow() {
+SIM_EXPORT int32_t NEWIC_CALL BeepNow() {
   return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
-SIM_EXPORT int32_t SIM_CALL IssueData(const char* data, char* cardNo, int32_t flag) {
+SIM_EXPORT int32_t NEWIC_CALL IssueData(const char* data, char* cardNo, int32_t flag) {
   (void)flag;
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
@@ -149,7 +145,7 @@ SIM_EXPORT int32_t SIM_CALL IssueData(const char* data, char* cardNo, int32_t fl
   return state.IssueResult;
 }
 
-SIM_EXPORT int32_t SIM_CALL ReadData(char* content, char* cardNo, int32_t flag) {
+SIM_EXPORT int32_t NEWIC_CALL ReadData(char* content, char* cardNo, int32_t flag) {
   (void)flag;
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
@@ -160,7 +156,7 @@ SIM_EXPORT int32_t SIM_CALL ReadData(char* content, char* cardNo, int32_t flag) 
   return state.ReadResult;
 }
 
-SIM_EXPORT int32_t SIM_CALL CancelCard(char* buffer, int32_t flag) {
+SIM_EXPORT int32_t NEWIC_CALL CancelCard(char* buffer, int32_t flag) {
   (void)buffer, (void)flag;
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;

@@ -27,23 +27,16 @@
 // its name, waits DelayMs, then returns its [Result] value, handing back Number when that is
 // 0 and FailedNumber otherwise. HandOpenPort, HandClosePort, HandBeep and HandShowOptions
 // return 0. The device needs no open port: operations don't look at IsOpen.
+#include <HandTag.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "SimState.h"
 
-SIM_SIMULATED_DEVICE("simulated hand tag encoder: no tag is written")
-
-SIM_EXPORT int32_t SIM_CALL HandOpenPort();
-SIM_EXPORT int32_t SIM_CALL HandBeep();
-SIM_EXPORT int32_t SIM_CALL HandClosePort();
-SIM_EXPORT int32_t SIM_CALL IssueHand(char* handNo);
-SIM_EXPORT int32_t SIM_CALL ReadHand(char* handNo);
-SIM_EXPORT int32_t SIM_CALL EraseHand(char* handNo);
-#ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL HandShowOptions();
-#endif
+SIM_SIMULATED_DEVICE(HANDTAG_CALL, "simulated hand tag encoder: no tag is written")
+static_assert(sims::kBufferSize == HANDTAG_BUFFER_SIZE);
 
 namespace {
 
@@ -89,32 +82,32 @@ int32_t HandOperation(const char* name, int32_t TState::*result, char* handNo) {
 
 }  // namespace
 
-SIM_EXPORT int32_t SIM_CALL HandOpenPort() {
+SIM_EXPORT int32_t HANDTAG_CALL HandOpenPort() {
   return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "1");
 }
 
-SIM_EXPORT int32_t SIM_CALL HandBeep() {
+SIM_EXPORT int32_t HANDTAG_CALL HandBeep() {
   return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
-SIM_EXPORT int32_t SIM_CALL HandClosePort() {
+SIM_EXPORT int32_t HANDTAG_CALL HandClosePort() {
   return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
-SIM_EXPORT int32_t SIM_CALL IssueHand(char* handNo) {
+SIM_EXPORT int32_t HANDTAG_CALL IssueHand(char* handNo) {
   return HandOperation("IssueHand", &TState::IssueResult, handNo);
 }
 
-SIM_EXPORT int32_t SIM_CALL ReadHand(char* handNo) {
+SIM_EXPORT int32_t HANDTAG_CALL ReadHand(char* handNo) {
   return HandOperation("ReadHand", &TState::ReadResult, handNo);
 }
 
-SIM_EXPORT int32_t SIM_CALL EraseHand(char* handNo) {
+SIM_EXPORT int32_t HANDTAG_CALL EraseHand(char* handNo) {
   return HandOperation("EraseHand", &TState::EraseResult, handNo);
 }
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL HandShowOptions() {
+SIM_EXPORT int32_t HANDTAG_CALL HandShowOptions() {
   return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

@@ -39,26 +39,17 @@
 // feed as "\n"), waits DelayMs, then returns its [Result] value. Only a read that returns 0
 // hands back the five [Card] texts; a failing one leaves the buffers as they were. The other
 // functions return 0. The device needs no open port: operations don't look at IsOpen.
+#include <MemberCard.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "SimState.h"
 
-SIM_SIMULATED_DEVICE("simulated member card device: no card is read, written or printed")
-
-SIM_EXPORT int32_t SIM_CALL MemberOpenPort();
-SIM_EXPORT int32_t SIM_CALL MemberClosePort();
-SIM_EXPORT int32_t SIM_CALL MemberBeep();
-SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text2,
-                                            const char* text3, const char* text4, int32_t channel);
-SIM_EXPORT int32_t SIM_CALL ReadMemberCard(int32_t readFlag, char* cardNo, char* password,
-                                           char* expireDate, char* guestName, char* score,
-                                           int32_t channel);
-SIM_EXPORT int32_t SIM_CALL PrintMemberCard(const char* cardNo, const char* printText);
-#ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL MemberShowOptions();
-#endif
+SIM_SIMULATED_DEVICE(MEMBERCARD_CALL,
+                     "simulated member card device: no card is read, written or printed")
+static_assert(sims::kBufferSize == MEMBERCARD_BUFFER_SIZE);
 
 namespace {
 
@@ -102,20 +93,21 @@ std::string Kept(const char* text) {
 
 }  // namespace
 
-SIM_EXPORT int32_t SIM_CALL MemberOpenPort() {
+SIM_EXPORT int32_t MEMBERCARD_CALL MemberOpenPort() {
   return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "1");
 }
 
-SIM_EXPORT int32_t SIM_CALL MemberClosePort() {
+SIM_EXPORT int32_t MEMBERCARD_CALL MemberClosePort() {
   return sims::SetValue<TState>(LoadState, "Port", "IsOpen", "0");
 }
 
-SIM_EXPORT int32_t SIM_CALL MemberBeep() {
+SIM_EXPORT int32_t MEMBERCARD_CALL MemberBeep() {
   return sims::Count<TState>(LoadState, "Counters", "Beeps");
 }
 
-SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text2,
-                                            const char* text3, const char* text4, int32_t channel) {
+SIM_EXPORT int32_t MEMBERCARD_CALL WriteMemberCard(const char* cardNo, const char* text2,
+                                                   const char* text3, const char* text4,
+                                                   int32_t channel) {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state)) return kConfigError;
@@ -129,9 +121,9 @@ SIM_EXPORT int32_t SIM_CALL WriteMemberCard(const char* cardNo, const char* text
   return state.WriteResult;
 }
 
-SIM_EXPORT int32_t SIM_CALL ReadMemberCard(int32_t readFlag, char* cardNo, char* password,
-                                           char* expireDate, char* guestName, char* score,
-                                           int32_t channel) {
+SIM_EXPORT int32_t MEMBERCARD_CALL ReadMemberCard(int32_t readFlag, char* cardNo, char* password,
+                                                  char* expireDate, char* guestName, char* score,
+                                                  int32_t channel) {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state)) return kConfigError;
@@ -148,7 +140,7 @@ SIM_EXPORT int32_t SIM_CALL ReadMemberCard(int32_t readFlag, char* cardNo, char*
   return 0;
 }
 
-SIM_EXPORT int32_t SIM_CALL PrintMemberCard(const char* cardNo, const char* printText) {
+SIM_EXPORT int32_t MEMBERCARD_CALL PrintMemberCard(const char* cardNo, const char* printText) {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state)) return kConfigError;
@@ -160,7 +152,7 @@ SIM_EXPORT int32_t SIM_CALL PrintMemberCard(const char* cardNo, const char* prin
 }
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL MemberShowOptions() {
+SIM_EXPORT int32_t MEMBERCARD_CALL MemberShowOptions() {
   return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

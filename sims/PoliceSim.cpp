@@ -29,21 +29,16 @@
 // whole number makes every function return 11 and change nothing. GetGuest counts the call,
 // waits DelayMs, then returns 0 with the twelve values in its buffers, or 1 (no guest) with
 // Present=0 and the buffers as they were. PoliceShowOptions returns 0.
+#include <PoliceGuest.h>
+
 #include <cstdint>
 #include <mutex>
 #include <string>
 
 #include "SimState.h"
 
-SIM_SIMULATED_DEVICE("simulated police system: no guest is looked up")
-
-SIM_EXPORT int32_t SIM_CALL GetGuest(char* roomNo, char* enterTime, char* idCardTypeId,
-                                     char* idCardNo, char* name, char* nationality, char* genderId,
-                                     char* salutationId, char* countryCode, char* provinceCode,
-                                     char* address, char* birthday);
-#ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL PoliceShowOptions();
-#endif
+SIM_SIMULATED_DEVICE(POLICEGUEST_CALL, "simulated police system: no guest is looked up")
+static_assert(sims::kBufferSize == POLICEGUEST_BUFFER_SIZE);
 
 namespace {
 
@@ -98,10 +93,10 @@ bool LoadState(TState& state) {
 
 }  // namespace
 
-SIM_EXPORT int32_t SIM_CALL GetGuest(char* roomNo, char* enterTime, char* idCardTypeId,
-                                     char* idCardNo, char* name, char* nationality, char* genderId,
-                                     char* salutationId, char* countryCode, char* provinceCode,
-                                     char* address, char* birthday) {
+SIM_EXPORT int32_t POLICEGUEST_CALL GetGuest(char* roomNo, char* enterTime, char* idCardTypeId,
+                                             char* idCardNo, char* name, char* nationality,
+                                             char* genderId, char* salutationId, char* countryCode,
+                                             char* provinceCode, char* address, char* birthday) {
   std::lock_guard<std::mutex> lock(sims::StateMutex());
   TState state;
   if (!LoadState(state) || !state.File.Count("Counters", "Guests") || !state.File.Save())
@@ -115,7 +110,7 @@ SIM_EXPORT int32_t SIM_CALL GetGuest(char* roomNo, char* enterTime, char* idCard
 }
 
 #ifndef SIM_WITHOUT_SHOW_OPTIONS
-SIM_EXPORT int32_t SIM_CALL PoliceShowOptions() {
+SIM_EXPORT int32_t POLICEGUEST_CALL PoliceShowOptions() {
   return sims::Count<TState>(LoadState, "Counters", "Options");
 }
 #endif

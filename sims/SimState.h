@@ -11,24 +11,25 @@
 
 #include "SimIniFile.h"
 
-// How a simulator exports its C functions: plain names, stdcall on Windows.
+// How a simulator exports its C functions: plain names (a .def file on Windows). The calling
+// convention and the prototypes come from the library's header (drivers/), which every
+// simulator includes, so a definition that differs from its header does not build.
 #ifdef _WIN32
 #define SIM_EXPORT extern "C" __declspec(dllexport)
-#define SIM_CALL __stdcall
 #else
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
-#define SIM_CALL
 #endif
 
 // The one function every simulator exports beside its device's: SimulatedDevice() hands the
 // program the line it shows at start, so that no one takes the simulator for a device. A
 // maker's library has no such function (SIM_UNMARKED builds a simulator without it, for tests).
+// `call` is the library's calling convention macro.
 #ifdef SIM_UNMARKED
-#define SIM_SIMULATED_DEVICE(line)
+#define SIM_SIMULATED_DEVICE(call, line)
 #else
-#define SIM_SIMULATED_DEVICE(line)                    \
-  SIM_EXPORT const char* SIM_CALL SimulatedDevice() { \
-    return line;                                      \
+#define SIM_SIMULATED_DEVICE(call, line)          \
+  SIM_EXPORT const char* call SimulatedDevice() { \
+    return line;                                  \
   }
 #endif
 
