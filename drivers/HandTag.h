@@ -43,9 +43,11 @@ int32_t HANDTAG_CALL HandClosePort(void);
 /* Writes a new tag; its number into handNo, also on a failure when it is known (the answer to
  * a failed issue carries it). */
 int32_t HANDTAG_CALL IssueHand(char* handNo);
-/* Reads the tag on the encoder; its number into handNo. */
+/* Reads the tag on the encoder; its number into handNo (the answer to a failed read carries an
+ * empty number whatever it holds). */
 int32_t HANDTAG_CALL ReadHand(char* handNo);
-/* Cancels the tag on the encoder; its number into handNo. */
+/* Cancels the tag on the encoder; its number into handNo (the answer to a failed erase carries
+ * an empty number whatever it holds). */
 int32_t HANDTAG_CALL EraseHand(char* handNo);
 
 /* Optional, for simulators only: the line shown at start so that no one takes the library

@@ -74,6 +74,11 @@ drwxr-xr-x root/root .$dir/simulators/
 -rw-r--r-- root/root .$dir/simulators/libMemberCard.so
 -rw-r--r-- root/root .$dir/simulators/libNewICdll.so
 -rw-r--r-- root/root .$dir/simulators/libPoliceGuest.so
+drwxr-xr-x root/root .$dir/include/
+-rw-r--r-- root/root .$dir/include/HandTag.h
+-rw-r--r-- root/root .$dir/include/MemberCard.h
+-rw-r--r-- root/root .$dir/include/NewICdll.h
+-rw-r--r-- root/root .$dir/include/PoliceGuest.h
 drwxr-xr-x root/root .$dir/share/
 -rw-r--r-- root/root .$dir/share/Client.db
 -rw-r--r-- root/root .$dir/share/postgresql.sql
