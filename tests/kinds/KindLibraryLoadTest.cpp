@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "SimTestSupport.h"
 #include "kinds/hand/HandDLL.h"
@@ -17,9 +18,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// One kind's library: its file, its first required function, and a way to load it from a
-// directory and tell whether ShowOptions was found.
+// One kind's library: the kind, its file, its first required function, and a way to load it
+// from a directory and tell whether ShowOptions was found.
 struct TKindLibrary {
+  const char* Name;
   const char* FileName;
   const char* FirstRequired;
   const char* What;
@@ -27,17 +29,21 @@ struct TKindLibrary {
 };
 
 const TKindLibrary kLibraries[] = {
-    {HandDLLFileName, "HandOpenPort", "手牌驱动库",
+    {"Hand", HandDLLFileName, "HandOpenPort", "手牌驱动库",
      [](const std::string& dir) { return THandDLL::Load(dir).Functions().ShowOptions != nullptr; }},
-    {MemberDLLFileName, "MemberOpenPort", "会员卡驱动库",
+    {"Member", MemberDLLFileName, "MemberOpenPort", "会员卡驱动库",
      [](const std::string& dir) {
        return TMemberDLL::Load(dir).Functions().ShowOptions != nullptr;
      }},
-    {PoliceDLLFileName, "GetGuest", "公安驱动库",
+    {"Police", PoliceDLLFileName, "GetGuest", "公安驱动库",
      [](const std::string& dir) {
        return TPoliceDLL::Load(dir).Functions().ShowOptions != nullptr;
      }},
 };
+
+void PrintTo(const TKindLibrary& library, std::ostream* os) {
+  *os << library.Name;
+}
 
 class KindLibraryLoad : public ::testing::TestWithParam<TKindLibrary> {};
 
@@ -78,7 +84,8 @@ TEST_P(KindLibraryLoad, LibraryLackingAFunctionNamesIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, KindLibraryLoad, ::testing::ValuesIn(kLibraries));
+INSTANTIATE_TEST_SUITE_P(Kinds, KindLibraryLoad, ::testing::ValuesIn(kLibraries),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Without the library's ShowOptions the drivers' ShowOptions does nothing.
 TEST(KindLibraryOptions, ShowOptionsCallsTheLibraryOnlyWhenItHasOne) {
