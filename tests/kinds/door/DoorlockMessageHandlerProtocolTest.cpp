@@ -36,8 +36,9 @@ TEST(DoorlockResponseTest, ToXmlWritesThirteenPiecesWithNothingEscaped) {
   EXPECT_TRUE(response.ToXml().starts_with("<DoorResponse><RequestID>a<b</RequestID>"));
 }
 
-// How the type is read (attribute name, blanks, root name) is the request document's; the
-// handler compares what it reads exactly, and a type it does not know gets no answer.
+// How the type is read (attribute name, blanks, root name) is the request document's, and the
+// handler reads it so; it compares what it reads exactly, and a type it does not know gets no
+// answer.
 TEST_F(HandlerProtocolTest, TypeIsComparedExactly) {
   struct Case {
     std::string root;
@@ -45,6 +46,7 @@ TEST_F(HandlerProtocolTest, TypeIsComparedExactly) {
   };
   const Case cases[] = {
       {R"(<DoorRequest type="ReadCard">)", true},
+      {R"(<DoorRequest id="7" TYPE="ReadCard">)", true},
       {R"(<DoorRequest type="readcard">)", false},
       {R"(<DoorRequest type="issuecard">)", false},
       {R"(<DoorRequest type="Read Card">)", false},
