@@ -12,7 +12,7 @@ class TAboutForm : public QDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: caption and title by the interface kind, version, copyright and company.
+  // Opens with caption and title by the interface kind, version, copyright and company.
   explicit TAboutForm(QWidget* parent = nullptr);
   ~TAboutForm() override;
 

@@ -20,9 +20,9 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  // FormCreate: sets the title by kind and starts the listener.
+  // Sets the title by kind and starts the listener.
   explicit TMainForm(QWidget* parent = nullptr);
-  // FormDestroy: stops the listener.
+  // Stops the listener.
   ~TMainForm() override;
 
   QPlainTextEdit* InfoMemo() const;
@@ -36,8 +36,8 @@ class TMainForm : public QMainWindow {
   void StopServer();
 
  protected:
-  // FormCloseQuery: every close request asks for the administrator password; refused, the
-  // window stays open.
+  // Every close request asks for the administrator password; refused, the window stays
+  // open.
   void closeEvent(QCloseEvent* event) override;
 
  private:

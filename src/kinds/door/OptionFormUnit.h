@@ -14,7 +14,7 @@ class TOptionForm : public QDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: shows the options' port name (matched without regard to letter case; nothing
+  // Opens showing the options' port name (matched without regard to letter case; nothing
   // selected when no item matches) and card-loss switch.
   explicit TOptionForm(TOption& options, QWidget* parent = nullptr);
   ~TOptionForm() override;

@@ -16,8 +16,8 @@ class THandTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: the start edit shows an hour before the clock's present moment, the end edit
-  // two days after it.
+  // Opens with the start edit an hour before the clock's present moment and the end edit two
+  // days after it.
   explicit THandTestForm(TClock clock = SystemNow, QWidget* parent = nullptr);
   ~THandTestForm() override;
 

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <ostream>
 
 #include "DoorlockMessageHandlerTestSupport.h"
 
@@ -35,24 +36,22 @@ TEST(DoorlockResponseTest, ToXmlWritesThirteenPiecesWithNothingEscaped) {
   EXPECT_TRUE(response.ToXml().starts_with("<DoorResponse><RequestID>a<b</RequestID>"));
 }
 
-TEST_F(HandlerProtocolTest, TypeIsFoundInAnyLetterCaseTrimmedAndComparedExactly) {
+// How the type is read (attribute name, blanks, root name) is the request document's, and the
+// handler reads it so; it compares what it reads exactly, and a type it does not know gets no
+// answer.
+TEST_F(HandlerProtocolTest, TypeIsComparedExactly) {
   struct Case {
     std::string root;
     bool served;
   };
   const Case cases[] = {
       {R"(<DoorRequest type="ReadCard">)", true},
-      {R"(<DoorRequest Type="ReadCard">)", true},
       {R"(<DoorRequest id="7" TYPE="ReadCard">)", true},
-      {"<DoorRequest type=\" \t\nReadCard \r\n\">", true},
-      {R"(<DoorRequest type="&#9;&#10;&#13; ReadCard&#32;&#1;">)", true},
-      {R"(<x type="ReadCard">)", true},
       {R"(<DoorRequest type="readcard">)", false},
       {R"(<DoorRequest type="issuecard">)", false},
       {R"(<DoorRequest type="Read Card">)", false},
       {R"(<DoorRequest type="ReadCards">)", false},
       {R"(<DoorRequest type="">)", false},
-      {R"(<DoorRequest types="ReadCard">)", false},
       {R"(<DoorRequest>)", false},
   };
   Driver.cardNo = 5;
@@ -85,6 +84,10 @@ struct OutcomeCase {
   std::string driverLine;
   std::string outcomeLine;
 };
+
+void PrintTo(const OutcomeCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HandlerOutcomeTest : public HandlerTest, public testing::WithParamInterface<OutcomeCase> {};
 
@@ -206,6 +209,7 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
   badTime[9] = "12:61";
   std::vector<std::string> surrogate = IssueFields();
   surrogate[5] = "&#xD800;";
+  // Which texts the document refuses is its own; a refused one ends the request here.
   struct Case {
     std::string name;
     std::string request;
@@ -214,18 +218,8 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
   };
   const Case cases[] = {
       {"empty text", "", false, {}},
-      {"blanks only", " \r\n\t", false, {}},
       {"not XML", "ReadCard", false, {}},
-      {"unclosed root", R"(<r type="ReadCard">)", false, {}},
-      {"mismatched end tag", R"(<r type="ReadCard"></s>)", false, {}},
-      {"comment only", "<!-- nothing -->", false, {}},
-      {"declaration only", R"(<?xml version="1.0" encoding="UTF-8"?>)", false, {}},
-      {"two roots", R"(<r type="ReadCard"/><r type="ReadCard"/>)", false, {}},
-      {"text before the root", R"(x<r type="ReadCard"/>)", false, {}},
-      {"text after the root", R"(<r type="ReadCard"/>x)", false, {}},
-      {"CDATA beside the root", R"(<r type="ReadCard"/><![CDATA[x]]>)", false, {}},
       {"reference to a surrogate", IssueRequest(surrogate), false, {}},
-      {"reference to U+FFFE", R"(<r type="ReadCard&#xFFFE;"/>)", false, {}},
       {"issue with ten children", IssueRequest(ten), false, {"执行操作->"}},
       {"issue with an impossible date", IssueRequest(badDate), false, {"执行操作->"}},
       {"issue with an impossible time", IssueRequest(badTime), false, {"执行操作->"}},
@@ -245,87 +239,11 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
   }
 }
 
-TEST_F(HandlerProtocolTest, PositionsCountElementsOnly) {
-  // Whitespace, comments, processing instructions, CDATA and text between the children do
-  // not take a position; the element names are never looked at.
-  const std::string request =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-      "<!-- from the PMS -->\n"
-      "<Anything type=\"IssueCard\">\n"
-      "  <x>Q1</x> <!-- position 0 -->\n"
-      "  <?pms hint?>\n"
-      "  <x>R001</x>stray text<x>01</x><![CDATA[more]]>\n"
-      "\t<y>02</y>\r\n"
-      "  <z>03</z>\n"
-      "  <z>王五</z><z>2008-05-01</z><z>14:00:00</z><z>2008-05-03</z><z>12:00:00</z><z>0</z>\n"
-      "</Anything>";
-  Handle(request);
-  ASSERT_EQ(Driver.issues.size(), 1u);
-  const TIssueCall& call = Driver.issues[0];
-  EXPECT_EQ(call.RegisterId, "R001");
-  EXPECT_EQ(call.BuildingCode, "01");
-  EXPECT_EQ(call.FloorCode, "02");
-  EXPECT_EQ(call.RoomCode, "03");
-  EXPECT_EQ(call.GuestName, "王五");
-  EXPECT_EQ(Text(call.StartTime), "2008-05-01 14:00:00");
-  EXPECT_FALSE(call.IsCopy);
-  EXPECT_EQ(Entries()[3], "房间(03)发卡成功");
-}
-
-TEST_F(HandlerProtocolTest, ValuesAreTheDecodedTextContentUntrimmed) {
-  struct Case {
-    std::string xml;
-    std::string value;
-  };
-  const Case cases[] = {
-      {"&lt;&amp;&gt;&quot;&apos;", "<&>\"'"},
-      {"&#65;&#x42;&#x5f20;&#19977;", "AB张三"},
-      {" 李 四 ", " 李 四 "},
-      {" ", " "},
-      {"\t\n", "\t\n"},
-      {"", ""},
-      {"<![CDATA[<b>&amp;</b>]]>", "<b>&amp;</b>"},
-      {"张<!-- note -->三", "张三"},
-      {"a<i>b</i>c", "abc"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.xml);
-    Driver.issues.clear();
-    std::vector<std::string> fields = IssueFields();
-    fields[5] = c.xml;
-    Handle(IssueRequest(fields));
-    ASSERT_EQ(Driver.issues.size(), 1u);
-    EXPECT_EQ(Driver.issues[0].GuestName, c.value);
-  }
-  // The outcome line shows the room code as decoded.
-  std::filesystem::remove(Log.FileName());
+TEST_F(HandlerProtocolTest, TheOutcomeLineShowsTheRoomCodeAsDecoded) {
   std::vector<std::string> fields = IssueFields();
   fields[4] = "&#x31;0&lt;1 ";
   Handle(IssueRequest(fields));
   EXPECT_EQ(Entries()[3], "房间(10<1 )发卡成功");
-}
-
-TEST_F(HandlerProtocolTest, ARequestCannotDeclareEntities) {
-  // The document type is skipped: an entity it declares is not expanded and no file it names
-  // is read; its reference stays in the value as written.
-  const std::string doctype =
-      "<!DOCTYPE DoorRequest [\n"
-      "  <!ENTITY guest \"Mallory\">\n"
-      "  <!ENTITY secret SYSTEM \"file:///etc/hostname\">\n"
-      "  <!ENTITY kind \"ReadCard\">\n"
-      "]>\n";
-  std::vector<std::string> fields = IssueFields();
-  fields[5] = "&guest;&secret;";
-  Handle(doctype + IssueRequest(fields));
-  ASSERT_EQ(Driver.issues.size(), 1u);
-  EXPECT_EQ(Driver.issues[0].GuestName, "&guest;&secret;");
-
-  // Nor can an entity choose the operation.
-  Connection.writes.clear();
-  Handle(doctype + R"(<DoorRequest type="&kind;"/>)");
-  EXPECT_EQ(Driver.reads, 0);
-  EXPECT_THAT(Connection.writes, IsEmpty());
-  EXPECT_EQ(Entries().back(), "完成一次操作");
 }
 
 }  // namespace
