@@ -7,10 +7,13 @@
 #include <vector>
 
 class QPushButton;
+class TDeviceWorker;
 
 class TDeviceTestDialog : public QDialog {
  public:
-  explicit TDeviceTestDialog(QWidget* parent = nullptr) : QDialog(parent) {}
+  // Runs its work on `worker`; none: at once, on the window thread.
+  explicit TDeviceTestDialog(TDeviceWorker* worker, QWidget* parent = nullptr)
+      : QDialog(parent), Worker_(worker) {}
 
  protected:
   // The buttons that are disabled while an operation is pending.
@@ -22,5 +25,6 @@ class TDeviceTestDialog : public QDialog {
  private:
   void SetPending(bool pending);
 
+  TDeviceWorker* Worker_;
   std::vector<QPushButton*> Buttons_;
 };

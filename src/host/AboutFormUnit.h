@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <memory>
 
+struct TKindRow;
+
 namespace Ui {
 class TAboutForm;
 }
@@ -12,13 +14,13 @@ class TAboutForm : public QDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: caption and title by the interface kind, version, copyright and company.
-  explicit TAboutForm(QWidget* parent = nullptr);
+  // Caption and title by the interface kind, version, copyright and company.
+  explicit TAboutForm(const TKindRow& kind, QWidget* parent = nullptr);
   ~TAboutForm() override;
 
  private:
   std::unique_ptr<Ui::TAboutForm> Ui_;
 };
 
-// Shows the About box modally.
-void ShowAbout();
+// Shows the About box of the kind modally.
+void ShowAbout(const TKindRow& kind);

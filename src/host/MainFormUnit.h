@@ -11,6 +11,7 @@
 
 class QApplication;
 class QPlainTextEdit;
+class TRun;
 
 namespace Ui {
 class TMainForm;
@@ -20,9 +21,10 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  // FormCreate: sets the title by kind and starts the listener.
-  explicit TMainForm(QWidget* parent = nullptr);
-  // FormDestroy: stops the listener.
+  // The window of the run: the title by its kind, the kind's windows given to its device,
+  // and the listener started.
+  explicit TMainForm(TRun& run, QWidget* parent = nullptr);
+  // Stops the listener.
   ~TMainForm() override;
 
   QPlainTextEdit* InfoMemo() const;
@@ -36,7 +38,7 @@ class TMainForm : public QMainWindow {
   void StopServer();
 
  protected:
-  // FormCloseQuery: every close request asks for the administrator password; refused, the
+  // Every close request asks for the administrator password; refused, the
   // window stays open.
   void closeEvent(QCloseEvent* event) override;
 
@@ -57,9 +59,9 @@ class TMainForm : public QMainWindow {
   void NameMenuItemsAndButtons();
 
   std::unique_ptr<Ui::TMainForm> Ui_;
+  TRun& Run_;
   TListenerControl Listener_;
 };
 
-// Sets the interface kind of the run (its driver already installed) and runs the main window
-// until it closes.
-void RunMainWindow(QApplication& application, int32_t kind);
+// Runs the main window of the run (its driver already installed) until it closes.
+void RunMainWindow(QApplication& application, TRun& run);

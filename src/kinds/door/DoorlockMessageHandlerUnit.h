@@ -5,14 +5,11 @@
 #include <cstdint>
 #include <string>
 
+#include "kinds/door/DoorlockParts.h"
 #include "protocol/HandlerContract.h"
 #include "text/DateTime.h"
 
 class TRequestDocument;
-
-// Set by issue requests that carry the keep-open element; read by the pipeline after each
-// door-lock request. One flag for the whole process.
-extern std::atomic<bool> KeepConnectionOpen;
 
 // The door-lock answer.
 class TResponse {
@@ -29,8 +26,9 @@ class TResponse {
 
 class TDoorlockMessageHandler : public TMessageHandler {
  public:
-  // `clock` gives the present moment for start times and history rows.
-  explicit TDoorlockMessageHandler(TClock clock = SystemNow);
+  // Serves requests with the parts' driver, store and settings; their clock gives the present
+  // moment for start times and history rows.
+  explicit TDoorlockMessageHandler(TDoorlockParts parts);
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
@@ -43,7 +41,7 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // Erases the card on the encoder; false without a driver.
   bool DoEraseCard();
 
-  TClock Clock_;
+  TDoorlockParts Parts_;
   // Set for a request answered as failed without the device.
   bool NoDevice_ = false;
 };

@@ -56,7 +56,7 @@ void THandMessageHandler::AnswerFailed(TConnection& connection, const std::strin
 }
 
 TBaseHand* THandMessageHandler::Driver() const {
-  return NoDevice_ ? nullptr : HandDriver;
+  return NoDevice_ ? nullptr : Driver_;
 }
 
 bool THandMessageHandler::DoIssueHand(std::string& HandNo) {

@@ -27,6 +27,9 @@ class TResponse {
 
 class THandMessageHandler : public TMessageHandler {
  public:
+  // Serves requests with `driver`; null: every operation fails.
+  explicit THandMessageHandler(TBaseHand* driver) : Driver_(driver) {}
+
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
@@ -40,5 +43,6 @@ class THandMessageHandler : public TMessageHandler {
   // The driver, or none for a request answered as failed without the device.
   TBaseHand* Driver() const;
 
+  TBaseHand* Driver_;
   bool NoDevice_ = false;
 };

@@ -9,16 +9,18 @@
 namespace {
 
 // Runs one tag operation with an emptied number; the number that came back.
-std::string TagOperation(bool (TBaseHand::*operation)(std::string&)) {
+std::string TagOperation(TBaseHand* driver, bool (TBaseHand::*operation)(std::string&)) {
   std::string handNo;
-  if (HandDriver != nullptr) (HandDriver->*operation)(handNo);
+  if (driver != nullptr) (driver->*operation)(handNo);
   return handNo;
 }
 
 }  // namespace
 
-THandTestForm::THandTestForm(TClock clock, QWidget* parent)
-    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::THandTestForm>()) {
+THandTestForm::THandTestForm(THandDevice& device, TClock clock, QWidget* parent)
+    : TDeviceTestDialog(&device.Worker(), parent),
+      Ui_(std::make_unique<Ui::THandTestForm>()),
+      Device_(device) {
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
                     Ui_->ReadCardBtn, Ui_->EraseCardBtn});
@@ -36,38 +38,39 @@ THandTestForm::THandTestForm(TClock clock, QWidget* parent)
 THandTestForm::~THandTestForm() = default;
 
 void THandTestForm::OpenPortBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->OpenPort();
+  RunOnDevice([&device = Device_] {
+    if (TBaseHand* driver = device.Driver()) driver->OpenPort();
   });
 }
 
 void THandTestForm::beepBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->Beep();
+  RunOnDevice([&device = Device_] {
+    if (TBaseHand* driver = device.Driver()) driver->Beep();
   });
 }
 
 void THandTestForm::ClosePortBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->ClosePort();
+  RunOnDevice([&device = Device_] {
+    if (TBaseHand* driver = device.Driver()) driver->ClosePort();
   });
 }
 
 void THandTestForm::ReadCardBtnClick() {
   auto handNo = std::make_shared<std::string>();
-  RunOnDevice([handNo] { *handNo = TagOperation(&TBaseHand::ReadHand); },
+  RunOnDevice([&device = Device_,
+               handNo] { *handNo = TagOperation(device.Driver(), &TBaseHand::ReadHand); },
               [this, handNo] { Ui_->HandNoTxt->setText(QString::fromStdString(*handNo)); });
 }
 
 void THandTestForm::WriteCardBtnClick() {
-  RunOnDevice([] { TagOperation(&TBaseHand::IssueHand); });
+  RunOnDevice([&device = Device_] { TagOperation(device.Driver(), &TBaseHand::IssueHand); });
 }
 
 void THandTestForm::EraseCardBtnClick() {
-  RunOnDevice([] { TagOperation(&TBaseHand::EraseHand); });
+  RunOnDevice([&device = Device_] { TagOperation(device.Driver(), &TBaseHand::EraseHand); });
 }
 
-void ShowHandTestForm() {
-  THandTestForm form;
+void ShowHandTestForm(THandDevice& device) {
+  THandTestForm form(device);
   form.exec();
 }

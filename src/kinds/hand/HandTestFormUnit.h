@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/DeviceTestDialogUnit.h"
+#include "kinds/hand/HandKind.h"
 
 #include "text/DateTime.h"
 
@@ -16,9 +17,9 @@ class THandTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  // FormCreate: the start edit shows an hour before the clock's present moment, the end edit
-  // two days after it.
-  explicit THandTestForm(TClock clock = SystemNow, QWidget* parent = nullptr);
+  // Works the device's encoder. The start edit shows an hour before the clock's present
+  // moment, the end edit two days after it.
+  explicit THandTestForm(THandDevice& device, TClock clock = SystemNow, QWidget* parent = nullptr);
   ~THandTestForm() override;
 
  private:
@@ -31,7 +32,8 @@ class THandTestForm : public TDeviceTestDialog {
   void EraseCardBtnClick();
 
   std::unique_ptr<Ui::THandTestForm> Ui_;
+  THandDevice& Device_;
 };
 
-// Shows the hand-tag test window modally.
-void ShowHandTestForm();
+// Shows the hand-tag test window over the device modally.
+void ShowHandTestForm(THandDevice& device);

@@ -82,7 +82,7 @@ void TMemberMessageHandler::AnswerFailed(TConnection& connection, const std::str
 }
 
 TBaseMember* TMemberMessageHandler::Driver() const {
-  return NoDevice_ ? nullptr : MemberDriver;
+  return NoDevice_ ? nullptr : Driver_;
 }
 
 bool TMemberMessageHandler::DoWriteMemberCard(const TRequestDocument& request) {

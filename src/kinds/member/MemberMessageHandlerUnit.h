@@ -33,6 +33,9 @@ class TResponse {
 
 class TMemberMessageHandler : public TMessageHandler {
  public:
+  // Serves requests with `driver`; null: every operation fails.
+  explicit TMemberMessageHandler(TBaseMember* driver) : Driver_(driver) {}
+
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
@@ -51,5 +54,6 @@ class TMemberMessageHandler : public TMessageHandler {
   // The driver, or none for a request answered as failed without the device.
   TBaseMember* Driver() const;
 
+  TBaseMember* Driver_;
   bool NoDevice_ = false;
 };

@@ -6,8 +6,10 @@
 #include "kinds/member/MemberTestUnit.h"
 #include "ui_MemberTestFormUnit.h"
 
-TMemberTestForm::TMemberTestForm(QWidget* parent)
-    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::TMemberTestForm>()) {
+TMemberTestForm::TMemberTestForm(TMemberDevice& device, QWidget* parent)
+    : TDeviceTestDialog(&device.Worker(), parent),
+      Ui_(std::make_unique<Ui::TMemberTestForm>()),
+      Device_(device) {
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->ReadCardBtn,
                     Ui_->WriteCardBtn, Ui_->PrintCardBtn});
@@ -22,20 +24,20 @@ TMemberTestForm::TMemberTestForm(QWidget* parent)
 TMemberTestForm::~TMemberTestForm() = default;
 
 void TMemberTestForm::OpenPortBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->OpenPort();
+  RunOnDevice([&device = Device_] {
+    if (TBaseMember* driver = device.Driver()) driver->OpenPort();
   });
 }
 
 void TMemberTestForm::beepBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->Beep();
+  RunOnDevice([&device = Device_] {
+    if (TBaseMember* driver = device.Driver()) driver->Beep();
   });
 }
 
 void TMemberTestForm::ClosePortBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->ClosePort();
+  RunOnDevice([&device = Device_] {
+    if (TBaseMember* driver = device.Driver()) driver->ClosePort();
   });
 }
 
@@ -46,10 +48,10 @@ void TMemberTestForm::ReadCardBtnClick() {
   auto read = std::make_shared<TRead>();
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
   RunOnDevice(
-      [read, channel] {
-        if (MemberDriver != nullptr)
-          MemberDriver->ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
-                                       read->GuestName, read->Score, channel);
+      [&device = Device_, read, channel] {
+        if (TBaseMember* driver = device.Driver())
+          driver->ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
+                                 read->GuestName, read->Score, channel);
       },
       [this, read] {
         Ui_->CardNoEdit->setText(QString::fromStdString(read->CardNo));
@@ -59,18 +61,19 @@ void TMemberTestForm::ReadCardBtnClick() {
 
 void TMemberTestForm::WriteCardBtnClick() {
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
-  RunOnDevice([cardNo = Ui_->CardNoEdit->text().toStdString(), channel] {
-    if (MemberDriver != nullptr) MemberDriver->WriteMemberCard(cardNo, "", "", "", channel);
+  RunOnDevice([&device = Device_, cardNo = Ui_->CardNoEdit->text().toStdString(), channel] {
+    if (TBaseMember* driver = device.Driver()) driver->WriteMemberCard(cardNo, "", "", "", channel);
   });
 }
 
 void TMemberTestForm::PrintCardBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->PrintMemberCard(TestPrintCardNo, TestPrintText);
+  RunOnDevice([&device = Device_] {
+    if (TBaseMember* driver = device.Driver())
+      driver->PrintMemberCard(TestPrintCardNo, TestPrintText);
   });
 }
 
-void ShowMemberTestForm() {
-  TMemberTestForm form;
+void ShowMemberTestForm(TMemberDevice& device) {
+  TMemberTestForm form(device);
   form.exec();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "device/DeviceTestDialogUnit.h"
+#include "kinds/member/MemberKind.h"
 
 namespace Ui {
 class TMemberTestForm;
@@ -15,7 +16,8 @@ class TMemberTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  explicit TMemberTestForm(QWidget* parent = nullptr);
+  // Works the device's driver.
+  explicit TMemberTestForm(TMemberDevice& device, QWidget* parent = nullptr);
   ~TMemberTestForm() override;
 
  private:
@@ -30,7 +32,8 @@ class TMemberTestForm : public TDeviceTestDialog {
   void PrintCardBtnClick();
 
   std::unique_ptr<Ui::TMemberTestForm> Ui_;
+  TMemberDevice& Device_;
 };
 
-// Shows the member-card test window modally.
-void ShowMemberTestForm();
+// Shows the member-card test window over the device modally.
+void ShowMemberTestForm(TMemberDevice& device);

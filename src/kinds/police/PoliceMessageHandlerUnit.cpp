@@ -32,7 +32,7 @@ std::string GuestToXml(const TGuest& guest) {
 
 void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
   LogLine("收到消息: \r\n" + request);
-  const TGuest* guest = PoliceDriver != nullptr ? PoliceDriver->GetGuest() : nullptr;
+  const TGuest* guest = Driver_ != nullptr ? Driver_->GetGuest() : nullptr;
   SendResponse(connection, guest);
 }
 

@@ -14,6 +14,9 @@ std::string GuestToXml(const TGuest& guest);
 
 class TPoliceMessageHandler : public TMessageHandler {
  public:
+  // Answers with the guest of `driver`; null: without a guest.
+  explicit TPoliceMessageHandler(TBasePolice* driver) : Driver_(driver) {}
+
   // Logs the request, asks the driver for the guest and answers with it; the request itself
   // is not read.
   void HandleRequest(TConnection& connection, const std::string& request) override;
@@ -25,4 +28,6 @@ class TPoliceMessageHandler : public TMessageHandler {
   // "<PoliceResponse></PoliceResponse>" without a guest; logged, then written. A failed write
   // is dropped without a log line.
   void SendResponse(TConnection& connection, const TGuest* guest);
+
+  TBasePolice* Driver_;
 };
