@@ -11,6 +11,7 @@
 #include "device/SimulatedDevice.h"
 #include "log/LogFileUnit.h"
 #include "protocol/KindRow.h"
+#include "protocol/ResponseFraming.h"
 #include "settings/AppPaths.h"
 
 // A device whose driver (TDriver over the library TDLL, seen as TBase) comes from an optional
@@ -68,6 +69,7 @@ TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const
   row.StartLine = startLine;
   row.PortSetting = portSetting;
   row.Library = fileName;
+  row.WriteFailed = FailedWriteRule(THandler::FailedWrites);
   row.LibraryWhat = what;
   row.CreateDevice = [fileName, what](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
     return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory,

@@ -27,7 +27,8 @@ struct TKindRow {
   const char* Library = "";
   const char* LibraryWhat = "";
   // Told the error's text when an answer the client had not yet taken when its request ended
-  // could not be delivered; the kind's rule for a failed answer write. Empty: dropped.
+  // could not be delivered: the kind's rule for a failed answer write, as its handler states
+  // it (FailedWriteRule). Empty: dropped.
   std::function<void(const std::string&)> WriteFailed;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;

@@ -86,7 +86,7 @@ const TKindRow& DoorlockKindRow() {
     r.PortSetting = &TSysOption::DoorlockPortNo;
     r.Library = NewICDLLFileName;
     r.LibraryWhat = "编码器库";
-    r.WriteFailed = [](const std::string& text) { LogLine(text); };
+    r.WriteFailed = FailedWriteRule(TDoorlockMessageHandler::FailedWrites);
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };

@@ -45,7 +45,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
   } else {
     known = false;
   }
-  if (known) SendResponse(connection, response.ToXml());
+  if (known) SendResponse(connection, response.ToXml(), FailedWrites);
   LogLine("返回数据:" + response.ToXml());
   LogLine("完成一次操作");
 }

@@ -7,6 +7,7 @@
 
 #include "kinds/door/DoorlockParts.h"
 #include "protocol/HandlerContract.h"
+#include "protocol/ResponseFraming.h"
 #include "text/DateTime.h"
 
 class TRequestDocument;
@@ -26,6 +27,9 @@ class TResponse {
 
 class TDoorlockMessageHandler : public TMessageHandler {
  public:
+  // The door lock logs an answer it could not write.
+  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+
   // Serves requests with the parts' driver, store and settings; their clock gives the present
   // moment for start times and history rows.
   explicit TDoorlockMessageHandler(TDoorlockParts parts);

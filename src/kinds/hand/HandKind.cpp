@@ -3,17 +3,12 @@
 #include "device/LibraryKindRow.h"
 #include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
-#include "log/LogFileUnit.h"
 
 const TKindRow& HandKindRow() {
-  static const TKindRow row = [] {
-    TKindRow r = LibraryKindRow<THandMessageHandler, THandDLL, TLibraryHand, TBaseHand>(
-        4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", &TSysOption::HandPortNo,
-        HandDLLFileName, "手牌驱动库");
-    // The hand-tag handler logs a failed answer write; so is one that fails after it.
-    r.WriteFailed = [](const std::string& text) { LogLine(text); };
-    return r;
-  }();
+  static const TKindRow row =
+      LibraryKindRow<THandMessageHandler, THandDLL, TLibraryHand, TBaseHand>(
+          4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", &TSysOption::HandPortNo,
+          HandDLLFileName, "手牌驱动库");
   return row;
 }
 

@@ -45,7 +45,7 @@ void THandMessageHandler::HandleRequest(TConnection& connection, const std::stri
   } else {
     known = false;
   }
-  if (known) SendResponse(connection, response.ToXml());
+  if (known) SendResponse(connection, response.ToXml(), FailedWrites);
   LogLine("返回数据:" + response.ToXml());
   LogLine("完成一次操作");
 }

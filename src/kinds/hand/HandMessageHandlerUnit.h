@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/HandlerContract.h"
+#include "protocol/ResponseFraming.h"
 
 class TBaseHand;
 
@@ -27,6 +28,9 @@ class TResponse {
 
 class THandMessageHandler : public TMessageHandler {
  public:
+  // The hand tag logs an answer it could not write.
+  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+
   // Serves requests with `driver`; null: every operation fails.
   explicit THandMessageHandler(TBaseHand* driver) : Driver_(driver) {}
 

@@ -73,7 +73,7 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
   } else {
     return;
   }
-  SendResponseSilently(connection, response.ToXml());
+  SendResponse(connection, response.ToXml(), FailedWrites);
 }
 
 void TMemberMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {

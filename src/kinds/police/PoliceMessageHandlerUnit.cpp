@@ -46,5 +46,5 @@ void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* 
                                    ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"
                                    : std::string("<PoliceResponse></PoliceResponse>");
   LogLine("返回结果: \r\n" + document);
-  SendResponseSilently(connection, document);
+  ::SendResponse(connection, document, FailedWrites);
 }
