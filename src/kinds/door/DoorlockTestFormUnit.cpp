@@ -13,9 +13,7 @@ TDoorlockTestForm::TDoorlockTestForm(TDoorlockDevice& device, TClock clock, QWid
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
                     Ui_->ReadCardBtn, Ui_->EraseCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::OpenPortBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ClosePortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TDoorlockTestForm::beepBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ReadCardBtnClick);
   connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::EraseCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::WriteCardBtnClick);
@@ -26,24 +24,6 @@ TDoorlockTestForm::TDoorlockTestForm(TDoorlockDevice& device, TClock clock, QWid
 
 TDoorlockTestForm::~TDoorlockTestForm() = default;
 
-void TDoorlockTestForm::OpenPortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseDoorlock* driver = device.Driver()) driver->OpenPort();
-  });
-}
-
-void TDoorlockTestForm::ClosePortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseDoorlock* driver = device.Driver()) driver->ClosePort();
-  });
-}
-
-void TDoorlockTestForm::beepBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseDoorlock* driver = device.Driver()) driver->Beep();
-  });
-}
-
 void TDoorlockTestForm::ReadCardBtnClick() {
   auto cardNo = std::make_shared<int64_t>(0);
   RunOnDevice([&device = Device_, cardNo] { *cardNo = ReadTestCard(device.Driver()); },
@@ -51,9 +31,7 @@ void TDoorlockTestForm::ReadCardBtnClick() {
 }
 
 void TDoorlockTestForm::EraseCardBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseDoorlock* driver = device.Driver()) driver->EraseCard();
-  });
+  RunOnDriver(Device_, [](TBaseDoorlock& driver) { driver.EraseCard(); });
 }
 
 void TDoorlockTestForm::WriteCardBtnClick() {

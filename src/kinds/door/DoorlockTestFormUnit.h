@@ -25,9 +25,6 @@ class TDoorlockTestForm : public TDeviceTestDialog {
   ~TDoorlockTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void ClosePortBtnClick();
-  void beepBtnClick();
   // Shows the number of the card read, 0 when none was read.
   void ReadCardBtnClick();
   void EraseCardBtnClick();

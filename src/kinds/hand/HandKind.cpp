@@ -11,7 +11,3 @@ const TKindRow& HandKindRow() {
           HandDLLFileName, "手牌驱动库");
   return row;
 }
-
-THandDevice& HandDevice(TDevice& device) {
-  return dynamic_cast<THandDevice&>(device);
-}

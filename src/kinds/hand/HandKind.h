@@ -11,4 +11,6 @@ using THandDevice = TDriverDevice<TBaseHand>;
 // Kind 4: title, port, start line, the answer-write rule, the device over the hand-tag library.
 const TKindRow& HandKindRow();
 // A device of the hand-tag row as what it is; raises std::bad_cast for another kind's.
-THandDevice& HandDevice(TDevice& device);
+inline THandDevice& HandDevice(TDevice& device) {
+  return dynamic_cast<THandDevice&>(device);
+}

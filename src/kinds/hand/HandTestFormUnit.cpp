@@ -9,9 +9,9 @@
 namespace {
 
 // Runs one tag operation with an emptied number; the number that came back.
-std::string TagOperation(TBaseHand* driver, bool (TBaseHand::*operation)(std::string&)) {
+std::string TagOperation(TBaseHand& driver, bool (TBaseHand::*operation)(std::string&)) {
   std::string handNo;
-  if (driver != nullptr) (driver->*operation)(handNo);
+  (driver.*operation)(handNo);
   return handNo;
 }
 
@@ -24,9 +24,7 @@ THandTestForm::THandTestForm(THandDevice& device, TClock clock, QWidget* parent)
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
                     Ui_->ReadCardBtn, Ui_->EraseCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &THandTestForm::OpenPortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &THandTestForm::beepBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &THandTestForm::ClosePortBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &THandTestForm::ReadCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &THandTestForm::WriteCardBtnClick);
   connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &THandTestForm::EraseCardBtnClick);
@@ -37,37 +35,20 @@ THandTestForm::THandTestForm(THandDevice& device, TClock clock, QWidget* parent)
 
 THandTestForm::~THandTestForm() = default;
 
-void THandTestForm::OpenPortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseHand* driver = device.Driver()) driver->OpenPort();
-  });
-}
-
-void THandTestForm::beepBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseHand* driver = device.Driver()) driver->Beep();
-  });
-}
-
-void THandTestForm::ClosePortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseHand* driver = device.Driver()) driver->ClosePort();
-  });
-}
-
 void THandTestForm::ReadCardBtnClick() {
   auto handNo = std::make_shared<std::string>();
-  RunOnDevice([&device = Device_,
-               handNo] { *handNo = TagOperation(device.Driver(), &TBaseHand::ReadHand); },
-              [this, handNo] { Ui_->HandNoTxt->setText(QString::fromStdString(*handNo)); });
+  RunOnDriver(
+      Device_,
+      [handNo](TBaseHand& driver) { *handNo = TagOperation(driver, &TBaseHand::ReadHand); },
+      [this, handNo] { Ui_->HandNoTxt->setText(QString::fromStdString(*handNo)); });
 }
 
 void THandTestForm::WriteCardBtnClick() {
-  RunOnDevice([&device = Device_] { TagOperation(device.Driver(), &TBaseHand::IssueHand); });
+  RunOnDriver(Device_, [](TBaseHand& driver) { TagOperation(driver, &TBaseHand::IssueHand); });
 }
 
 void THandTestForm::EraseCardBtnClick() {
-  RunOnDevice([&device = Device_] { TagOperation(device.Driver(), &TBaseHand::EraseHand); });
+  RunOnDriver(Device_, [](TBaseHand& driver) { TagOperation(driver, &TBaseHand::EraseHand); });
 }
 
 void ShowHandTestForm(THandDevice& device) {

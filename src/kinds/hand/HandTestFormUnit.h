@@ -23,9 +23,6 @@ class THandTestForm : public TDeviceTestDialog {
   ~THandTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void beepBtnClick();
-  void ClosePortBtnClick();
   // Shows the number the driver handed back, whatever the result.
   void ReadCardBtnClick();
   void WriteCardBtnClick();

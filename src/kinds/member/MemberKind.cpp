@@ -11,7 +11,3 @@ const TKindRow& MemberKindRow() {
           &TSysOption::MemberPortNo, MemberDLLFileName, "会员卡驱动库");
   return row;
 }
-
-TMemberDevice& MemberDevice(TDevice& device) {
-  return dynamic_cast<TMemberDevice&>(device);
-}

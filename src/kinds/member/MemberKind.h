@@ -11,4 +11,6 @@ using TMemberDevice = TDriverDevice<TBaseMember>;
 // Kind 3: title, port, start line, the device over the member-card library.
 const TKindRow& MemberKindRow();
 // A device of the member-card row as what it is; raises std::bad_cast for another kind's.
-TMemberDevice& MemberDevice(TDevice& device);
+inline TMemberDevice& MemberDevice(TDevice& device) {
+  return dynamic_cast<TMemberDevice&>(device);
+}

@@ -13,9 +13,7 @@ TMemberTestForm::TMemberTestForm(TMemberDevice& device, QWidget* parent)
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->ReadCardBtn,
                     Ui_->WriteCardBtn, Ui_->PrintCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TMemberTestForm::OpenPortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TMemberTestForm::beepBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TMemberTestForm::ClosePortBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TMemberTestForm::ReadCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TMemberTestForm::WriteCardBtnClick);
   connect(Ui_->PrintCardBtn, &QPushButton::clicked, this, &TMemberTestForm::PrintCardBtnClick);
@@ -23,35 +21,17 @@ TMemberTestForm::TMemberTestForm(TMemberDevice& device, QWidget* parent)
 
 TMemberTestForm::~TMemberTestForm() = default;
 
-void TMemberTestForm::OpenPortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseMember* driver = device.Driver()) driver->OpenPort();
-  });
-}
-
-void TMemberTestForm::beepBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseMember* driver = device.Driver()) driver->Beep();
-  });
-}
-
-void TMemberTestForm::ClosePortBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseMember* driver = device.Driver()) driver->ClosePort();
-  });
-}
-
 void TMemberTestForm::ReadCardBtnClick() {
   struct TRead {
     std::string CardNo, Password, ExpireDate, GuestName, Score;
   };
   auto read = std::make_shared<TRead>();
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
-  RunOnDevice(
-      [&device = Device_, read, channel] {
-        if (TBaseMember* driver = device.Driver())
-          driver->ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
-                                 read->GuestName, read->Score, channel);
+  RunOnDriver(
+      Device_,
+      [read, channel](TBaseMember& driver) {
+        driver.ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
+                              read->GuestName, read->Score, channel);
       },
       [this, read] {
         Ui_->CardNoEdit->setText(QString::fromStdString(read->CardNo));
@@ -61,16 +41,15 @@ void TMemberTestForm::ReadCardBtnClick() {
 
 void TMemberTestForm::WriteCardBtnClick() {
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
-  RunOnDevice([&device = Device_, cardNo = Ui_->CardNoEdit->text().toStdString(), channel] {
-    if (TBaseMember* driver = device.Driver()) driver->WriteMemberCard(cardNo, "", "", "", channel);
-  });
+  RunOnDriver(Device_,
+              [cardNo = Ui_->CardNoEdit->text().toStdString(), channel](TBaseMember& driver) {
+                driver.WriteMemberCard(cardNo, "", "", "", channel);
+              });
 }
 
 void TMemberTestForm::PrintCardBtnClick() {
-  RunOnDevice([&device = Device_] {
-    if (TBaseMember* driver = device.Driver())
-      driver->PrintMemberCard(TestPrintCardNo, TestPrintText);
-  });
+  RunOnDriver(Device_,
+              [](TBaseMember& driver) { driver.PrintMemberCard(TestPrintCardNo, TestPrintText); });
 }
 
 void ShowMemberTestForm(TMemberDevice& device) {

@@ -21,9 +21,6 @@ class TMemberTestForm : public TDeviceTestDialog {
   ~TMemberTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void beepBtnClick();
-  void ClosePortBtnClick();
   // Reads the card of the chosen family; shows its number and password, whatever the result.
   void ReadCardBtnClick();
   // Writes the card number of the edit for the chosen family.

@@ -11,7 +11,3 @@ const TKindRow& PoliceKindRow() {
           &TSysOption::PolicePortNo, PoliceDLLFileName, "公安驱动库");
   return row;
 }
-
-TPoliceDevice& PoliceDevice(TDevice& device) {
-  return dynamic_cast<TPoliceDevice&>(device);
-}

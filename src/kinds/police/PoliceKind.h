@@ -11,4 +11,6 @@ using TPoliceDevice = TDriverDevice<TBasePolice>;
 // Kind 2: title, port, start line, the device over the police library.
 const TKindRow& PoliceKindRow();
 // A device of the police row as what it is; raises std::bad_cast for another kind's.
-TPoliceDevice& PoliceDevice(TDevice& device);
+inline TPoliceDevice& PoliceDevice(TDevice& device) {
+  return dynamic_cast<TPoliceDevice&>(device);
+}
