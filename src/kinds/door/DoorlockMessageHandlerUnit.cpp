@@ -4,6 +4,7 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
 #include "log/LogFileUnit.h"
+#include "protocol/LoggedExchange.h"
 #include "protocol/RequestDocument.h"
 #include "protocol/ResponseFraming.h"
 #include "settings/SysOptionUnit.h"
@@ -17,12 +18,15 @@ std::string TResponse::ToXml() const {
 TDoorlockMessageHandler::TDoorlockMessageHandler(TDoorlockParts parts) : Parts_(std::move(parts)) {}
 
 void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  LogLine("收到消息: \r\n" + request);
-  const TRequestDocument document(request);
-  TResponse response;
-  const std::string type = document.Type();
-  LogLine("执行操作->");
+  ServeLoggedExchange(connection, request, FailedWrites,
+                      [this](const TRequestDocument& document, const std::string& type) {
+                        return Serve(document, type);
+                      });
+}
 
+TLoggedAnswer TDoorlockMessageHandler::Serve(const TRequestDocument& document,
+                                             const std::string& type) {
+  TResponse response;
   int64_t cardNo = 0;
   bool known = true;
   if (type == "IssueCard") {
@@ -45,9 +49,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
   } else {
     known = false;
   }
-  if (known) SendResponse(connection, response.ToXml(), FailedWrites);
-  LogLine("返回数据:" + response.ToXml());
-  LogLine("完成一次操作");
+  return {response.ToXml(), known};
 }
 
 void TDoorlockMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {

@@ -7,6 +7,7 @@
 
 #include "kinds/door/DoorlockParts.h"
 #include "protocol/HandlerContract.h"
+#include "protocol/LoggedExchange.h"
 #include "protocol/ResponseFraming.h"
 #include "text/DateTime.h"
 
@@ -38,6 +39,8 @@ class TDoorlockMessageHandler : public TMessageHandler {
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
+  // The operation of a request of the type, and its answer.
+  TLoggedAnswer Serve(const TRequestDocument& document, const std::string& type);
   // Serves an issue request; the driver's result, false without a driver.
   bool DoIssueCard(const TRequestDocument& request, int64_t& CardNo);
   // Reads the card on the encoder; false without a driver.

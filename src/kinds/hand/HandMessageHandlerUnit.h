@@ -4,6 +4,7 @@
 #include <string>
 
 #include "protocol/HandlerContract.h"
+#include "protocol/LoggedExchange.h"
 #include "protocol/ResponseFraming.h"
 
 class TBaseHand;
@@ -38,6 +39,8 @@ class THandMessageHandler : public TMessageHandler {
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
+  // The operation of a request of the type, and its answer.
+  TLoggedAnswer Serve(const std::string& type);
   // Writes a new tag; false without a driver. HandNo is emptied first.
   bool DoIssueHand(std::string& HandNo);
   // Reads the tag on the encoder; false without a driver. HandNo is emptied first.
