@@ -11,7 +11,7 @@
 #include "host/RequestDispatch.h"
 #include "host/TcpServer.h"
 #include "kinds/door/BaseDoorlockUnit.h"
-#include "protocol/DeviceWorker.h"
+#include "kinds/door/DoorlockKind.h"
 
 namespace {
 
@@ -39,15 +39,22 @@ long ResidentKiB() {
   return 0;
 }
 
+// A door-lock device with the instant driver, without a record store, and its listener.
 struct Server {
+  static TDeviceNeeds Needs(const TSysOption& settings) {
+    TDeviceNeeds needs;
+    needs.Settings = &settings;
+    return needs;
+  }
+  TSysOption settings{""};
   InstantDoorlock driver;
-  TDeviceWorker worker;
-  TTCPServer server{DispatchForKind(1), worker};
+  TDoorlockDevice device{Needs(settings)};
+  TTCPServer server{DispatchFor(DoorlockKindRow(), device), device.Worker()};
   Server() {
-    DoorlockDriver = &driver;
+    device.Use(&driver);
     server.Activate(0);
   }
-  ~Server() { DoorlockDriver = nullptr; }
+  ~Server() { device.Use(nullptr); }
 };
 
 void BM_ReadRequestRoundTrip(benchmark::State& state) {

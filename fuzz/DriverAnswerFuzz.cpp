@@ -25,7 +25,6 @@
 #include "device/DriverBuffer.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
-#include "kinds/door/OptionUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
@@ -145,7 +144,7 @@ struct TDrivers {
 // whether its driver may end the request with an error (a read card number that is no
 // number, a GenderID that is no whole number).
 struct TOperation {
-  std::function<std::unique_ptr<TMessageHandler>()> Handler;
+  std::function<std::unique_ptr<TMessageHandler>(TDrivers&, const TSysOption&)> Handler;
   const char* Request;
   std::size_t Buffers;
   std::vector<const char*> Elements;
@@ -161,19 +160,21 @@ const char* const kIssue =
     "<CheckInTime>14:00:00</CheckInTime><CheckOutDate>2024-05-03</CheckOutDate>"
     "<CheckOutTime>12:00:00</CheckOutTime><IsCopy>0</IsCopy></DoorRequest>";
 
-std::unique_ptr<TMessageHandler> DoorHandler() {
-  return std::make_unique<TDoorlockMessageHandler>([] {
-    return EncodeDateTime({2024, 5, 1, 14, 0, 0});
-  });
+std::unique_ptr<TMessageHandler> DoorHandler(TDrivers& drivers, const TSysOption& settings) {
+  TDoorlockParts parts;
+  parts.Driver = &drivers.Doorlock;
+  parts.Settings = &settings;
+  parts.Clock = [] { return EncodeDateTime({2024, 5, 1, 14, 0, 0}); };
+  return std::make_unique<TDoorlockMessageHandler>(parts);
 }
-std::unique_ptr<TMessageHandler> HandHandler() {
-  return std::make_unique<THandMessageHandler>();
+std::unique_ptr<TMessageHandler> HandHandler(TDrivers& drivers, const TSysOption&) {
+  return std::make_unique<THandMessageHandler>(&drivers.Hand);
 }
-std::unique_ptr<TMessageHandler> MemberHandler() {
-  return std::make_unique<TMemberMessageHandler>();
+std::unique_ptr<TMessageHandler> MemberHandler(TDrivers& drivers, const TSysOption&) {
+  return std::make_unique<TMemberMessageHandler>(&drivers.Member);
 }
-std::unique_ptr<TMessageHandler> PoliceHandler() {
-  return std::make_unique<TPoliceMessageHandler>();
+std::unique_ptr<TMessageHandler> PoliceHandler(TDrivers& drivers, const TSysOption&) {
+  return std::make_unique<TPoliceMessageHandler>(&drivers.Police);
 }
 
 const TOperation kOperations[] = {
@@ -232,8 +233,7 @@ class TInput {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TDrivers drivers;
-  static TSysOption settings("");
-  static TOption options("");
+  static const TSysOption settings("");
   TInput input(data, size);
   codepage::SetSystemCodeSet((input.Byte() & 1) ? "GBK" : "UTF-8");
   const TOperation& operation = kOperations[input.Byte() % std::size(kOperations)];
@@ -245,26 +245,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Outputs.Bytes.push_back(input.Bytes(length));
   }
 
-  SysOption = &settings;
-  Option = &options;
-  DoorlockDriver = &drivers.Doorlock;
-  DoorlockRecordManager = nullptr;
-  HandDriver = &drivers.Hand;
-  MemberDriver = &drivers.Member;
-  PoliceDriver = &drivers.Police;
   TRecordingConnection connection;
   bool raised = false;
   try {
-    operation.Handler()->HandleRequest(connection, operation.Request);
+    operation.Handler(drivers, settings)->HandleRequest(connection, operation.Request);
   } catch (...) {
     raised = true;
   }
-  SysOption = nullptr;
-  Option = nullptr;
-  DoorlockDriver = nullptr;
-  HandDriver = nullptr;
-  MemberDriver = nullptr;
-  PoliceDriver = nullptr;
 
   if (raised) {
     // Only a value the driver must read as a number may end the request, and never after an

@@ -37,11 +37,20 @@ namespace {
 
 // The handler of each interface kind, made as the host makes it, with the run's clock.
 // Another kind's handler is one more line here.
-const std::function<std::unique_ptr<TMessageHandler>(TClock)> kHandlers[] = {
-    [](TClock clock) { return std::make_unique<TDoorlockMessageHandler>(std::move(clock)); },
-    [](TClock) { return std::make_unique<THandMessageHandler>(); },
-    [](TClock) { return std::make_unique<TMemberMessageHandler>(); },
-    [](TClock) { return std::make_unique<TPoliceMessageHandler>(); },
+// What a handler is given: the door lock's parts (its driver, store, settings, clock) and the
+// other kinds' drivers.
+struct THandlerParts {
+  TDoorlockParts Doorlock;
+  TBaseHand* Hand = nullptr;
+  TBaseMember* Member = nullptr;
+  TBasePolice* Police = nullptr;
+};
+
+const std::function<std::unique_ptr<TMessageHandler>(const THandlerParts&)> kHandlers[] = {
+    [](const THandlerParts& p) { return std::make_unique<TDoorlockMessageHandler>(p.Doorlock); },
+    [](const THandlerParts& p) { return std::make_unique<THandMessageHandler>(p.Hand); },
+    [](const THandlerParts& p) { return std::make_unique<TMemberMessageHandler>(p.Member); },
+    [](const THandlerParts& p) { return std::make_unique<TPoliceMessageHandler>(p.Police); },
 };
 
 // A time handed on stays what it is through the stores' text form and back.
@@ -289,34 +298,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const auto& make = kHandlers[input.ConsumeIntegralInRange<size_t>(0, std::size(kHandlers) - 1)];
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
-  TVarnokMFDoorlock driver(FakeLibrary());
+  TVarnokMFDoorlock driver(FakeLibrary(), &options);
   auto backend = std::make_unique<TMemoryBackend>();
   TDoorlockRecordManager store(std::move(backend));
-  SysOption = &settings;
-  Option = &options;
-  DoorlockDriver = noDriver ? nullptr : &driver;
-  DoorlockRecordManager = noStore ? nullptr : &store;
-  HandDriver = noDriver ? nullptr : &hand;
-  MemberDriver = noDriver ? nullptr : &member;
-  PoliceDriver = noDriver ? nullptr : &police;
+  THandlerParts parts;
+  parts.Doorlock.Driver = noDriver ? nullptr : &driver;
+  parts.Doorlock.Store = noStore ? nullptr : &store;
+  parts.Doorlock.Settings = &settings;
+  parts.Doorlock.Clock = [now] { return now; };
+  parts.Hand = noDriver ? nullptr : &hand;
+  parts.Member = noDriver ? nullptr : &member;
+  parts.Police = noDriver ? nullptr : &police;
 
   // The pipeline reads up to the 0 byte and decodes; invalid UTF-8 becomes the empty text.
   const std::string request =
       utf8::DecodeRequest(std::string_view(bytes).substr(0, bytes.find('\0')));
   TRecordingConnection connection;
   try {
-    make([now] { return now; })->HandleRequest(connection, request);
+    make(parts)->HandleRequest(connection, request);
   } catch (...) {
     // The request ended without an answer, as the pipeline ends it.
     FUZZ_REQUIRE(connection.Writes.empty());
   }
-
-  SysOption = nullptr;
-  Option = nullptr;
-  DoorlockDriver = nullptr;
-  DoorlockRecordManager = nullptr;
-  HandDriver = nullptr;
-  MemberDriver = nullptr;
-  PoliceDriver = nullptr;
   return 0;
 }

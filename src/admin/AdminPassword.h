@@ -4,13 +4,15 @@
 
 #include <string>
 
-// True when the trimmed entry is the administrator password of the installed settings.
-bool AdminPasswordMatches(const std::string& entered);
+class TSysOption;
+
+// True when the trimmed entry is the administrator password of the settings.
+bool AdminPasswordMatches(const TSysOption& settings, const std::string& entered);
 
 // True when the two entries are the same password once trimmed (letter case included).
 bool PasswordEntriesAgree(const std::string& entry, const std::string& confirmation);
 
-// Makes the trimmed entry the administrator password (a fresh salt and its hash) and saves the
-// settings. Raises EWriteError when the settings file can't be written; the new password is
+// Makes the trimmed entry the settings' administrator password (a fresh salt and its hash) and
+// saves them. Raises EWriteError when the settings file can't be written; the new password is
 // in effect in memory all the same.
-void ChangeStoredPassword(const std::string& entry);
+void ChangeStoredPassword(TSysOption& settings, const std::string& entry);

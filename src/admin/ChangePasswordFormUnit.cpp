@@ -6,8 +6,8 @@
 #include "admin/PasswordEchoUnit.h"
 #include "ui_ChangePasswordFormUnit.h"
 
-TChangePasswordForm::TChangePasswordForm(QWidget* owner)
-    : QDialog(owner), Ui_(std::make_unique<Ui::TChangePasswordForm>()) {
+TChangePasswordForm::TChangePasswordForm(TSysOption& settings, QWidget* owner)
+    : QDialog(owner), Ui_(std::make_unique<Ui::TChangePasswordForm>()), Settings_(settings) {
   LoadAdminPictures();
   Ui_->setupUi(this);
   UseAsteriskEcho(Ui_->edtPswd);
@@ -26,7 +26,7 @@ void TChangePasswordForm::btnOKClick() {
     return;
   }
   try {
-    ChangeStoredPassword(entry);
+    ChangeStoredPassword(Settings_, entry);
   } catch (const std::exception& e) {
     ShowErrorBox(this, e.what());
     return;
@@ -35,7 +35,7 @@ void TChangePasswordForm::btnOKClick() {
   accept();
 }
 
-void ChangeAdminPassword(QWidget* owner) {
-  TChangePasswordForm form(owner);
+void ChangeAdminPassword(TSysOption& settings, QWidget* owner) {
+  TChangePasswordForm form(settings, owner);
   form.exec();
 }

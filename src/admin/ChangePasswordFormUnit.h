@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <memory>
 
+class TSysOption;
+
 namespace Ui {
 class TChangePasswordForm;
 }
@@ -13,7 +15,8 @@ class TChangePasswordForm : public QDialog {
 
  public:
   // The dialog, centred on its owner, with both password boxes empty.
-  explicit TChangePasswordForm(QWidget* owner);
+  // Over the administrator password of `settings`.
+  TChangePasswordForm(TSysOption& settings, QWidget* owner);
   ~TChangePasswordForm() override;
 
  private:
@@ -21,7 +24,8 @@ class TChangePasswordForm : public QDialog {
   void btnOKClick();
 
   std::unique_ptr<Ui::TChangePasswordForm> Ui_;
+  TSysOption& Settings_;
 };
 
 // Lets the administrator set a new password; the caller has confirmed the current one.
-void ChangeAdminPassword(QWidget* owner);
+void ChangeAdminPassword(TSysOption& settings, QWidget* owner);

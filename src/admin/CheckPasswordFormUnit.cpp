@@ -6,8 +6,8 @@
 #include "admin/PasswordEchoUnit.h"
 #include "ui_CheckPasswordFormUnit.h"
 
-TCheckPasswordForm::TCheckPasswordForm(QWidget* owner)
-    : QDialog(owner), Ui_(std::make_unique<Ui::TCheckPasswordForm>()) {
+TCheckPasswordForm::TCheckPasswordForm(const TSysOption& settings, QWidget* owner)
+    : QDialog(owner), Ui_(std::make_unique<Ui::TCheckPasswordForm>()), Settings_(settings) {
   LoadAdminPictures();
   Ui_->setupUi(this);
   UseAsteriskEcho(Ui_->edtPswd);
@@ -19,7 +19,7 @@ TCheckPasswordForm::TCheckPasswordForm(QWidget* owner)
 TCheckPasswordForm::~TCheckPasswordForm() = default;
 
 void TCheckPasswordForm::btnOKClick() {
-  if (AdminPasswordMatches(Ui_->edtPswd->text().toStdString())) {
+  if (AdminPasswordMatches(Settings_, Ui_->edtPswd->text().toStdString())) {
     accept();
     return;
   }
@@ -27,7 +27,7 @@ void TCheckPasswordForm::btnOKClick() {
   Ui_->edtPswd->setFocus();
 }
 
-bool CheckAdminPassword(QWidget* owner) {
-  TCheckPasswordForm form(owner);
+bool CheckAdminPassword(const TSysOption& settings, QWidget* owner) {
+  TCheckPasswordForm form(settings, owner);
   return form.exec() == QDialog::Accepted;
 }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <memory>
 
+class TSysOption;
+
 namespace Ui {
 class TCheckPasswordForm;
 }
@@ -13,7 +15,8 @@ class TCheckPasswordForm : public QDialog {
 
  public:
   // The prompt, centred on its owner, with an empty password box that has the focus.
-  explicit TCheckPasswordForm(QWidget* owner);
+  // Over the administrator password of `settings`.
+  TCheckPasswordForm(const TSysOption& settings, QWidget* owner);
   ~TCheckPasswordForm() override;
 
  private:
@@ -21,7 +24,8 @@ class TCheckPasswordForm : public QDialog {
   void btnOKClick();
 
   std::unique_ptr<Ui::TCheckPasswordForm> Ui_;
+  const TSysOption& Settings_;
 };
 
 // Asks for the administrator password; true exactly when the prompt closed with OK.
-bool CheckAdminPassword(QWidget* owner);
+bool CheckAdminPassword(const TSysOption& settings, QWidget* owner);

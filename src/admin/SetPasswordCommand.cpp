@@ -8,7 +8,8 @@
 #include "admin/ConsoleSecret.h"
 #include "text/CodePage.h"
 
-int SetPasswordCommand(std::istream& in, std::ostream& out, std::ostream& err, bool terminal) {
+int SetPasswordCommand(TSysOption& settings, std::istream& in, std::ostream& out, std::ostream& err,
+                       bool terminal) {
   // The prompts are the change dialog's labels.
   const auto ask = [&](const char* label) -> std::optional<std::string> {
     const auto line = AskSecret(in, err, codepage::ToSystem(label), terminal);
@@ -27,7 +28,7 @@ int SetPasswordCommand(std::istream& in, std::ostream& out, std::ostream& err, b
     return 1;
   }
   try {
-    ChangeStoredPassword(*entry);
+    ChangeStoredPassword(settings, *entry);
   } catch (const std::exception& e) {
     err << codepage::ToSystem(e.what()) << std::endl;
     return 1;

@@ -17,10 +17,10 @@ struct TOutcomeTarget {
 
 }  // namespace
 
-void PostDeviceCall(QObject* window, std::function<void()> task,
+void PostDeviceCall(TDeviceWorker* worker, QObject* window, std::function<void()> task,
                     std::function<void(std::exception_ptr)> apply) {
   auto target = std::make_shared<TOutcomeTarget>(TOutcomeTarget{window, std::move(apply)});
-  if (DeviceWorker == nullptr) {
+  if (worker == nullptr) {
     std::exception_ptr error;
     try {
       task();
@@ -30,7 +30,7 @@ void PostDeviceCall(QObject* window, std::function<void()> task,
     target->Apply(error);
     return;
   }
-  DeviceWorker->Post(std::move(task), [target](std::exception_ptr error) {
+  worker->Post(std::move(task), [target](std::exception_ptr error) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [target, error] {

@@ -7,11 +7,12 @@
 #include <string>
 
 class QObject;
+class TDeviceWorker;
 
-// Queues `task` on the process's device worker (or runs it at once when there is none); then
+// Queues `task` on the device's worker (or runs it at once when there is none); then
 // calls `apply` on the window thread with the task's error, if any, unless `window` has been
 // destroyed by then. `task` must not refer to the window.
-void PostDeviceCall(QObject* window, std::function<void()> task,
+void PostDeviceCall(TDeviceWorker* worker, QObject* window, std::function<void()> task,
                     std::function<void(std::exception_ptr)> apply);
 
 // The text of an error that a device call raised.

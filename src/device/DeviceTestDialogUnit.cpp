@@ -7,7 +7,7 @@
 
 void TDeviceTestDialog::RunOnDevice(std::function<void()> task, std::function<void()> applied) {
   SetPending(true);
-  PostDeviceCall(this, std::move(task), [this, applied](std::exception_ptr error) {
+  PostDeviceCall(Worker_, this, std::move(task), [this, applied](std::exception_ptr error) {
     SetPending(false);
     if (error)
       ShowErrorBox(this, ErrorText(error));

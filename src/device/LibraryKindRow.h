@@ -6,59 +6,74 @@
 #include <string>
 #include <utility>
 
+#include "device/DriverDevice.h"
 #include "device/SharedLibrary.h"
 #include "device/SimulatedDevice.h"
 #include "log/LogFileUnit.h"
 #include "protocol/KindRow.h"
+#include "protocol/ResponseFraming.h"
 #include "settings/AppPaths.h"
 
-// Loads the library `fileName` (TDLL) from the installation folder, creates the driver
-// (TDriver) over it and sets `reference` to it; the returned value uninstalls and frees both.
-// A simulated library says so (AnnounceSimulatedDevice).
-// Without the file the kind runs with no driver: one log line "未找到<what> <file>，本次运行没有
-// 驱动", and an empty value. A file that can't be loaded raises ELibraryError.
-template <typename TDLL, typename TDriver, typename TBase>
-TInstalledDriver InstallLibraryDriver(const std::string& directory, const char* fileName,
-                                      const char* what, TBase*& reference) {
-  const std::string file = JoinPath(directory, fileName);
-  if (!TSharedLibrary::Exists(file)) {
-    LogLine(std::string("未找到") + what + " " + file + "，本次运行没有驱动");
-    return {};
+// A device whose driver (TDriver over the library TDLL, seen as TBase) comes from an optional
+// library file; each request gets a THandler over the driver.
+template <typename THandler, typename TDLL, typename TDriver, typename TBase>
+class TLibraryDevice : public TDriverDevice<TBase> {
+ public:
+  // `fileName` and `what`: the library's file name and what it is, for the log.
+  TLibraryDevice(std::string directory, const char* fileName, const char* what)
+      : Directory_(std::move(directory)), FileName_(fileName), What_(what) {}
+  ~TLibraryDevice() override { Uninstall(); }
+
+  // Loads the library from the installation folder and creates the driver over it. A
+  // simulated library says so (AnnounceSimulatedDevice). Without the file the kind runs with
+  // no driver: one log line "未找到<what> <file>，本次运行没有驱动". A file that can't be
+  // loaded raises ELibraryError.
+  void Install() override {
+    const std::string file = JoinPath(Directory_, FileName_);
+    if (!TSharedLibrary::Exists(file)) {
+      LogLine(std::string("未找到") + What_ + " " + file + "，本次运行没有驱动");
+      return;
+    }
+    Installed_ = std::make_unique<TInstalled>(TDLL::Load(Directory_));
+    AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
+    this->Driver_ = &Installed_->Driver;
   }
+  void Uninstall() override {
+    this->Driver_ = nullptr;
+    Installed_.reset();
+  }
+  std::unique_ptr<TMessageHandler> CreateHandler() override {
+    return std::make_unique<THandler>(this->Driver_);
+  }
+
+ private:
   struct TInstalled {
     explicit TInstalled(TDLL library) : Library(std::move(library)), Driver(Library.Functions()) {}
     TDLL Library;
     TDriver Driver;
   };
-  auto installed = std::make_shared<TInstalled>(TDLL::Load(directory));
-  AnnounceSimulatedDevice(installed->Library.SimulatedDevice());
-  reference = &installed->Driver;
-  return TInstalledDriver(installed.get(), [installed, &reference](void*) mutable {
-    reference = nullptr;
-    installed.reset();
-  });
-}
+  std::string Directory_;
+  const char* FileName_;
+  const char* What_;
+  std::unique_ptr<TInstalled> Installed_;
+};
 
-// The row of such a kind: THandler per request, connections always closed, the driver
-// (TDriver over TDLL, in `reference`) installed by InstallLibraryDriver.
+// The row of such a kind: a TLibraryDevice of the library `fileName`, described as `what`.
 template <typename THandler, typename TDLL, typename TDriver, typename TBase>
 TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const char* startLine,
-                        int TSysOption::*portSetting, const char* fileName, const char* what,
-                        TBase*& reference) {
+                        int TSysOption::*portSetting, const char* fileName, const char* what) {
   TKindRow row;
   row.Kind = kind;
   row.Name = name;
   row.Title = title;
   row.StartLine = startLine;
   row.PortSetting = portSetting;
-  row.CreateHandler = [] { return std::make_unique<THandler>(); };
-  row.KeepOpen = [] { return false; };
-  row.HasDriver = [&reference] { return reference != nullptr; };
-  row.ShowOptions = [&reference] {
-    if (reference != nullptr) reference->ShowOptions();
-  };
-  row.InstallDriver = [fileName, what, &reference](const std::string& directory) {
-    return InstallLibraryDriver<TDLL, TDriver>(directory, fileName, what, reference);
+  row.Library = fileName;
+  row.WriteFailed = FailedWriteRule(THandler::FailedWrites);
+  row.LibraryWhat = what;
+  row.CreateDevice = [fileName, what](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
+    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory,
+                                                                            fileName, what);
   };
   return row;
 }

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <memory>
 
+struct TKindRow;
+
 namespace Ui {
 class TAboutForm;
 }
@@ -13,12 +15,12 @@ class TAboutForm : public QDialog {
 
  public:
   // Opens with caption and title by the interface kind, version, copyright and company.
-  explicit TAboutForm(QWidget* parent = nullptr);
+  explicit TAboutForm(const TKindRow& kind, QWidget* parent = nullptr);
   ~TAboutForm() override;
 
  private:
   std::unique_ptr<Ui::TAboutForm> Ui_;
 };
 
-// Shows the About box modally.
-void ShowAbout();
+// Shows the About box of the kind modally.
+void ShowAbout(const TKindRow& kind);

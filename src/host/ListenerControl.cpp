@@ -2,35 +2,39 @@
 
 #include <exception>
 
-#include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
 #include "host/ListenSettings.h"
+#include "host/ListenerLines.h"
 #include "host/RequestDispatch.h"
 #include "host/ServiceMonitor.h"
 #include "host/ServiceNotify.h"
 #include "host/TcpServer.h"
-#include "protocol/DeviceWorker.h"
+#include "protocol/Device.h"
 #include "settings/SysOptionUnit.h"
 
-TListenerControl::TListenerControl(int32_t kind, TLineSink info, TLineSink error)
-    : Kind_(kind), Info_(std::move(info)), Error_(std::move(error)) {}
+TListenerControl::TListenerControl(const TKindRow& row, TDevice& device, const TSysOption& settings,
+                                   TLineSink info, TLineSink error)
+    : Row_(row),
+      Device_(device),
+      Settings_(settings),
+      Info_(std::move(info)),
+      Error_(std::move(error)) {}
 
 TListenerControl::~TListenerControl() {
   Stop();
 }
 
 void TListenerControl::Start() {
-  const TKindRow* kind = KindRow(Kind_);
-  const int port = kind != nullptr ? KindPort(*kind) : 0;
-  auto status = kind != nullptr ? KindServiceStatus(*kind, port) : nullptr;
-  Server_ = std::make_unique<TTCPServer>(DispatchForKind(Kind_, status), *DeviceWorker);
-  if (kind != nullptr) Info_(kind->StartLine);
-  if (CurrentSysOption().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
+  const int port = KindPort(Row_, Settings_);
+  auto status = KindServiceStatus(Row_, Device_, Settings_, port);
+  Server_ = std::make_unique<TTCPServer>(DispatchFor(Row_, Device_, status), Device_.Worker());
+  Info_(Row_.StartLine);
+  if (Settings_.UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   try {
-    Server_->SetListenRules(ListenRules(CurrentSysOption()));
+    Server_->SetListenRules(ListenRules(Settings_));
     Server_->Activate(port);
-    NotifyServiceReady(kind ? kind->StartLine : "");
-    if (status) Monitor_ = TServiceMonitor::ForServiceManager(*Server_, *DeviceWorker, status);
+    NotifyServiceReady(Row_.StartLine);
+    Monitor_ = TServiceMonitor::ForServiceManager(*Server_, Device_.Worker(), Settings_, status);
   } catch (const std::exception& e) {
     NotifyServiceStatus(e.what());
     Error_(e.what());

@@ -7,15 +7,20 @@
 #include <memory>
 #include <string>
 
+class TDevice;
 class TServiceMonitor;
+class TSysOption;
 class TTCPServer;
+struct TKindRow;
 
 class TListenerControl {
  public:
   // Where a line goes: the information lines (start, stop) and the error texts.
   using TLineSink = std::function<void(const std::string&)>;
 
-  TListenerControl(int32_t kind, TLineSink info, TLineSink error);
+  // The listener of `row`'s kind, serving `device` with `settings`; all three outlive it.
+  TListenerControl(const TKindRow& row, TDevice& device, const TSysOption& settings, TLineSink info,
+                   TLineSink error);
   // Stops the listener if it still runs.
   ~TListenerControl();
 
@@ -30,7 +35,9 @@ class TListenerControl {
   TTCPServer* Server() const { return Server_.get(); }
 
  private:
-  int32_t Kind_;
+  const TKindRow& Row_;
+  TDevice& Device_;
+  const TSysOption& Settings_;
   TLineSink Info_;
   TLineSink Error_;
   std::unique_ptr<TTCPServer> Server_;

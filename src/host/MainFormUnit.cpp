@@ -11,20 +11,19 @@
 #include "admin/MessageBoxUnit.h"
 #include "host/AboutFormUnit.h"
 #include "host/HostPicturesUnit.h"
-#include "host/InterfaceGlobals.h"
-#include "host/KindRows.h"
-#include "host/KindTestActionsUnit.h"
 #include "host/KindWindowsUnit.h"
 #include "host/ListenerControl.h"
+#include "host/Run.h"
 #include "host/TcpServer.h"
-#include "kinds/door/BaseDoorlockUnit.h"
 #include "ui_MainFormUnit.h"
 
-TMainForm::TMainForm(QWidget* parent)
+TMainForm::TMainForm(TRun& run, QWidget* parent)
     : QMainWindow(parent),
       Ui_(std::make_unique<Ui::TMainForm>()),
+      Run_(run),
       Listener_(
-          InterfaceKind, [this](const std::string& line) { AppendInfo(line); },
+          run.Row(), run.Device(), run.Settings(),
+          [this](const std::string& line) { AppendInfo(line); },
           [this](const std::string& text) { ShowErrorBox(this, text); }) {
   LoadHostPictures();
   Ui_->setupUi(this);
@@ -36,15 +35,13 @@ TMainForm::TMainForm(QWidget* parent)
           &TMainForm::ChangePasswordActionExecute);
   connect(Ui_->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
   connect(Ui_->TestAction, &QAction::triggered, this, &TMainForm::TestActionExecute);
-  // Every kind's row gets the Test action its windows supply.
-  InstallKindTestActions();
+  // The device's driver opens the windows of its kind.
+  GiveKindWindows(run.Row(), run.Device());
 
   // The date and time formats are the program's own constants (see text/DateTime.h), so
   // nothing in the system's regional settings can change them while requests run.
-  if (const TKindRow* kind = KindRow(InterfaceKind)) {
-    QApplication::setApplicationName(QString::fromUtf8(kind->Title));
-    setWindowTitle(QString::fromUtf8(kind->Title));
-  }
+  QApplication::setApplicationName(QString::fromUtf8(run.Row().Title));
+  setWindowTitle(QString::fromUtf8(run.Row().Title));
   StartServer();
 }
 
@@ -70,7 +67,7 @@ void TMainForm::StopServer() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (!CheckAdminPassword(this)) {
+  if (!CheckAdminPassword(Run_.Settings(), this)) {
     event->ignore();
     return;
   }
@@ -118,32 +115,31 @@ void TMainForm::ExitActionExecute() {
 
 void TMainForm::OptionActionExecute() {
   Guarded([this] {
-    if (!CheckAdminPassword(this)) return;
-    if (const TKindWindows windows = KindWindows(InterfaceKind); windows.ShowOptions)
+    if (!CheckAdminPassword(Run_.Settings(), this)) return;
+    if (const TKindWindows windows = KindWindows(Run_.Row(), Run_.Device()); windows.ShowOptions)
       windows.ShowOptions();
   });
 }
 
 void TMainForm::ChangePasswordActionExecute() {
   Guarded([this] {
-    if (CheckAdminPassword(this)) ChangeAdminPassword(this);
+    if (CheckAdminPassword(Run_.Settings(), this)) ChangeAdminPassword(Run_.Settings(), this);
   });
 }
 
 void TMainForm::AboutActionExecute() {
-  Guarded([] { ShowAbout(); });
+  Guarded([this] { ShowAbout(Run_.Row()); });
 }
 
 void TMainForm::TestActionExecute() {
-  Guarded([] {
-    if (const TKindWindows windows = KindWindows(InterfaceKind); windows.ShowTest)
+  Guarded([this] {
+    if (const TKindWindows windows = KindWindows(Run_.Row(), Run_.Device()); windows.ShowTest)
       windows.ShowTest();
   });
 }
 
-void RunMainWindow(QApplication& application, int32_t kind) {
-  InterfaceKind = kind;
-  auto form = std::make_unique<TMainForm>();
+void RunMainWindow(QApplication& application, TRun& run) {
+  auto form = std::make_unique<TMainForm>(run);
   if (const QScreen* screen = QApplication::primaryScreen())
     form->move(screen->availableGeometry().center() - form->rect().center());
   form->show();

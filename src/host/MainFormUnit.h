@@ -11,6 +11,7 @@
 
 class QApplication;
 class QPlainTextEdit;
+class TRun;
 
 namespace Ui {
 class TMainForm;
@@ -20,8 +21,9 @@ class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Sets the title by kind and starts the listener.
-  explicit TMainForm(QWidget* parent = nullptr);
+  // The window of the run: the title by its kind, the kind's windows given to its device,
+  // and the listener started.
+  explicit TMainForm(TRun& run, QWidget* parent = nullptr);
   // Stops the listener.
   ~TMainForm() override;
 
@@ -57,9 +59,9 @@ class TMainForm : public QMainWindow {
   void NameMenuItemsAndButtons();
 
   std::unique_ptr<Ui::TMainForm> Ui_;
+  TRun& Run_;
   TListenerControl Listener_;
 };
 
-// Sets the interface kind of the run (its driver already installed) and runs the main window
-// until it closes.
-void RunMainWindow(QApplication& application, int32_t kind);
+// Runs the main window of the run (its driver already installed) until it closes.
+void RunMainWindow(QApplication& application, TRun& run);

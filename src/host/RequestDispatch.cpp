@@ -1,17 +1,12 @@
 #include "host/RequestDispatch.h"
 
-#include "host/KindRows.h"
-
-TRequestDispatch DispatchForKind(int kind, std::shared_ptr<TServiceStatus> status) {
+TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
+                             std::shared_ptr<TServiceStatus> status) {
   TRequestDispatch dispatch;
-  if (const TKindRow* row = KindRow(kind)) {
-    dispatch.CreateHandler = row->CreateHandler;
-    if (status && row->CreateHandler)
-      dispatch.CreateHandler = [create = row->CreateHandler, status] {
-        return status->Counted(create());
-      };
-    dispatch.KeepOpen = row->KeepOpen;
-    dispatch.WriteFailed = row->WriteFailed;
-  }
+  dispatch.CreateHandler = [&device] { return device.CreateHandler(); };
+  if (status)
+    dispatch.CreateHandler = [&device, status] { return status->Counted(device.CreateHandler()); };
+  dispatch.KeepOpen = [&device] { return device.KeepOpen(); };
+  dispatch.WriteFailed = row.WriteFailed;
   return dispatch;
 }

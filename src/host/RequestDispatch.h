@@ -5,8 +5,10 @@
 
 #include "host/ServiceStatus.h"
 #include "host/TcpServer.h"
+#include "protocol/KindRow.h"
 
-// The pipeline's table for a kind, from the kind's row: 1 door lock, 2 police, 3 member card,
-// 4 hand tag. A number without a row gets none (its connections close unanswered).
-// With a status, its handlers' requests are counted there.
-TRequestDispatch DispatchForKind(int kind, std::shared_ptr<TServiceStatus> status = nullptr);
+// The pipeline's table for a device of the kind `row`: the device's handlers and keep-open
+// flag, the kind's rule for a failed answer write. With a status, its handlers' requests are
+// counted there.
+TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
+                             std::shared_ptr<TServiceStatus> status = nullptr);

@@ -93,7 +93,8 @@ void TServiceMonitor::Run() {
 }
 
 std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
-    TTCPServer& server, TDeviceWorker& worker, std::shared_ptr<TServiceStatus> status) {
+    TTCPServer& server, TDeviceWorker& worker, const TSysOption& settings,
+    std::shared_ptr<TServiceStatus> status) {
   if (!ServiceManagerWatching()) return nullptr;
   TSetup setup;
   setup.Line = [status] { return status->Line(); };
@@ -103,20 +104,20 @@ std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
     worker.Post([] {}, [back = std::move(back)](std::exception_ptr) { back(); });
     return true;
   };
-  setup.WorkerLimit = std::chrono::seconds(std::max(1, CurrentSysOption().WatchdogBusySeconds));
+  setup.WorkerLimit = std::chrono::seconds(std::max(1, settings.WatchdogBusySeconds));
   return std::make_unique<TServiceMonitor>(std::move(setup));
 }
 
-std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, int port) {
+std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice& device,
+                                                  const TSysOption& settings, int port) {
   TServiceStatus::TSources sources;
-  sources.Device = kind.DeviceState;
-  // The record store serves the door-lock kind only.
-  if (kind.Kind == 1)
-    sources.Store = []() -> std::optional<TServiceStatus::TStore> {
-      if (DoorlockRecordManager == nullptr) return std::nullopt;
-      const auto standing = DoorlockRecordManager->Standing();
+  sources.Device = [&device] { return device.State(); };
+  // Only a device that keeps records (the door lock's) reports on the store.
+  if (TDoorlockRecordManager* store = device.Store())
+    sources.Store = [store]() -> std::optional<TServiceStatus::TStore> {
+      const auto standing = store->Standing();
       return TServiceStatus::TStore{standing.Failing, standing.Pending};
     };
-  sources.DefaultPassword = [] { return CurrentSysOption().UsesDefaultPassword(); };
+  sources.DefaultPassword = [&settings] { return settings.UsesDefaultPassword(); };
   return std::make_shared<TServiceStatus>(kind.Name, port, std::move(sources));
 }

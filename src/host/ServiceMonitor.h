@@ -15,9 +15,11 @@
 #include <thread>
 
 struct TKindRow;
-class TServiceStatus;
-class TTCPServer;
+class TDevice;
 class TDeviceWorker;
+class TServiceStatus;
+class TSysOption;
+class TTCPServer;
 
 class TServiceMonitor {
  public:
@@ -46,6 +48,7 @@ class TServiceMonitor {
   // worker limit of the settings; nullptr when no manager watches.
   static std::unique_ptr<TServiceMonitor> ForServiceManager(TTCPServer& server,
                                                             TDeviceWorker& worker,
+                                                            const TSysOption& settings,
                                                             std::shared_ptr<TServiceStatus> status);
 
  private:
@@ -58,6 +61,8 @@ class TServiceMonitor {
   std::thread Thread_;
 };
 
-// The status of a kind's run on the port: the kind's device, the record store (door locks),
-// the password of the settings.
-std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, int port);
+// The status of a kind's device served on the port: the device's state, the record store it
+// keeps records in (door locks), the password of the settings. The device and the settings
+// outlive the status.
+std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice& device,
+                                                  const TSysOption& settings, int port);

@@ -1,4 +1,5 @@
-// Program entry: start-up in order, the main window, shutdown in reverse order.
+// Program entry: the command line, the run (built in order, taken down in reverse), the main
+// window or the headless listener.
 #include <QApplication>
 #include <QSocketNotifier>
 #include <algorithm>
@@ -14,20 +15,15 @@
 #include "admin/MessageBoxUnit.h"
 #include "admin/SetPasswordCommand.h"
 #include "host/CommandLine.h"
-#include "host/InterfaceGlobals.h"
 #include "host/KindRows.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerControl.h"
 #include "host/MainFormUnit.h"
 #include "host/ProgramVersion.h"
-#include "kinds/door/OptionFormUnit.h"
-#include "kinds/door/OptionUnit.h"
-#include "kinds/door/VarnokMFDoorlockUnit.h"
+#include "host/Run.h"
 #include "log/LogFileUnit.h"
-#include "protocol/DeviceWorker.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -104,10 +100,10 @@ namespace {
 // Without a display: the listener runs until SIGINT or SIGTERM, its lines on standard output
 // and its error boxes, headless, on standard error. No window and no window system: nobody
 // could see them.
-void RunHeadless(int32_t kind) {
-  InterfaceKind = kind;
+void RunHeadless(TRun& run) {
   TListenerControl listener(
-      kind, [](const std::string& line) { std::cout << line << std::endl; },
+      run.Row(), run.Device(), run.Settings(),
+      [](const std::string& line) { std::cout << line << std::endl; },
       [](const std::string& text) { ShowErrorBox(nullptr, text); });
   listener.Start();
   WaitForStopSignal();
@@ -134,96 +130,53 @@ int main(int argc, char* argv[]) {
     std::cout << "VarnokMFDoorlock " << ProgramVersion() << std::endl;
     return 0;
   }
-  TKindRow& kind = *KindRow(commandLine.Kind);
+  const TKindRow& kind = *KindRow(commandLine.Kind);
 
   const std::string directory = ExecutableDirectory();
-  const std::string settingsFile = JoinPath(directory, "Option.ini");
 
   // The administrator password changed without windows; nothing else starts.
   if (commandLine.SetPassword) {
-    TSysOption settings(settingsFile);
+    TSysOption settings(JoinPath(directory, "Option.ini"));
     settings.Load();
-    SysOption = &settings;
-    const int status =
-        SetPasswordCommand(std::cin, std::cout, std::cerr, StandardInputIsTerminal());
-    SysOption = nullptr;
-    return status;
+    return SetPasswordCommand(settings, std::cin, std::cout, std::cerr, StandardInputIsTerminal());
   }
 
-  // 1. Lock options, 2. system settings, 3. the day's log.
-  auto option = std::make_unique<TOption>(settingsFile);
-  option->Load();
-  Option = option.get();
-  auto sysOption = std::make_unique<TSysOption>(settingsFile);
-  sysOption->Load();
-  SysOption = sysOption.get();
-  auto logFile = std::make_unique<TLogFile>(
-      directory, [] { return SysOption->WriteLog; }, SystemNow, TLogFile::TNotice{},
-      TLogDays{sysOption->NewLogEachDay, sysOption->KeepLogDays});
-  LogFile = logFile.get();
+  // The settings, the day's log, the record store, the kind's device and its worker.
+  TRun run(kind, TRunSetup(directory));
   RaiseDescriptorLimit();
 
-  // Everything that touches the encoder or the record store runs on one worker thread.
-  auto worker = std::make_unique<TDeviceWorker>();
-  DeviceWorker = worker.get();
-
-  // 4. The record store, connected as the worker's first task: requests wait for it there,
-  // the listener does not. A failure is logged and start-up goes on.
-  auto store = TDoorlockRecordManager::Create(directory, settingsFile);
-  worker->Post([&store] { store->Connect(); }, {});
-  DoorlockRecordManager = store.get();
-
-  // 5. The application object, when there is a display to show its windows on.
+  // The application object, when there is a display to show its windows on.
   const bool headless = IsHeadless();
   InstallStopSignals();
   std::optional<QApplication> application;
   if (!headless) {
     application.emplace(argc, argv);
     StopEventLoopOnSignal(*application);
-    // The driver's options operation shows the lock options window.
-    ShowDoorlockOptionsWindow = ShowOptionForm;
   }
 
-  int status = 0;
-  {
-    // A listening port that is no port, or a listening address or allowed client that is no
-    // address, ends the start before anything is opened.
-    // 6., 7. The kind's driver over its library beside the executable; the door-lock driver
-    // opens the encoder port without looking at the result (the driver logs it).
-    TInstalledDriver driver;
-    bool installed = false;
-    try {
-      CheckKindPort(kind);
-      ListenRules(*SysOption);
-      driver = kind.InstallDriver(directory);
-      installed = true;
-    } catch (const std::exception& e) {
-      LogLine(e.what());
-      ShowErrorBox(nullptr, e.what());
-      status = 1;
-    }
-    if (installed) {
-      try {
-        // 8. The main window, until it closes; headless, the listener until a stop signal.
-        if (headless)
-          RunHeadless(kind.Kind);
-        else
-          RunMainWindow(*application, kind.Kind);
-      } catch (const std::exception& e) {
-        LogLine(e.what());
-        status = 1;
-      }
-      // 9., 10. The encoder port is closed, the driver goes.
-      driver.reset();
-    }
+  // A listening port that is no port, or a listening address or allowed client that is no
+  // address, ends the start before anything is opened. Then the kind's driver over its
+  // library beside the executable; the door-lock driver opens the encoder port without
+  // looking at the result (the driver logs it).
+  try {
+    CheckKindPort(kind, run.Settings());
+    ListenRules(run.Settings());
+    run.InstallDriver();
+  } catch (const std::exception& e) {
+    LogLine(e.what());
+    ShowErrorBox(nullptr, e.what());
+    return 1;
   }
-
-  // 11. Final clean-up in reverse order.
-  DoorlockRecordManager = nullptr;
-  worker->Run([&store] { store.reset(); });
-  DeviceWorker = nullptr;
-  worker.reset();
-  LogFile = nullptr;
-  logFile.reset();
-  return status;
+  // The main window, until it closes; headless, the listener until a stop signal. The run
+  // then comes down in reverse: the encoder port closed, the driver, the store, the log.
+  try {
+    if (headless)
+      RunHeadless(run);
+    else
+      RunMainWindow(*application, run);
+  } catch (const std::exception& e) {
+    LogLine(e.what());
+    return 1;
+  }
+  return 0;
 }

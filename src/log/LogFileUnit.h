@@ -62,7 +62,10 @@ class TLogFile {
   mutable bool Failing_ = false;
 };
 
-// The process-wide log; empty before start-up creates it and after the final clean-up.
+// The log that LogLine writes to: the run's, which installs it for its lifetime; empty without
+// a run. The one entry point that every layer shares, down to the units below the device that
+// have nothing else of the run (the card-time checks, the driver buffers, the response
+// framing).
 extern TLogFile* LogFile;
 
 // Writes one entry to the process-wide log, if there is one.

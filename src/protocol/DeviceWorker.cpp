@@ -1,7 +1,5 @@
 #include "protocol/DeviceWorker.h"
 
-TDeviceWorker* DeviceWorker = nullptr;
-
 TDeviceWorker::TDeviceWorker() : Thread_([this] { Loop(); }) {}
 
 TDeviceWorker::~TDeviceWorker() {

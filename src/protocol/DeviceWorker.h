@@ -42,6 +42,3 @@ class TDeviceWorker {
   bool Stopping_ = false;
   std::thread Thread_;
 };
-
-// The process-wide worker; created at start-up before the listener.
-extern TDeviceWorker* DeviceWorker;

@@ -1,5 +1,5 @@
-// What the host does by interface kind, in one row that the kind's own units supply: the host
-// reads only the rows, so a kind is added in one place.
+// What the host knows of an interface kind, in one row that the kind's own units supply: the
+// host reads only the rows, so a kind is added in one place.
 #pragma once
 
 #include <cstdint>
@@ -7,15 +7,12 @@
 #include <memory>
 #include <string>
 
-#include "protocol/HandlerContract.h"
+#include "protocol/Device.h"
 #include "settings/SysOptionUnit.h"
 
-// A kind's driver installed for the run; destroying it uninstalls and frees the driver. Empty
-// when the kind runs without one.
-using TInstalledDriver = std::shared_ptr<void>;
-
 struct TKindRow {
-  // 1 door lock, 2 police guest registration, 3 member card, 4 hand tag.
+  // 1 door lock, 2 police guest registration, 3 member card, 4 hand tag: the kind's number on
+  // the command line.
   int32_t Kind = 0;
   // The kind's name on the command line ("door", "police", "member", "hand").
   const char* Name = "";
@@ -25,24 +22,14 @@ struct TKindRow {
   const char* StartLine = "";
   // The setting that holds the kind's listening port.
   int TSysOption::*PortSetting = nullptr;
-  // A new handler for one request.
-  std::function<std::unique_ptr<TMessageHandler>()> CreateHandler;
-  // Asked after each request: leave the connection open for the next one?
-  std::function<bool()> KeepOpen;
+  // The file name of the kind's driver library on this platform, beside the program, and
+  // what it is in log lines ("手牌驱动库").
+  const char* Library = "";
+  const char* LibraryWhat = "";
   // Told the error's text when an answer the client had not yet taken when its request ended
-  // could not be delivered; the kind's rule for a failed answer write. Empty: dropped.
+  // could not be delivered: the kind's rule for a failed answer write, as its handler states
+  // it (FailedWriteRule). Empty: dropped.
   std::function<void(const std::string&)> WriteFailed;
-  // The device's state in a few words for the service's status ("encoder port open"), safe to
-  // ask from any thread while the driver is installed; empty: nothing to say.
-  std::function<std::string()> DeviceState;
-  // Whether the kind's driver reference is set.
-  std::function<bool()> HasDriver;
-  // The driver's own settings window; does nothing without a driver.
-  std::function<void()> ShowOptions;
-  // The main window's Test action, which the kind's windows set; empty until then.
-  std::function<void()> Test;
-  // Loads the kind's driver library from the installation folder and installs the driver.
-  // Raises when the library can't be used; a kind whose library is optional logs its absence
-  // and returns an empty value.
-  std::function<TInstalledDriver(const std::string& directory)> InstallDriver;
+  // A device of the kind over the run's parts, its driver not yet installed.
+  std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;
 };

@@ -18,21 +18,19 @@ void WriteResponse(TConnection& connection, const std::string& document) {
 
 }  // namespace
 
-void SendResponse(TConnection& connection, const std::string& document) {
+void SendResponse(TConnection& connection, const std::string& document, TFailedWrite rule) {
   try {
     WriteResponse(connection, document);
   } catch (const std::exception& e) {
-    LogLine(e.what());
+    if (rule == TFailedWrite::Logged) LogLine(e.what());
   } catch (...) {
-    LogLine("Unknown error while writing the response");
+    if (rule == TFailedWrite::Logged) LogLine("Unknown error while writing the response");
   }
 }
 
-void SendResponseSilently(TConnection& connection, const std::string& document) {
-  try {
-    WriteResponse(connection, document);
-  } catch (...) {
-  }
+std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule) {
+  if (rule == TFailedWrite::Dropped) return {};
+  return [](const std::string& text) { LogLine(text); };
 }
 
 std::string EscapeXml(std::string_view text) {

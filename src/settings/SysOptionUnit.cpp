@@ -6,8 +6,6 @@
 #include "settings/IniFileUnit.h"
 #include "settings/PasswordHash.h"
 
-TSysOption* SysOption = nullptr;
-
 namespace {
 
 const std::string kSysSection = "SysOption";
@@ -21,11 +19,6 @@ std::string InstallationPassword(const std::string& settingsFile) {
 }
 
 }  // namespace
-
-const TSysOption& CurrentSysOption() {
-  static const TSysOption defaults("");
-  return SysOption != nullptr ? *SysOption : defaults;
-}
 
 std::string PortKeyName(int TSysOption::*port) {
   if (port == &TSysOption::DoorlockPortNo) return "DoorlockPortNo";

@@ -62,8 +62,3 @@ class TSysOption {
 // The key in [SysOption] of a listening-port field ("DoorlockPortNo" for
 // &TSysOption::DoorlockPortNo); empty for a field that is no listening port.
 std::string PortKeyName(int TSysOption::*port);
-
-// The process-wide settings; created and loaded at start-up.
-extern TSysOption* SysOption;
-// The installed settings, or the built-in defaults while none are installed.
-const TSysOption& CurrentSysOption();

@@ -10,8 +10,6 @@
 #include "store/SqliteRecordStore.h"
 #include "text/StringUtils.h"
 
-TDoorlockRecordManager* DoorlockRecordManager = nullptr;
-
 TDoorlockRecordManager::TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,
                                                std::string journalFile, TNoticeSink notice)
     : Backend_(std::move(backend)), Notice_(notice ? std::move(notice) : TNoticeSink(JournalLine)) {

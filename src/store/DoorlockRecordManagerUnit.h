@@ -120,6 +120,3 @@ class TDoorlockRecordManager {
   // The pending writes' count as Standing reports it; brought in line by ShowPending.
   std::atomic<size_t> PendingShown_{0};
 };
-
-// The process-wide store; created and connected at start-up, empty before and after.
-extern TDoorlockRecordManager* DoorlockRecordManager;

@@ -29,7 +29,6 @@ constexpr const char* kSettings =
 class SetPasswordCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { WriteFile(Path(), kSettings); }
-  void TearDown() override { SysOption = nullptr; }
 
   std::string Path() const { return dir.dir() + "Option.ini"; }
 
@@ -37,19 +36,15 @@ class SetPasswordCommandTest : public ::testing::Test {
   int Run(const std::string& input) {
     settings = std::make_unique<TSysOption>(Path());
     settings->Load();
-    SysOption = settings.get();
     std::istringstream in(input);
-    return SetPasswordCommand(in, out, err, false);
+    return SetPasswordCommand(*settings, in, out, err, false);
   }
 
   // The password of the settings file as the password prompt would check it.
   bool SavedPasswordAccepts(const std::string& entered) {
     TSysOption saved(Path());
     saved.Load();
-    SysOption = &saved;
-    const bool matches = AdminPasswordMatches(entered);
-    SysOption = nullptr;
-    return matches;
+    return AdminPasswordMatches(saved, entered);
   }
 
   testsupport::TempDir dir;

@@ -37,9 +37,7 @@ class SetPasswordTest : public ::testing::Test {
   bool PromptAccepts(const std::string& entered) const {
     TSysOption saved(SettingsPath());
     saved.Load();
-    SysOption = &saved;
-    const bool accepted = AdminPasswordMatches(entered);
-    SysOption = nullptr;
+    const bool accepted = AdminPasswordMatches(saved, entered);
     return accepted;
   }
 

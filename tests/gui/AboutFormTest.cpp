@@ -7,7 +7,8 @@
 
 #include "GuiTestSupport.h"
 #include "host/AboutFormUnit.h"
-#include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
+#include "kinds/door/DoorlockKind.h"
 
 namespace {
 
@@ -22,17 +23,15 @@ TEST(AboutFormTest, ShowsTheKindsTitleAndTheVersion) {
                {3, "VorsaTavik会员卡接口"},
                {4, "VorsaTavik手牌接口"}};
   for (const auto& k : kinds) {
-    InterfaceKind = k.kind;
-    TAboutForm form;
+    TAboutForm form(*KindRow(k.kind));
     EXPECT_EQ(form.windowTitle(), QString("关于 ") + k.title);
     EXPECT_EQ(Child<QLabel>(&form, "lblAppTitle")->text(), QString(k.title));
     EXPECT_EQ(Child<QLabel>(&form, "lblVersion")->text(), QString("版本 1.0.0.0"));
   }
-  InterfaceKind = 0;
 }
 
 TEST(AboutFormTest, HasItsPictureOwnerMemoAndOkButton) {
-  TAboutForm form;
+  TAboutForm form(DoorlockKindRow());
   form.show();
   EXPECT_EQ(form.size(), QSize(413, 262));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());

@@ -22,7 +22,7 @@ class ChangePasswordFormTest : public ::testing::Test {
  protected:
   // The dialog, shown, with the two entries typed in and OK pressed.
   std::unique_ptr<TChangePasswordForm> Submit(const QString& entry, const QString& confirmation) {
-    auto form = std::make_unique<TChangePasswordForm>(nullptr);
+    auto form = std::make_unique<TChangePasswordForm>(Installation.Settings(), nullptr);
     form->show();
     Child<QLineEdit>(form.get(), "edtPswd")->setText(entry);
     Child<QLineEdit>(form.get(), "edtConfirmPswd")->setText(confirmation);
@@ -39,7 +39,7 @@ class ChangePasswordFormTest : public ::testing::Test {
 
 TEST_F(ChangePasswordFormTest, OpensWithBothBoxesEmptyAndTheFirstFocused) {
   Installation.Load();
-  TChangePasswordForm form(nullptr);
+  TChangePasswordForm form(Installation.Settings(), nullptr);
   form.show();
   EXPECT_EQ(form.windowTitle(), QString("更改管理员密码"));
   EXPECT_EQ(form.size(), QSize(346, 163));
@@ -62,7 +62,7 @@ TEST_F(ChangePasswordFormTest, OpensWithBothBoxesEmptyAndTheFirstFocused) {
 TEST_F(ChangePasswordFormTest, StoresTheTrimmedNewPasswordAsAHash) {
   Installation.WriteOptionIni("[SysOption]\nPassword=Front Desk\nScanPortNo=1234\n");
   Installation.Load();
-  ASSERT_TRUE(AdminPasswordMatches("Front Desk"));
+  ASSERT_TRUE(AdminPasswordMatches(Installation.Settings(), "Front Desk"));
   auto form = Submit("  new pass\t", " new pass ");
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_FALSE(form->isVisible());
@@ -77,9 +77,10 @@ TEST_F(ChangePasswordFormTest, StoresTheTrimmedNewPasswordAsAHash) {
   EXPECT_TRUE(PasswordMatches(stored, "new pass"));
   EXPECT_EQ(Installation.OptionIniText().find("Front Desk"), std::string::npos);
   EXPECT_NE(Installation.OptionIniText().find("ScanPortNo=1234"), std::string::npos);
-  for (const char* entry : {"new pass", "  new pass  "}) EXPECT_TRUE(AdminPasswordMatches(entry));
-  EXPECT_FALSE(AdminPasswordMatches("Front Desk"));
-  EXPECT_FALSE(AdminPasswordMatches("New Pass"));
+  for (const char* entry : {"new pass", "  new pass  "})
+    EXPECT_TRUE(AdminPasswordMatches(Installation.Settings(), entry));
+  EXPECT_FALSE(AdminPasswordMatches(Installation.Settings(), "Front Desk"));
+  EXPECT_FALSE(AdminPasswordMatches(Installation.Settings(), "New Pass"));
 }
 
 TEST_F(ChangePasswordFormTest, AnEmptyNewPasswordIsAcceptedAndMatchesAnEmptyEntry) {
@@ -87,8 +88,8 @@ TEST_F(ChangePasswordFormTest, AnEmptyNewPasswordIsAcceptedAndMatchesAnEmptyEntr
   auto form = Submit("   ", "");
   EXPECT_EQ(form->result(), QDialog::Accepted);
   EXPECT_TRUE(IsPasswordHash(StoredPassword()));
-  EXPECT_TRUE(AdminPasswordMatches(" "));
-  EXPECT_FALSE(AdminPasswordMatches("mizdex"));
+  EXPECT_TRUE(AdminPasswordMatches(Installation.Settings(), " "));
+  EXPECT_FALSE(AdminPasswordMatches(Installation.Settings(), "mizdex"));
 }
 
 TEST_F(ChangePasswordFormTest, DifferentEntriesChangeNothingAndKeepTheDialogOpen) {
@@ -109,7 +110,7 @@ TEST_F(ChangePasswordFormTest, DifferentEntriesChangeNothingAndKeepTheDialogOpen
     EXPECT_EQ(form->result(), QDialog::Rejected);
   }
   EXPECT_EQ(Installation.OptionIniText(), before);
-  EXPECT_TRUE(AdminPasswordMatches("Front Desk"));
+  EXPECT_TRUE(AdminPasswordMatches(Installation.Settings(), "Front Desk"));
 }
 
 // The settings file lies in a folder that does not exist, so it can't be written (even by
@@ -125,7 +126,7 @@ TEST_F(ChangePasswordFormTest, AnUnwritableSettingsFileShowsTheErrorAndKeepsTheD
   EXPECT_EQ(boxes[0].Text, QString::fromStdString("Unable to write to " + file));
   EXPECT_EQ(boxes[0].Icon, QMessageBox::Critical);
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_TRUE(AdminPasswordMatches("new pass"));
+  EXPECT_TRUE(AdminPasswordMatches(Installation.Settings(), "new pass"));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class CheckPasswordFormTest : public ::testing::Test {
       }
       if (dialog->isVisible()) Child<QPushButton>(dialog, "btnCancel")->click();
     });
-    return CheckAdminPassword(nullptr);
+    return CheckAdminPassword(Installation.Settings(), nullptr);
   }
   // How many "wrong password" boxes were shown; any other box fails the test.
   int WrongPasswordBoxes() {
@@ -54,7 +54,7 @@ class CheckPasswordFormTest : public ::testing::Test {
 
 TEST_F(CheckPasswordFormTest, OpensEmptyWithStarsAndTheFocusInThePasswordBox) {
   Installation.Load();
-  TCheckPasswordForm form(nullptr);
+  TCheckPasswordForm form(Installation.Settings(), nullptr);
   form.show();
   EXPECT_EQ(form.windowTitle(), QString("请输入管理员密码"));
   EXPECT_EQ(form.size(), QSize(306, 140));
@@ -109,9 +109,9 @@ TEST_F(CheckPasswordFormTest, EnterAcceptsWhileEscapeAndTheCloseBoxRefuse) {
     Child<QLineEdit>(dialog, "edtPswd")->setText("mizdex");
     dialog->close();
   });
-  EXPECT_TRUE(CheckAdminPassword(nullptr));
-  EXPECT_FALSE(CheckAdminPassword(nullptr));
-  EXPECT_FALSE(CheckAdminPassword(nullptr));
+  EXPECT_TRUE(CheckAdminPassword(Installation.Settings(), nullptr));
+  EXPECT_FALSE(CheckAdminPassword(Installation.Settings(), nullptr));
+  EXPECT_FALSE(CheckAdminPassword(Installation.Settings(), nullptr));
   EXPECT_EQ(WrongPasswordBoxes(), 0);
 }
 

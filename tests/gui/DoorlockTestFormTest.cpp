@@ -31,30 +31,21 @@ const char* const kButtons[] = {"OpenPortBtn",  "beepBtn",     "ClosePortBtn",
 class DoorlockTestFormTest : public ::testing::Test {
  protected:
   DoorlockTestFormTest() {
-    const fs::path dir = Installation.Dir().path();
-    fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / NewICDLLFileName, dir / NewICDLLFileName);
-    fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / "Client.db", dir / "Client.db");
-    Library.emplace(TNewICDLL::Load(Installation.Dir().dir()));
-    Driver.emplace(Library->Functions());
-    DoorlockDriver = &*Driver;
-  }
-  ~DoorlockTestFormTest() override {
-    DoorlockDriver = nullptr;
-    DoorlockRecordManager = nullptr;
-    Installation.Worker().Run([this] { Store.reset(); });
+    fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / "Client.db",
+                  Installation.Dir().path() / "Client.db");
   }
 
-  // Settings of [DoorlockOption] and the encoder's state; then the record store connects.
+  // Settings of [DoorlockOption]; the door-lock run starts (the record store connects) and
+  // installs its driver over the simulated encoder, which then holds `encoder`.
   void Start(const std::string& doorlockOptions, const std::string& encoder) {
     Installation.WriteOptionIni("[DoorlockOption]\n" + doorlockOptions);
     Installation.Load();
+    Installation.InstallDriver();
     Installation.WriteFile("EncoderSim.ini", encoder);
-    Store = TDoorlockRecordManager::Create(Installation.Dir().dir(), Installation.SettingsFile());
-    Installation.Worker().Run([this] { Store->Connect(); });
-    DoorlockRecordManager = Store.get();
   }
   std::unique_ptr<TDoorlockTestForm> Open() {
-    auto form = std::make_unique<TDoorlockTestForm>([] { return Now; });
+    auto form = std::make_unique<TDoorlockTestForm>(DoorlockDevice(Installation.Device()),
+                                                    [] { return Now; });
     form->show();
     return form;
   }
@@ -89,9 +80,6 @@ class DoorlockTestFormTest : public ::testing::Test {
 
   guitest::TInstallation Installation;
   TMessageBoxAnswers Boxes;
-  std::optional<TNewICDLL> Library;
-  std::optional<TVarnokMFDoorlock> Driver;
-  std::unique_ptr<TDoorlockRecordManager> Store;
 };
 
 TEST_F(DoorlockTestFormTest, OpensWithTheTestRoomAndTimesAroundThePresentMoment) {

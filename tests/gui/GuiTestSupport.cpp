@@ -17,15 +17,11 @@ TInstallation::TInstallation() {
                              Dir_.path() / "Install.ini");
   Log_ = std::make_unique<TLogFile>(Dir_.dir(), [] { return true; });
   LogFile = Log_.get();
-  DeviceWorker = &Worker_;
 }
 
 TInstallation::~TInstallation() {
-  Worker_.Run([] {});
-  DeviceWorker = nullptr;
+  Run_.reset();
   LogFile = nullptr;
-  SysOption = nullptr;
-  Option = nullptr;
 }
 
 void TInstallation::WriteOptionIni(const std::string& text) const {
@@ -46,18 +42,25 @@ std::string TInstallation::IniValue(const std::string& name, const std::string& 
       .value_or("");
 }
 
-void TInstallation::Load(const std::string& settingsFile) {
-  const std::string file = settingsFile.empty() ? SettingsFile() : settingsFile;
-  Settings_ = std::make_unique<TSysOption>(file);
-  Settings_->Load();
-  SysOption = Settings_.get();
-  Options_ = std::make_unique<TOption>(file);
-  Options_->Load();
-  Option = Options_.get();
+void TInstallation::Load(const std::string& settingsFile, const TKindRow& row) {
+  Run_.reset();
+  TRunSetup setup(Dir_.dir());
+  setup.SettingsFile = settingsFile;
+  Run_ = std::make_unique<TRun>(row, setup);
+  // The store is connected before the test goes on.
+  Worker().Run([] {});
+}
+
+void TInstallation::InstallDriver() {
+  const char* library = Run_->Row().Library;
+  std::filesystem::copy_file(std::filesystem::path(DOORLOCK_BIN_DIR) / library,
+                             Dir_.path() / library,
+                             std::filesystem::copy_options::overwrite_existing);
+  Run_->InstallDriver();
 }
 
 void TInstallation::Settle() {
-  Worker_.Run([] {});
+  if (Run_) Worker().Run([] {});
   QCoreApplication::sendPostedEvents();
 }
 

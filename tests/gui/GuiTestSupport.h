@@ -1,5 +1,5 @@
-// Shared pieces of the window tests: a temporary installation that the process-wide settings,
-// lock options, log and device worker point at, and a script that acts on modal dialogs.
+// Shared pieces of the window tests: a temporary installation with a run of one kind built the
+// program's way over it, and a script that acts on modal dialogs.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "host/Run.h"
+#include "kinds/door/DoorlockKind.h"
 #include "kinds/door/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
@@ -21,8 +23,9 @@
 namespace guitest {
 
 // An installation in a fresh directory, with the shipped Install.ini (default password
-// "mizdex"). Load() reads Option.ini into the process-wide settings and lock options; the log
-// and the device worker are the process's for the installation's lifetime.
+// "mizdex"), its log the process's. Load() starts a run of a kind over it as the program does
+// (settings and lock options read from Option.ini, the record store connected, the kind's
+// device and its worker), without a driver until InstallDriver().
 class TInstallation {
  public:
   TInstallation();
@@ -40,13 +43,21 @@ class TInstallation {
   // A value of an INI file of the installation; empty when absent.
   std::string IniValue(const std::string& name, const std::string& section,
                        const std::string& key) const;
-  // Creates and loads the settings and lock options from `settingsFile` (Option.ini of the
-  // installation when empty) and makes them the process's.
-  void Load(const std::string& settingsFile = "");
+  // Starts the run of `row`'s kind over the installation, its settings from `settingsFile`
+  // (Option.ini of the installation when empty), in place of the one before.
+  void Load(const std::string& settingsFile = "", const TKindRow& row = DoorlockKindRow());
+  // Starts the run of `row`'s kind over Option.ini of the installation.
+  void Load(const TKindRow& row) { Load("", row); }
+  // Copies the kind's driver library (a simulator) into the installation and installs the
+  // run's driver over it, as the program does at start-up.
+  void InstallDriver();
 
-  TSysOption& Settings() { return *Settings_; }
-  TOption& Options() { return *Options_; }
-  TDeviceWorker& Worker() { return Worker_; }
+  TRun& Run() { return *Run_; }
+  TDevice& Device() { return Run_->Device(); }
+  TSysOption& Settings() { return Run_->Settings(); }
+  // The door-lock device's lock options.
+  TOption& Options() { return DoorlockDevice(Run_->Device()).Options(); }
+  TDeviceWorker& Worker() { return Run_->Device().Worker(); }
 
   // Waits until the worker has done everything queued so far, then delivers the outcomes that
   // it handed back to the window thread.
@@ -54,10 +65,8 @@ class TInstallation {
 
  private:
   testsupport::TempDir Dir_;
-  std::unique_ptr<TSysOption> Settings_;
-  std::unique_ptr<TOption> Options_;
   std::unique_ptr<TLogFile> Log_;
-  TDeviceWorker Worker_;
+  std::unique_ptr<TRun> Run_;
 };
 
 // Holds the device worker busy until Release() (or destruction), so that a window's work

@@ -4,17 +4,14 @@
 
 #include <QLineEdit>
 #include <QPushButton>
-#include <filesystem>
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "kinds/hand/HandDLL.h"
+#include "kinds/hand/HandKind.h"
 #include "kinds/hand/HandTestFormUnit.h"
-#include "kinds/hand/LibraryHandUnit.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using guitest::Child;
 
 const TDateTime Now = EncodeDateTime({2008, 7, 15, 14, 30, 20, 0});
@@ -22,16 +19,11 @@ const TDateTime Now = EncodeDateTime({2008, 7, 15, 14, 30, 20, 0});
 class HandTestFormTest : public ::testing::Test {
  protected:
   HandTestFormTest() {
-    Installation.Load();
-    fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / HandDLLFileName,
-                  Installation.Dir().path() / HandDLLFileName);
-    Library.emplace(THandDLL::Load(Installation.Dir().dir()));
-    Driver.emplace(Library->Functions());
-    HandDriver = &*Driver;
-    Form.emplace([] { return Now; });
+    Installation.Load(HandKindRow());
+    Installation.InstallDriver();
+    Form.emplace(HandDevice(Installation.Device()), [] { return Now; });
     Form->show();
   }
-  ~HandTestFormTest() override { HandDriver = nullptr; }
 
   void Sim(const std::string& text) const { Installation.WriteFile("HandSim.ini", text); }
   std::string Value(const std::string& section, const std::string& key) const {
@@ -44,8 +36,6 @@ class HandTestFormTest : public ::testing::Test {
   QString Text(const char* edit) { return Child<QLineEdit>(&*Form, edit)->text(); }
 
   guitest::TInstallation Installation;
-  std::optional<THandDLL> Library;
-  std::optional<TLibraryHand> Driver;
   std::optional<THandTestForm> Form;
 };
 

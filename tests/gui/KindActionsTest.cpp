@@ -9,11 +9,11 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "host/InterfaceGlobals.h"
+#include "host/KindRows.h"
 #include "host/MainFormUnit.h"
-#include "kinds/hand/BaseHandUnit.h"
-#include "kinds/member/BaseMemberUnit.h"
-#include "kinds/police/BasePoliceUnit.h"
+#include "kinds/hand/HandKind.h"
+#include "kinds/member/MemberKind.h"
+#include "kinds/police/PoliceKind.h"
 
 namespace {
 
@@ -51,21 +51,17 @@ void Escape(QDialog* dialog) {
 
 class KindActionsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Installation.Load();
-    TSysOption& settings = Installation.Settings();
-    settings.PolicePortNo = testsupport::FreePort();
-    settings.MemberPortNo = testsupport::FreePort();
-    settings.HandPortNo = testsupport::FreePort();
-    HandDriver = &Hand;
-    MemberDriver = &Member;
-    PoliceDriver = &Police;
-  }
-  void TearDown() override {
-    InterfaceKind = 0;
-    HandDriver = nullptr;
-    MemberDriver = nullptr;
-    PoliceDriver = nullptr;
+  // Starts the run of the kind on a free port, its device over the test's driver for the kind
+  // (none when `withDriver` is false).
+  void Start(int32_t kind, bool withDriver = true) {
+    const TKindRow& row = *KindRow(kind);
+    Installation.Load(row);
+    Installation.Settings().*row.PortSetting = testsupport::FreePort();
+    TDevice& device = Installation.Device();
+    if (!withDriver) return;
+    if (&row == &HandKindRow()) HandDevice(device).Use(&Hand);
+    if (&row == &MemberKindRow()) MemberDevice(device).Use(&Member);
+    if (&row == &PoliceKindRow()) PoliceDevice(device).Use(&Police);
   }
   void Trigger(TMainForm& form, const char* menuItem) {
     Child<QAction>(&form, menuItem)->trigger();
@@ -94,8 +90,8 @@ TEST_F(KindActionsTest, TestWindowsAndOptionsByKind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    InterfaceKind = c.kind;
-    TMainForm form;
+    Start(c.kind);
+    TMainForm form(Installation.Run());
     EXPECT_EQ(form.windowTitle(), QString(c.title));
     guitest::TModalScript script;
     if (c.testWindow != nullptr) script.Then(Escape);
@@ -113,8 +109,8 @@ TEST_F(KindActionsTest, TestWindowsAndOptionsByKind) {
 // The police Test command shows the guest document, without the response wrapper, in a plain
 // message box; nothing without a guest; the error box for a GenderID that is no number.
 TEST_F(KindActionsTest, PoliceTestShowsTheCurrentGuest) {
-  InterfaceKind = 2;
-  TMainForm form;
+  Start(2);
+  TMainForm form(Installation.Run());
   Trigger(form, "T1");
   auto boxes = Boxes.Take();
   ASSERT_EQ(boxes.size(), 1u);
@@ -141,13 +137,10 @@ TEST_F(KindActionsTest, PoliceTestShowsTheCurrentGuest) {
 
 // Without the kind's driver Test does nothing, and Options nothing after the password.
 TEST_F(KindActionsTest, WithoutADriverTestAndOptionsShowNothing) {
-  HandDriver = nullptr;
-  MemberDriver = nullptr;
-  PoliceDriver = nullptr;
   for (int32_t kind : {2, 3, 4}) {
     SCOPED_TRACE(kind);
-    InterfaceKind = kind;
-    TMainForm form;
+    Start(kind, /*withDriver=*/false);
+    TMainForm form(Installation.Run());
     guitest::TModalScript script;
     script.Then(GivePassword);
     Trigger(form, "T1");

@@ -16,10 +16,10 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
 #include "host/TcpServer.h"
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockKind.h"
 
 namespace {
 
@@ -57,12 +57,7 @@ class MainFormTest : public ::testing::Test {
   void SetUp() override {
     Installation.Load();
     Installation.Settings().DoorlockPortNo = testsupport::FreePort();
-    InterfaceKind = 1;
-    DoorlockDriver = &Driver;
-  }
-  void TearDown() override {
-    InterfaceKind = 0;
-    DoorlockDriver = nullptr;
+    DoorlockDevice(Installation.Device()).Use(&Driver);
   }
   void Trigger(TMainForm& form, const char* menuItem) {
     Child<QAction>(&form, menuItem)->trigger();
@@ -74,7 +69,7 @@ class MainFormTest : public ::testing::Test {
 };
 
 TEST_F(MainFormTest, ShowsTheKindsTitleAndStartsAndStopsTheListener) {
-  TMainForm form;
+  TMainForm form(Installation.Run());
   EXPECT_EQ(form.windowTitle(), QString("VorsaTavik门锁接口"));
   EXPECT_EQ(QApplication::applicationName(), QString("VorsaTavik门锁接口"));
   auto* memo = Child<QPlainTextEdit>(&form, "InfoMemo");
@@ -92,7 +87,7 @@ TEST_F(MainFormTest, ShowsTheKindsTitleAndStartsAndStopsTheListener) {
 // Actions, menu entries and tool buttons, by the names operators' scripts use, with their
 // pictures drawn (the picture plug-ins are installed).
 TEST_F(MainFormTest, CarriesTheMenusToolBarActionsAndPictures) {
-  TMainForm form;
+  TMainForm form(Installation.Run());
   const struct {
     const char* name;
     const char* text;
@@ -133,7 +128,7 @@ TEST_F(MainFormTest, CarriesTheMenusToolBarActionsAndPictures) {
 // Exit, the close box and the window system's request all go through the password: refused
 // or escaped, the window and the listener stay; given, the window closes.
 TEST_F(MainFormTest, EveryCloseRequestAsksForThePassword) {
-  TMainForm form;
+  TMainForm form(Installation.Run());
   form.show();
   guitest::TModalScript script;
   script.Then(Escape);
@@ -154,7 +149,7 @@ TEST_F(MainFormTest, EveryCloseRequestAsksForThePassword) {
 }
 
 TEST_F(MainFormTest, OptionsAndChangePasswordAskForThePasswordFirst) {
-  TMainForm form;
+  TMainForm form(Installation.Run());
   guitest::TModalScript script;
   script.Then(Answer("MIZDEX"));
   Trigger(form, "OptionMenuItem");
@@ -178,7 +173,7 @@ TEST_F(MainFormTest, OptionsAndChangePasswordAskForThePasswordFirst) {
 }
 
 TEST_F(MainFormTest, TestAndAboutNeverAskForThePassword) {
-  TMainForm form;
+  TMainForm form(Installation.Run());
   guitest::TModalScript script;
   script.Then(Escape);
   script.Then(Escape);
@@ -191,8 +186,8 @@ TEST_F(MainFormTest, TestAndAboutNeverAskForThePassword) {
 
 // Without a door-lock driver, Test does nothing, and Options nothing after the password.
 TEST_F(MainFormTest, WithoutADriverTestAndOptionsShowNothing) {
-  DoorlockDriver = nullptr;
-  TMainForm form;
+  DoorlockDevice(Installation.Device()).Use(nullptr);
+  TMainForm form(Installation.Run());
   guitest::TModalScript script;
   script.Then(Answer("mizdex"));
   Trigger(form, "T1");
@@ -203,7 +198,7 @@ TEST_F(MainFormTest, WithoutADriverTestAndOptionsShowNothing) {
 
 TEST_F(MainFormTest, AnErrorInACommandShowsInTheErrorBoxAndTheWindowStays) {
   Driver.Fails = true;
-  TMainForm form;
+  TMainForm form(Installation.Run());
   form.show();
   guitest::TModalScript script;
   script.Then(Answer("mizdex"));

@@ -5,32 +5,24 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <filesystem>
 #include <optional>
 
 #include "GuiTestSupport.h"
-#include "kinds/member/LibraryMemberUnit.h"
-#include "kinds/member/MemberDLL.h"
+#include "kinds/member/MemberKind.h"
 #include "kinds/member/MemberTestFormUnit.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using guitest::Child;
 
 class MemberTestFormTest : public ::testing::Test {
  protected:
   MemberTestFormTest() {
-    Installation.Load();
-    fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / MemberDLLFileName,
-                  Installation.Dir().path() / MemberDLLFileName);
-    Library.emplace(TMemberDLL::Load(Installation.Dir().dir()));
-    Driver.emplace(Library->Functions());
-    MemberDriver = &*Driver;
-    Form.emplace();
+    Installation.Load(MemberKindRow());
+    Installation.InstallDriver();
+    Form.emplace(MemberDevice(Installation.Device()));
     Form->show();
   }
-  ~MemberTestFormTest() override { MemberDriver = nullptr; }
 
   void Sim(const std::string& text) const { Installation.WriteFile("MemberSim.ini", text); }
   std::string Value(const std::string& section, const std::string& key) const {
@@ -44,8 +36,6 @@ class MemberTestFormTest : public ::testing::Test {
   QComboBox* Channel() { return Child<QComboBox>(&*Form, "ChannelCmb"); }
 
   guitest::TInstallation Installation;
-  std::optional<TMemberDLL> Library;
-  std::optional<TLibraryMember> Driver;
   std::optional<TMemberTestForm> Form;
 };
 

@@ -27,7 +27,7 @@ class OptionFormTest : public ::testing::Test {
 
 TEST_F(OptionFormTest, CarriesThePortListTheSwitchAndTheButtons) {
   Installation.Load();
-  TOptionForm form(Installation.Options());
+  TOptionForm form(Installation.Options(), &Installation.Worker());
   EXPECT_EQ(form.windowTitle(), QString("Dremla门锁接口配置"));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());
   EXPECT_EQ(Child<QLabel>(&form, "Label2")->text(), QString("端    口："));
@@ -67,7 +67,7 @@ TEST_F(OptionFormTest, ShowsTheFilesValuesAndOkWritesBothKeys) {
     else
       std::filesystem::remove(Installation.SettingsFile());
     Installation.Load();
-    TOptionForm form(Installation.Options());
+    TOptionForm form(Installation.Options(), &Installation.Worker());
     form.show();
     EXPECT_EQ(Child<QComboBox>(&form, "PortNameCmb")->currentIndex(), c.index);
     EXPECT_EQ(Child<QCheckBox>(&form, "chkLoss")->isChecked(), c.loss);
@@ -92,7 +92,7 @@ TEST_F(OptionFormTest, ChangedValuesAreSavedOnlyByOk) {
   Installation.Load();
   const std::string before = Installation.OptionIniText();
   {
-    TOptionForm form(Installation.Options());
+    TOptionForm form(Installation.Options(), &Installation.Worker());
     form.show();
     Child<QComboBox>(&form, "PortNameCmb")->setCurrentIndex(4);
     Child<QCheckBox>(&form, "chkLoss")->setChecked(false);
@@ -105,7 +105,7 @@ TEST_F(OptionFormTest, ChangedValuesAreSavedOnlyByOk) {
   EXPECT_TRUE(Installation.Options().Loss);
   EXPECT_TRUE(Boxes.Take().empty());
 
-  TOptionForm form(Installation.Options());
+  TOptionForm form(Installation.Options(), &Installation.Worker());
   form.show();
   Child<QComboBox>(&form, "PortNameCmb")->setCurrentIndex(4);
   Child<QCheckBox>(&form, "chkLoss")->setChecked(false);
@@ -120,7 +120,7 @@ TEST_F(OptionFormTest, ChangedValuesAreSavedOnlyByOk) {
 // window stays responsive with its buttons disabled and can't be closed until it is done.
 TEST_F(OptionFormTest, WaitsForTheDeviceWorkerWithItsButtonsDisabled) {
   Installation.Load();
-  TOptionForm form(Installation.Options());
+  TOptionForm form(Installation.Options(), &Installation.Worker());
   form.show();
   Child<QCheckBox>(&form, "chkLoss")->setChecked(false);
   guitest::TWorkerGate gate(Installation.Worker());
@@ -143,7 +143,7 @@ TEST_F(OptionFormTest, WaitsForTheDeviceWorkerWithItsButtonsDisabled) {
 TEST_F(OptionFormTest, AnUnwritableFileShowsTheErrorAndClosesTheWindow) {
   const std::string file = Installation.Dir().dir() + "gone/Option.ini";
   Installation.Load(file);
-  TOptionForm form(Installation.Options());
+  TOptionForm form(Installation.Options(), &Installation.Worker());
   form.show();
   Child<QComboBox>(&form, "PortNameCmb")->setCurrentIndex(1);
   Child<QPushButton>(&form, "OKBtn")->click();

@@ -9,20 +9,40 @@
 
 #include "host/KindRows.h"
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/NewICDLL.h"
-#include "kinds/hand/BaseHandUnit.h"
 #include "kinds/hand/HandDLL.h"
 #include "kinds/hand/HandMessageHandlerUnit.h"
-#include "kinds/member/BaseMemberUnit.h"
 #include "kinds/member/MemberDLL.h"
 #include "kinds/member/MemberMessageHandlerUnit.h"
-#include "kinds/police/BasePoliceUnit.h"
 #include "kinds/police/PoliceDLL.h"
 #include "kinds/police/PoliceMessageHandlerUnit.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {
+
+// A connection that takes every answer and keeps none.
+class TDiscardingConnection : public TConnection {
+ public:
+  void Write(const std::string&) override {}
+};
+
+// An issue request that carries the keep-open element.
+const char* const kKeepOpenIssue =
+    "<DoorRequest type=\"IssueCard\"><RequestID/><RegisterId/><BuildingCode>01</BuildingCode>"
+    "<FloorCode>02</FloorCode><RoomCode>03</RoomCode><GuestName/><CheckInDate>2024-06-15"
+    "</CheckInDate><CheckInTime>09:00:00</CheckInTime><CheckOutDate>2024-06-17</CheckOutDate>"
+    "<CheckOutTime>12:00:00</CheckOutTime><IsCopy>0</IsCopy><KeepOpen>1</KeepOpen>"
+    "</DoorRequest>";
+
+// The run's parts a device is built over: settings with a port per kind, no record store.
+TDeviceNeeds Needs(const TSysOption& settings, const std::string& directory = "") {
+  TDeviceNeeds needs;
+  needs.Directory = directory;
+  needs.Settings = &settings;
+  return needs;
+}
 
 TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
   TSysOption settings("");
@@ -30,9 +50,6 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
   settings.PolicePortNo = 1002;
   settings.MemberPortNo = 1003;
   settings.HandPortNo = 1004;
-  SysOption = &settings;
-  // The door-lock flag is set: only the door-lock kind keeps its connections open.
-  KeepConnectionOpen = true;
 
   const struct {
     int32_t kind;
@@ -59,12 +76,20 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->Title, c.title);
     EXPECT_STREQ(row->StartLine, c.startLine);
-    EXPECT_EQ(KindPort(*row), c.port);
-    const auto handler = row->CreateHandler();
+    EXPECT_EQ(KindPort(*row, settings), c.port);
+    const std::unique_ptr<TDevice> device = row->CreateDevice(Needs(settings));
+    const auto handler = device->CreateHandler();
     EXPECT_EQ(typeid(*handler), c.handler);
-    EXPECT_EQ(row->KeepOpen(), c.keepOpen);
-    EXPECT_FALSE(row->HasDriver());
-    row->ShowOptions();  // no driver: nothing happens
+    // An issue request that asks for the connection to stay open: only the door-lock kind
+    // keeps it.
+    TDiscardingConnection connection;
+    try {
+      handler->HandleRequest(connection, kKeepOpenIssue);
+    } catch (...) {
+    }
+    EXPECT_EQ(device->KeepOpen(), c.keepOpen);
+    EXPECT_FALSE(device->HasDriver());
+    device->ShowOptions();  // no driver: nothing happens
     testsupport::LogCapture log;
     if (row->WriteFailed) row->WriteFailed("Connection reset by peer");
     EXPECT_EQ(log.Lines(), c.logsWriteFailure ? std::vector<std::string>{"Connection reset by peer"}
@@ -72,37 +97,65 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
   }
   EXPECT_EQ(KindRow(0), nullptr);
   EXPECT_EQ(KindRow(5), nullptr);
-  KeepConnectionOpen = false;
-  SysOption = nullptr;
 }
 
-// Each kind installs its driver from the installation's library and sets its reference; once
-// uninstalled, the reference is empty again, never left on the freed driver.
+// A door-lock driver that counts the cards it was asked to read.
+struct TCountingDoorlock : TBaseDoorlock {
+  bool ReadCard(int64_t& CardNo) override {
+    CardNo = ++Reads;
+    return true;
+  }
+  int Reads = 0;
+};
+
+// Two devices of one kind over the same run's parts are values of their own: a request reaches
+// only its own device's driver, and the keep-open element sets only its own device's flag.
+TEST(KindRows, DevicesOfAKindAreValuesOfTheirOwn) {
+  const TSysOption settings("");
+  TCountingDoorlock firstDriver, secondDriver;
+  const std::unique_ptr<TDevice> first = DoorlockKindRow().CreateDevice(Needs(settings));
+  const std::unique_ptr<TDevice> second = DoorlockKindRow().CreateDevice(Needs(settings));
+  DoorlockDevice(*first).Use(&firstDriver);
+  DoorlockDevice(*second).Use(&secondDriver);
+  TDiscardingConnection connection;
+
+  first->CreateHandler()->HandleRequest(connection, kKeepOpenIssue);
+  EXPECT_TRUE(first->KeepOpen());
+  EXPECT_FALSE(second->KeepOpen());
+
+  second->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  second->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  first->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  EXPECT_EQ(firstDriver.Reads, 1);
+  EXPECT_EQ(secondDriver.Reads, 2);
+}
+
+// Each kind's device installs its driver from the installation's library; once uninstalled,
+// it has none again, never one left on the freed library.
 TEST(KindRows, UninstallingADriverEmptiesItsReference) {
   const struct {
     int32_t kind;
     const char* library;
-    std::function<bool()> referenceSet;
   } cases[] = {
-      {1, NewICDLLFileName, [] { return DoorlockDriver != nullptr; }},
-      {2, PoliceDLLFileName, [] { return PoliceDriver != nullptr; }},
-      {3, MemberDLLFileName, [] { return MemberDriver != nullptr; }},
-      {4, HandDLLFileName, [] { return HandDriver != nullptr; }},
+      {1, NewICDLLFileName},
+      {2, PoliceDLLFileName},
+      {3, MemberDLLFileName},
+      {4, HandDLLFileName},
   };
+  const TSysOption settings("");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     testsupport::TempDir dir;
     std::filesystem::copy_file(std::filesystem::path(DOORLOCK_BIN_DIR) / c.library,
                                dir.path() / c.library);
     testsupport::LogCapture log;
-    const TKindRow* row = KindRow(c.kind);
-    TInstalledDriver installed = row->InstallDriver(dir.dir());
-    ASSERT_TRUE(installed);
-    EXPECT_TRUE(c.referenceSet());
-    EXPECT_TRUE(row->HasDriver());
-    installed.reset();
-    EXPECT_FALSE(c.referenceSet());
-    EXPECT_FALSE(row->HasDriver());
+    const std::unique_ptr<TDevice> device =
+        KindRow(c.kind)->CreateDevice(Needs(settings, dir.dir()));
+    EXPECT_FALSE(device->HasDriver());
+    device->Install();
+    EXPECT_TRUE(device->HasDriver());
+    device->Uninstall();
+    EXPECT_FALSE(device->HasDriver());
   }
 }
 

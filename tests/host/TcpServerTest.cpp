@@ -30,6 +30,7 @@
 #include "LoopbackClient.h"
 #include "host/RequestDispatch.h"
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "protocol/DeviceWorker.h"
 
@@ -370,7 +371,7 @@ TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
 
 TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
   StartEcho();
-  TTCPServer second(DispatchForKind(1), worker_);
+  TTCPServer second(TRequestDispatch{}, worker_);
   try {
     second.Activate(port());
     FAIL() << "bound a port that is in use";
@@ -396,8 +397,12 @@ class SlowDoorlock : public TBaseDoorlock {
 
 TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
   SlowDoorlock driver;
-  DoorlockDriver = &driver;
-  Start(DispatchForKind(1));
+  const TSysOption settings("");
+  TDeviceNeeds needs;
+  needs.Settings = &settings;
+  TDoorlockDevice device(needs);
+  device.Use(&driver);
+  Start(DispatchFor(DoorlockKindRow(), device));
   constexpr int kClients = 20;
   std::vector<std::string> answers(kClients);
   std::vector<std::thread> clients;
@@ -408,7 +413,6 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
       answers[i] = client.Read().document;
     });
   for (auto& t : clients) t.join();
-  DoorlockDriver = nullptr;
   EXPECT_FALSE(driver.overlapped_);
   std::set<std::string> distinct;
   for (const auto& answer : answers) {

@@ -34,14 +34,14 @@ TEST(KindHandlers, FailedWriteIsLoggedOnlyByTheHandTagHandler) {
     std::string request;
     Lines log;
   } cases[] = {
-      {[] { return std::make_unique<THandMessageHandler>(); },
+      {[] { return std::make_unique<THandMessageHandler>(nullptr); },
        "<R type=\"ReadHand\"/>",
        {"收到消息: \r\n<R type=\"ReadHand\"/>", "执行操作->", "读手牌失败", "connection reset",
         "返回数据:" + hand500, "完成一次操作"}},
-      {[] { return std::make_unique<TMemberMessageHandler>(); },
+      {[] { return std::make_unique<TMemberMessageHandler>(nullptr); },
        "<R type=\"PrintMemberCard\"><a/><b/><c/></R>",
        {"收到消息: \r\n<R type=\"PrintMemberCard\"><a/><b/><c/></R>", "打印卡失败"}},
-      {[] { return std::make_unique<TPoliceMessageHandler>(); },
+      {[] { return std::make_unique<TPoliceMessageHandler>(nullptr); },
        "x",
        {"收到消息: \r\nx", "返回结果: \r\n<PoliceResponse></PoliceResponse>"}},
   };
@@ -97,9 +97,6 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
   TWillingHand hand;
   TWillingMember member;
   TWillingPolice police;
-  HandDriver = &hand;
-  MemberDriver = &member;
-  PoliceDriver = &police;
   const auto handAnswer = [](const std::string& message) {
     return "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>" +
            message + "</ResultMessage><HandNo></HandNo></DoorResponse>";
@@ -117,21 +114,21 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
     std::string answer;
     std::string outcomeLine;  // the kind's line for the failed operation
   } cases[] = {
-      {[] { return std::make_unique<THandMessageHandler>(); }, "<R type=\"IssueHand\"/>",
+      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"IssueHand\"/>",
        handAnswer("发手牌卡失败"), "发手牌失败"},
-      {[] { return std::make_unique<THandMessageHandler>(); }, "<R type=\"ReadHand\"/>",
+      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"ReadHand\"/>",
        handAnswer("读手牌卡失败"), "读手牌失败"},
-      {[] { return std::make_unique<THandMessageHandler>(); }, "<R type=\"EraseHand\"/>",
+      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"EraseHand\"/>",
        handAnswer("注销手牌失败 "), "注销手牌失败"},
-      {[] { return std::make_unique<TMemberMessageHandler>(); },
+      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
        "<R type=\"WriteMemberCard\"><i/><a>M7</a><b/><c/><d/></R>", memberAnswer("写卡失败", "M7"),
        "写卡失败,卡号为:M7"},
-      {[] { return std::make_unique<TMemberMessageHandler>(); },
+      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
        "<R type=\"ReadMemberCard\"><i/><a>1</a></R>", memberAnswer("读卡失败", ""), "读卡失败"},
-      {[] { return std::make_unique<TMemberMessageHandler>(); },
+      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
        "<R type=\"PrintMemberCard\"><i/><a>M7</a><b>x</b></R>", memberAnswer("打印卡失败", ""),
        "打印卡失败"},
-      {[] { return std::make_unique<TPoliceMessageHandler>(); }, "x", police500,
+      {[&] { return std::make_unique<TPoliceMessageHandler>(&police); }, "x", police500,
        "返回结果: \r\n" + police500},
   };
   for (const auto& c : cases) {
@@ -146,9 +143,6 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
     EXPECT_NE(std::find(lines.begin(), lines.end(), c.outcomeLine), lines.end());
   }
   EXPECT_EQ(hand.calls + member.calls + police.calls, 0);
-  HandDriver = nullptr;
-  MemberDriver = nullptr;
-  PoliceDriver = nullptr;
 }
 
 }  // namespace

@@ -79,21 +79,11 @@ class TRecordingConnection : public TConnection {
   std::vector<std::string> Writes;
 };
 
-// The kinds' drivers over the fake libraries, installed for one test.
+// The kinds' drivers over the fake libraries, for one test; each handler gets its kind's.
 class LibraryAnswerTest : public ::testing::Test {
  protected:
-  LibraryAnswerTest() {
-    Fake = {};
-    HandDriver = &Hand;
-    MemberDriver = &Member;
-    PoliceDriver = &Police;
-  }
-  ~LibraryAnswerTest() override {
-    HandDriver = nullptr;
-    MemberDriver = nullptr;
-    PoliceDriver = nullptr;
-    codepage::SetSystemCodeSet("UTF-8");
-  }
+  LibraryAnswerTest() { Fake = {}; }
+  ~LibraryAnswerTest() override { codepage::SetSystemCodeSet("UTF-8"); }
 
   // The one answer of one request, checked for its frame and its well-formedness: well-formed
   // UTF-8 of XML 1.0 characters only (pugixml alone lets controls through), and a document.
@@ -115,13 +105,13 @@ class LibraryAnswerTest : public ::testing::Test {
     return document;
   }
 
-  static std::string HandAnswer(const std::string& type) {
-    return Answer(THandMessageHandler(), "<R type=\"" + type + "\"/>");
+  std::string HandAnswer(const std::string& type) {
+    return Answer(THandMessageHandler(&Hand), "<R type=\"" + type + "\"/>");
   }
-  static std::string MemberRead() {
-    return Answer(TMemberMessageHandler(), "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
+  std::string MemberRead() {
+    return Answer(TMemberMessageHandler(&Member), "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
   }
-  static std::string PoliceAnswer() { return Answer(TPoliceMessageHandler(), "x"); }
+  std::string PoliceAnswer() { return Answer(TPoliceMessageHandler(&Police), "x"); }
 
   static THandFunctions HandFunctions() {
     THandFunctions f;
@@ -248,38 +238,43 @@ TEST_F(LibraryAnswerTest, WritePastABufferIsAnsweredAsFailed) {
   } cases[] = {
       {"IssueHand",
        {terminated},
-       [] { return HandAnswer("IssueHand"); },
+       [this] { return HandAnswer("IssueHand"); },
        HandResponse("500", "发手牌卡失败", ""),
        "IssueHand"},
       {"ReadHand",
        {past},
-       [] { return HandAnswer("ReadHand"); },
+       [this] { return HandAnswer("ReadHand"); },
        HandResponse("500", "读手牌卡失败", ""),
        "ReadHand"},
       {"EraseHand",
        {past},
-       [] { return HandAnswer("EraseHand"); },
+       [this] { return HandAnswer("EraseHand"); },
        HandResponse("500", "注销手牌失败 ", ""),
        "EraseHand"},
       {"member CardNo",
        {terminated, "pw", "d", "g", "1"},
-       MemberRead,
+       [this] { return MemberRead(); },
        failedRead,
        "ReadMemberCard"},
       {"member GuestName into Score",
        {"8001", "pw", "d", full + "999", "1"},
-       MemberRead,
+       [this] { return MemberRead(); },
        failedRead,
        "ReadMemberCard"},
-      {"member Score", {"8001", "pw", "d", "g", past}, MemberRead, failedRead, "ReadMemberCard"},
-      {"police Name into Nationality", Guest(full + "USA"), PoliceAnswer, noGuest, "GetGuest"},
+      {"member Score",
+       {"8001", "pw", "d", "g", past},
+       [this] { return MemberRead(); },
+       failedRead,
+       "ReadMemberCard"},
+      {"police Name into Nationality", Guest(full + "USA"), [this] { return PoliceAnswer(); },
+       noGuest, "GetGuest"},
       {"police Birthday",
        [&] {
          std::vector<std::string> guest = Guest("Guest");
          guest[11] = past;
          return guest;
        }(),
-       PoliceAnswer, noGuest, "GetGuest"},
+       [this] { return PoliceAnswer(); }, noGuest, "GetGuest"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,15 +15,16 @@
 #include "admin/CheckPasswordFormUnit.h"
 #include "admin/MessageBoxUnit.h"
 #include "host/AboutFormUnit.h"
-#include "host/InterfaceGlobals.h"
 #include "host/MainFormUnit.h"
+#include "host/Run.h"
+#include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockTestFormUnit.h"
 #include "kinds/door/OptionFormUnit.h"
-#include "kinds/door/OptionUnit.h"
+#include "kinds/hand/HandKind.h"
 #include "kinds/hand/HandTestFormUnit.h"
+#include "kinds/member/MemberKind.h"
 #include "kinds/member/MemberTestFormUnit.h"
-#include "protocol/DeviceWorker.h"
-#include "settings/SysOptionUnit.h"
+#include "settings/AppPaths.h"
 
 namespace {
 
@@ -62,53 +63,51 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
-  const std::string settingsFile = QDir(installation.path()).filePath("Option.ini").toStdString();
-  TSysOption settings(settingsFile);
-  settings.Load();
-  settings.DoorlockPortNo = 0;
-  SysOption = &settings;
-  TOption options(settingsFile);
-  options.Load();
-  Option = &options;
-  TDeviceWorker worker;
-  DeviceWorker = &worker;
-  InterfaceKind = 1;
+  // The door-lock run of the installation, without a driver; the hand-tag and member-card
+  // windows over devices of their own kinds.
+  const std::string directory = JoinPath(installation.path().toStdString(), "");
+  TRun run(DoorlockKindRow(), TRunSetup(directory));
+  run.Settings().DoorlockPortNo = 0;
+  TDeviceNeeds needs;
+  needs.Directory = directory;
+  needs.Settings = &run.Settings();
+  const auto hand = HandKindRow().CreateDevice(needs);
+  const auto member = MemberKindRow().CreateDevice(needs);
   // Boxes would stop the run; none is expected, and none is shown.
   TMessageBoxAnswers boxes;
 
   bool ok = true;
   {
-    TMainForm main;
+    TMainForm main(run);
     main.resize(857, 442);
     ok = Save(main, folder, "MainWindow") && ok;
 
-    TCheckPasswordForm prompt(&main);
+    TCheckPasswordForm prompt(run.Settings(), &main);
     Type(prompt, "edtPswd", "mizdex");
     ok = Save(prompt, folder, "CheckPasswordForm") && ok;
 
-    TChangePasswordForm change(&main);
+    TChangePasswordForm change(run.Settings(), &main);
     Type(change, "edtPswd", "secret");
     Type(change, "edtConfirmPswd", "secret");
     ok = Save(change, folder, "ChangePasswordForm") && ok;
 
-    TOptionForm optionForm(options);
+    TDoorlockDevice& door = DoorlockDevice(run.Device());
+    TOptionForm optionForm(door.Options(), &door.Worker());
     ok = Save(optionForm, folder, "OptionForm") && ok;
 
-    TDoorlockTestForm test([] { return EncodeDateTime({2024, 5, 1, 14, 30, 0}); });
+    const TClock at = [] { return EncodeDateTime({2024, 5, 1, 14, 30, 0}); };
+    TDoorlockTestForm test(door, at);
     ok = Save(test, folder, "DoorlockTestForm") && ok;
 
-    THandTestForm handTest([] { return EncodeDateTime({2024, 5, 1, 14, 30, 0}); });
+    THandTestForm handTest(HandDevice(*hand), at);
     ok = Save(handTest, folder, "HandTestForm") && ok;
 
-    TMemberTestForm memberTest;
+    TMemberTestForm memberTest(MemberDevice(*member));
     ok = Save(memberTest, folder, "MemberTestForm") && ok;
 
-    TAboutForm about;
+    TAboutForm about(run.Row());
     ok = Save(about, folder, "AboutForm") && ok;
   }
 
-  DeviceWorker = nullptr;
-  Option = nullptr;
-  SysOption = nullptr;
   return ok ? 0 : 1;
 }

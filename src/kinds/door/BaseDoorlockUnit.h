@@ -38,7 +38,3 @@ class TBaseDoorlock {
   // Erases the card on the encoder.
   virtual bool EraseCard() { return false; }
 };
-
-// The door-lock driver of the process; set once by the program entry before the listener
-// starts. Every user checks it before a call.
-extern TBaseDoorlock* DoorlockDriver;

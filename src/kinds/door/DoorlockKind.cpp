@@ -4,75 +4,97 @@
 #include <utility>
 
 #include "device/SimulatedDevice.h"
-#include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
-#include "protocol/DeviceWorker.h"
 
-namespace {
-
-// The MF encoder driver over the encoder library, for the run.
-struct TInstalledEncoder {
-  explicit TInstalledEncoder(TNewICDLL library)
-      : Library(std::move(library)), Driver(Library.Functions()) {}
+// The MF encoder driver over the encoder library.
+struct TDoorlockDevice::TInstalled {
+  TInstalled(TNewICDLL library, const TOption& options)
+      : Library(std::move(library)), Driver(Library.Functions(), &options) {}
   TNewICDLL Library;
   TVarnokMFDoorlock Driver;
 };
 
-// Runs a driver call on the device worker (here when there is none); an error is logged and
-// the run goes on.
+namespace {
+
+// Runs a driver call on the worker; an error is logged and the run goes on.
 template <typename F>
-void OnWorker(F call) {
+void OnWorker(TDeviceWorker& worker, F call) {
   try {
-    if (DeviceWorker != nullptr)
-      DeviceWorker->Run(std::move(call));
-    else
-      call();
+    worker.Run(std::move(call));
   } catch (const std::exception& e) {
     LogLine(e.what());
   }
 }
 
-// Loads the encoder library (required: raises ENewICDLLError), says so when it is a simulator,
-// installs the driver and opens the encoder port without looking at the result; uninstalling
-// closes the port first.
-TInstalledDriver InstallEncoder(const std::string& directory) {
-  auto installed = std::make_shared<TInstalledEncoder>(TNewICDLL::Load(directory));
-  AnnounceSimulatedDevice(installed->Library.SimulatedDevice());
-  DoorlockDriver = &installed->Driver;
-  OnWorker([&installed] { installed->Driver.OpenPort(); });
-  return TInstalledDriver(installed.get(), [installed](void*) mutable {
-    OnWorker([&installed] { installed->Driver.ClosePort(); });
-    DoorlockDriver = nullptr;
-    installed.reset();
-  });
-}
-
 }  // namespace
 
-TKindRow& DoorlockKindRow() {
-  static TKindRow row = [] {
+TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
+    : Options_(needs.SettingsFile), Directory_(needs.Directory) {
+  Options_.Load();
+  Parts_.Store = needs.Store;
+  Parts_.Settings = needs.Settings;
+  Parts_.Clock = needs.Clock;
+  Parts_.KeepConnectionOpen = &KeepConnectionOpen_;
+}
+
+TDoorlockDevice::~TDoorlockDevice() {
+  Uninstall();
+}
+
+void TDoorlockDevice::Install() {
+  Installed_ = std::make_unique<TInstalled>(TNewICDLL::Load(Directory_), Options_);
+  AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
+  Installed_->Driver.OptionsWindow = [this] {
+    if (OptionsWindow) OptionsWindow();
+  };
+  Driver_ = &Installed_->Driver;
+  OnWorker(Worker(), [this] { Installed_->Driver.OpenPort(); });
+}
+
+void TDoorlockDevice::Uninstall() {
+  if (!Installed_) return;
+  OnWorker(Worker(), [this] { Installed_->Driver.ClosePort(); });
+  Driver_ = nullptr;
+  Installed_.reset();
+}
+
+std::unique_ptr<TMessageHandler> TDoorlockDevice::CreateHandler() {
+  return std::make_unique<TDoorlockMessageHandler>(Parts());
+}
+
+std::string TDoorlockDevice::State() const {
+  if (Driver_ == nullptr) return "no encoder driver";
+  return Driver_->PortIsOpen() ? "encoder port open" : "encoder port not open";
+}
+
+TDoorlockParts TDoorlockDevice::Parts() const {
+  TDoorlockParts parts = Parts_;
+  parts.Driver = Driver_;
+  return parts;
+}
+
+const TKindRow& DoorlockKindRow() {
+  static const TKindRow row = [] {
     TKindRow r;
     r.Kind = 1;
     r.Name = "door";
     r.Title = "VorsaTavik门锁接口";
     r.StartLine = "门锁接口监听服务器已经启动...";
     r.PortSetting = &TSysOption::DoorlockPortNo;
-    r.CreateHandler = [] { return std::make_unique<TDoorlockMessageHandler>(); };
-    r.KeepOpen = [] { return KeepConnectionOpen.load(); };
-    r.WriteFailed = [](const std::string& text) { LogLine(text); };
-    r.DeviceState = []() -> std::string {
-      if (DoorlockDriver == nullptr) return "no encoder driver";
-      return DoorlockDriver->PortIsOpen() ? "encoder port open" : "encoder port not open";
+    r.Library = NewICDLLFileName;
+    r.LibraryWhat = "编码器库";
+    r.WriteFailed = FailedWriteRule(TDoorlockMessageHandler::FailedWrites);
+    r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
+      return std::make_unique<TDoorlockDevice>(needs);
     };
-    r.HasDriver = [] { return DoorlockDriver != nullptr; };
-    r.ShowOptions = [] {
-      if (DoorlockDriver != nullptr) DoorlockDriver->ShowOptions();
-    };
-    r.InstallDriver = InstallEncoder;
     return r;
   }();
   return row;
+}
+
+TDoorlockDevice& DoorlockDevice(TDevice& device) {
+  return dynamic_cast<TDoorlockDevice&>(device);
 }

@@ -1,8 +1,56 @@
-// The door-lock kind's row.
+// The door-lock kind's row and device.
 #pragma once
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/DriverDevice.h"
+#include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockParts.h"
+#include "kinds/door/OptionUnit.h"
 #include "protocol/KindRow.h"
 
-// Kind 1: title, port, start line, handler, the keep-open flag, the MF encoder driver. The
-// windows fill in the Test action.
-TKindRow& DoorlockKindRow();
+class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
+ public:
+  // Reads the lock options from the settings file; installs no driver.
+  explicit TDoorlockDevice(const TDeviceNeeds& needs);
+  // Closes the encoder port and frees the library, if installed.
+  ~TDoorlockDevice() override;
+
+  // Loads the encoder library (required: raises ELibraryError), says so when it is a
+  // simulator, installs the MF encoder driver and opens the encoder port on the worker without
+  // looking at the result (the driver logs it).
+  void Install() override;
+  // Closes the encoder port on the worker (an error is logged), then frees driver and library.
+  void Uninstall() override;
+  std::unique_ptr<TMessageHandler> CreateHandler() override;
+  // The keep-open flag as the last issue request set it.
+  bool KeepOpen() const override { return KeepConnectionOpen_.load(); }
+  // "encoder port open", "encoder port not open" or "no encoder driver".
+  std::string State() const override;
+  TDoorlockRecordManager* Store() const override { return Parts_.Store; }
+
+  // The encoder's own settings (port name, card loss), which the driver reads at each issue.
+  TOption& Options() { return Options_; }
+  // What a card operation on this device works with, its driver as installed now.
+  TDoorlockParts Parts() const;
+
+  // Shows the lock options window; set by the windows, empty without them. The driver's
+  // ShowOptions opens it.
+  std::function<void()> OptionsWindow;
+
+ private:
+  struct TInstalled;
+  TOption Options_;
+  std::string Directory_;
+  TDoorlockParts Parts_;
+  std::atomic<bool> KeepConnectionOpen_{false};
+  std::unique_ptr<TInstalled> Installed_;
+};
+
+// Kind 1: title, port, start line, the answer-write rule, the door-lock device.
+const TKindRow& DoorlockKindRow();
+// A device of the door-lock row as what it is; raises std::bad_cast for another kind's.
+TDoorlockDevice& DoorlockDevice(TDevice& device);

@@ -4,11 +4,10 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
 #include "log/LogFileUnit.h"
+#include "protocol/LoggedExchange.h"
 #include "protocol/RequestDocument.h"
 #include "protocol/ResponseFraming.h"
 #include "settings/SysOptionUnit.h"
-
-std::atomic<bool> KeepConnectionOpen{false};
 
 std::string TResponse::ToXml() const {
   return "<DoorResponse><RequestID>" + RequestID + "</RequestID><ResultCode>" + ResultCode +
@@ -16,15 +15,18 @@ std::string TResponse::ToXml() const {
          std::to_string(CardNo) + "</CardNo></DoorResponse>";
 }
 
-TDoorlockMessageHandler::TDoorlockMessageHandler(TClock clock) : Clock_(std::move(clock)) {}
+TDoorlockMessageHandler::TDoorlockMessageHandler(TDoorlockParts parts) : Parts_(std::move(parts)) {}
 
 void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  LogLine("收到消息: \r\n" + request);
-  const TRequestDocument document(request);
-  TResponse response;
-  const std::string type = document.Type();
-  LogLine("执行操作->");
+  ServeLoggedExchange(connection, request, FailedWrites,
+                      [this](const TRequestDocument& document, const std::string& type) {
+                        return Serve(document, type);
+                      });
+}
 
+TLoggedAnswer TDoorlockMessageHandler::Serve(const TRequestDocument& document,
+                                             const std::string& type) {
+  TResponse response;
   int64_t cardNo = 0;
   bool known = true;
   if (type == "IssueCard") {
@@ -47,9 +49,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
   } else {
     known = false;
   }
-  if (known) SendResponse(connection, response.ToXml());
-  LogLine("返回数据:" + response.ToXml());
-  LogLine("完成一次操作");
+  return {response.ToXml(), known};
 }
 
 void TDoorlockMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
@@ -58,7 +58,7 @@ void TDoorlockMessageHandler::AnswerFailed(TConnection& connection, const std::s
 }
 
 bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64_t& CardNo) {
-  const TSysOption& settings = CurrentSysOption();
+  const TSysOption& settings = *Parts_.Settings;
   TGuestCard card;
   card.RegisterId = request.Required(1);
   card.BuildingCode = request.Required(2);
@@ -74,16 +74,18 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
   card.CheckOutTime = IncMinute(StrToDateTime(checkOut), settings.DelayMinutes2);
   CheckCardTime(card.CheckOutTime, "离店时间");
   card.IsCopy = RequestBool(request.Required(10));
-  if (const std::optional<std::string> keepOpen = request.Field(11))
-    KeepConnectionOpen = RequestBool(*keepOpen);
+  if (const std::optional<std::string> keepOpen = request.Field(11)) {
+    const bool keep = RequestBool(*keepOpen);
+    if (Parts_.KeepConnectionOpen != nullptr) *Parts_.KeepConnectionOpen = keep;
+  }
   if (NoDevice_) return false;
-  return IssueGuestCard(card, settings, Clock_, CardNo);
+  return IssueGuestCard(card, Parts_, CardNo);
 }
 
 bool TDoorlockMessageHandler::DoReadCard(int64_t& CardNo) {
-  return !NoDevice_ && DoorlockDriver != nullptr && DoorlockDriver->ReadCard(CardNo);
+  return !NoDevice_ && Parts_.Driver != nullptr && Parts_.Driver->ReadCard(CardNo);
 }
 
 bool TDoorlockMessageHandler::DoEraseCard() {
-  return !NoDevice_ && DoorlockDriver != nullptr && DoorlockDriver->EraseCard();
+  return !NoDevice_ && Parts_.Driver != nullptr && Parts_.Driver->EraseCard();
 }

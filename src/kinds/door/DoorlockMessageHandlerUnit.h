@@ -5,14 +5,13 @@
 #include <cstdint>
 #include <string>
 
+#include "kinds/door/DoorlockParts.h"
 #include "protocol/HandlerContract.h"
+#include "protocol/LoggedExchange.h"
+#include "protocol/ResponseFraming.h"
 #include "text/DateTime.h"
 
 class TRequestDocument;
-
-// Set by issue requests that carry the keep-open element; read by the pipeline after each
-// door-lock request. One flag for the whole process.
-extern std::atomic<bool> KeepConnectionOpen;
 
 // The door-lock answer.
 class TResponse {
@@ -29,13 +28,19 @@ class TResponse {
 
 class TDoorlockMessageHandler : public TMessageHandler {
  public:
-  // `clock` gives the present moment for start times and history rows.
-  explicit TDoorlockMessageHandler(TClock clock = SystemNow);
+  // The door lock logs an answer it could not write.
+  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+
+  // Serves requests with the parts' driver, store and settings; their clock gives the present
+  // moment for start times and history rows.
+  explicit TDoorlockMessageHandler(TDoorlockParts parts);
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
+  // The operation of a request of the type, and its answer.
+  TLoggedAnswer Serve(const TRequestDocument& document, const std::string& type);
   // Serves an issue request; the driver's result, false without a driver.
   bool DoIssueCard(const TRequestDocument& request, int64_t& CardNo);
   // Reads the card on the encoder; false without a driver.
@@ -43,7 +48,7 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // Erases the card on the encoder; false without a driver.
   bool DoEraseCard();
 
-  TClock Clock_;
+  TDoorlockParts Parts_;
   // Set for a request answered as failed without the device.
   bool NoDevice_ = false;
 };

@@ -1,19 +1,19 @@
 #include "kinds/door/DoorlockTestFormUnit.h"
 
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockTestUnit.h"
 #include "ui_DoorlockTestFormUnit.h"
 
-TDoorlockTestForm::TDoorlockTestForm(TClock clock, QWidget* parent)
-    : TDeviceTestDialog(parent),
+TDoorlockTestForm::TDoorlockTestForm(TDoorlockDevice& device, TClock clock, QWidget* parent)
+    : TDeviceTestDialog(&device.Worker(), parent),
       Ui_(std::make_unique<Ui::TDoorlockTestForm>()),
+      Device_(device),
       Clock_(std::move(clock)) {
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
                     Ui_->ReadCardBtn, Ui_->EraseCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::OpenPortBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ClosePortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TDoorlockTestForm::beepBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::ReadCardBtnClick);
   connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::EraseCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TDoorlockTestForm::WriteCardBtnClick);
@@ -24,34 +24,14 @@ TDoorlockTestForm::TDoorlockTestForm(TClock clock, QWidget* parent)
 
 TDoorlockTestForm::~TDoorlockTestForm() = default;
 
-void TDoorlockTestForm::OpenPortBtnClick() {
-  RunOnDevice([] {
-    if (DoorlockDriver != nullptr) DoorlockDriver->OpenPort();
-  });
-}
-
-void TDoorlockTestForm::ClosePortBtnClick() {
-  RunOnDevice([] {
-    if (DoorlockDriver != nullptr) DoorlockDriver->ClosePort();
-  });
-}
-
-void TDoorlockTestForm::beepBtnClick() {
-  RunOnDevice([] {
-    if (DoorlockDriver != nullptr) DoorlockDriver->Beep();
-  });
-}
-
 void TDoorlockTestForm::ReadCardBtnClick() {
   auto cardNo = std::make_shared<int64_t>(0);
-  RunOnDevice([cardNo] { *cardNo = ReadTestCard(); },
+  RunOnDevice([&device = Device_, cardNo] { *cardNo = ReadTestCard(device.Driver()); },
               [this, cardNo] { Ui_->CardNoTxt->setText(QString::number(*cardNo)); });
 }
 
 void TDoorlockTestForm::EraseCardBtnClick() {
-  RunOnDevice([] {
-    if (DoorlockDriver != nullptr) DoorlockDriver->EraseCard();
-  });
+  RunOnDriver(Device_, [](TBaseDoorlock& driver) { driver.EraseCard(); });
 }
 
 void TDoorlockTestForm::WriteCardBtnClick() {
@@ -62,10 +42,14 @@ void TDoorlockTestForm::WriteCardBtnClick() {
   card.CheckIn = Ui_->CheckInDateTimeTxt->text().toStdString();
   card.CheckOut = Ui_->CheckOutDateTimeTxt->text().toStdString();
   card.IsCopy = Ui_->IsCopyCheckBox->isChecked();
-  RunOnDevice([card, clock = Clock_] { WriteTestCard(card, clock); });
+  RunOnDevice([&device = Device_, card, clock = Clock_] {
+    TDoorlockParts parts = device.Parts();
+    parts.Clock = clock;
+    WriteTestCard(card, parts);
+  });
 }
 
-void ShowDoorlockTestForm() {
-  TDoorlockTestForm form;
+void ShowDoorlockTestForm(TDoorlockDevice& device) {
+  TDoorlockTestForm form(device);
   form.exec();
 }

@@ -8,6 +8,8 @@
 
 #include "text/DateTime.h"
 
+class TDoorlockDevice;
+
 namespace Ui {
 class TDoorlockTestForm;
 }
@@ -16,15 +18,13 @@ class TDoorlockTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  // Opens with the start edit an hour before the clock's present moment and the end edit two
-  // days after it.
-  explicit TDoorlockTestForm(TClock clock = SystemNow, QWidget* parent = nullptr);
+  // Works the device's encoder. The start edit shows an hour before the clock's present
+  // moment, the end edit two days after it.
+  explicit TDoorlockTestForm(TDoorlockDevice& device, TClock clock = SystemNow,
+                             QWidget* parent = nullptr);
   ~TDoorlockTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void ClosePortBtnClick();
-  void beepBtnClick();
   // Shows the number of the card read, 0 when none was read.
   void ReadCardBtnClick();
   void EraseCardBtnClick();
@@ -32,8 +32,9 @@ class TDoorlockTestForm : public TDeviceTestDialog {
   void WriteCardBtnClick();
 
   std::unique_ptr<Ui::TDoorlockTestForm> Ui_;
+  TDoorlockDevice& Device_;
   TClock Clock_;
 };
 
-// Shows the door-lock test window modally.
-void ShowDoorlockTestForm();
+// Shows the door-lock test window over the device modally.
+void ShowDoorlockTestForm(TDoorlockDevice& device);

@@ -3,9 +3,8 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
-#include "settings/SysOptionUnit.h"
 
-int64_t WriteTestCard(const TTestCard& card, const TClock& clock) {
+int64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
   TGuestCard guest;
   guest.BuildingCode = card.BuildingCode;
   guest.FloorCode = card.FloorCode;
@@ -17,12 +16,12 @@ int64_t WriteTestCard(const TTestCard& card, const TClock& clock) {
   CheckCardTime(guest.CheckOutTime, "离店时间");
   guest.IsCopy = card.IsCopy;
   int64_t cardNo = 0;
-  IssueGuestCard(guest, CurrentSysOption(), clock, cardNo);
+  IssueGuestCard(guest, parts, cardNo);
   return cardNo;
 }
 
-int64_t ReadTestCard() {
+int64_t ReadTestCard(TBaseDoorlock* driver) {
   int64_t cardNo = 0;
-  if (DoorlockDriver != nullptr) DoorlockDriver->ReadCard(cardNo);
+  if (driver != nullptr) driver->ReadCard(cardNo);
   return cardNo;
 }

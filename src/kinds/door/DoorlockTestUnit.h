@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/TestCardTimes.h"
+#include "kinds/door/DoorlockParts.h"
 #include "text/DateTime.h"
 
 // The room and stay of a test card as the window's edits hold them.
@@ -19,10 +20,11 @@ struct TTestCard {
 };
 
 // Writes a test card for guest "Test" with no registration, the times unshifted, with the
-// process's settings. Raises EConvertError before anything is written or stored when a time
-// text is no date-time or a time a card can't carry (outside 2000 to 2099; logged). The card
-// number written, 0 when the write failed.
-int64_t WriteTestCard(const TTestCard& card, const TClock& clock);
+// parts' driver, store and settings, the parts' clock for the present. Raises EConvertError before
+// anything is written or stored when a time text is no date-time or a time a card can't carry
+// (outside 2000 to 2099; logged). The card number written, 0 when the write failed.
+int64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts);
 
-// Reads the card on the encoder; its number, or 0 when nothing was read.
-int64_t ReadTestCard();
+// Reads the card on the encoder of `driver`; its number, or 0 when nothing was read or there
+// is no driver.
+int64_t ReadTestCard(TBaseDoorlock* driver);

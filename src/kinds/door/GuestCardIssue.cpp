@@ -8,8 +8,11 @@
 #include "settings/SysOptionUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"
 
-bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,
-                    int64_t& CardNo) {
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t& CardNo) {
+  const TSysOption& settings = *parts.Settings;
+  const TClock& clock = parts.Clock;
+  TDoorlockRecordManager* const store = parts.Store;
+  TBaseDoorlock* const driver = parts.Driver;
   const std::string RoomNo = card.BuildingCode + card.FloorCode + card.RoomCode;
   TDateTime StartTime = card.CheckInTime;
   // A copy card whose room's start time can't be read is not written: any other start would
@@ -20,8 +23,7 @@ bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TC
     const int64_t delay = settings.DelayMinutes;
     if (card.IsCopy) {
       const std::optional<TDateTime> stored =
-          DoorlockRecordManager ? DoorlockRecordManager->FindLastCheckInTime(RoomNo)
-                                : std::optional<TDateTime>(0);
+          store ? store->FindLastCheckInTime(RoomNo) : std::optional<TDateTime>(0);
       if (!stored) {
         startKnown = false;
         StartTime = 0;
@@ -29,7 +31,7 @@ bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TC
       } else if (*stored == 0) {
         StartTime = IncMinute(clock(), -delay);
         CheckCardTime(StartTime, "开始时间");
-        if (DoorlockRecordManager) DoorlockRecordManager->InsertRoom(RoomNo, StartTime);
+        if (store) store->InsertRoom(RoomNo, StartTime);
       } else {
         StartTime = *stored;
       }
@@ -40,16 +42,15 @@ bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TC
   }
 
   bool result = false;
-  if (DoorlockDriver != nullptr && startKnown)
-    result = DoorlockDriver->IssueCard(card.RegisterId, card.BuildingCode, card.FloorCode,
-                                       card.RoomCode, card.GuestName, StartTime, card.CheckOutTime,
-                                       card.IsCopy, CardNo);
+  if (driver != nullptr && startKnown)
+    result = driver->IssueCard(card.RegisterId, card.BuildingCode, card.FloorCode, card.RoomCode,
+                               card.GuestName, StartTime, card.CheckOutTime, card.IsCopy, CardNo);
 
-  if (result && settings.UseNativeDoorlockDb && !card.IsCopy && DoorlockRecordManager)
-    DoorlockRecordManager->UpdateLastCheckInTime(RoomNo, StartTime);
-  if (settings.SaveDoorlockRecord && DoorlockRecordManager)
-    DoorlockRecordManager->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1,
-                                              StartTime, card.CheckInTime, card.CheckOutTime,
-                                              card.IsCopy, card.GuestName, clock());
+  if (result && settings.UseNativeDoorlockDb && !card.IsCopy && store)
+    store->UpdateLastCheckInTime(RoomNo, StartTime);
+  if (settings.SaveDoorlockRecord && store)
+    store->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1, StartTime,
+                              card.CheckInTime, card.CheckOutTime, card.IsCopy, card.GuestName,
+                              clock());
   return result;
 }

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kinds/door/DoorlockParts.h"
 #include "text/DateTime.h"
-
-class TSysOption;
 
 // One guest card to write: for whom, which room, which stay.
 struct TGuestCard {
@@ -21,7 +20,7 @@ struct TGuestCard {
   bool IsCopy = false;         // a further card for a stay that already has one
 };
 
-// Writes the card with the process's door-lock driver and record store. The start time is the
+// Writes the card with the parts' driver and record store. The start time is the
 // check-in time, or with the record store in use (UseNativeDoorlockDb) the present moment less
 // DelayMinutes, for a copy card the room's stored start time (stored first when the room has
 // none). A copy card whose room's start time can't be read (the store fails) is not written:
@@ -31,5 +30,4 @@ struct TGuestCard {
 // own errors pass through, and then nothing more is stored.
 // Raises EConvertError, after logging why, when the start time a card would carry falls
 // outside its years (2000 to 2099), before anything is stored.
-bool IssueGuestCard(const TGuestCard& card, const TSysOption& settings, const TClock& clock,
-                    int64_t& CardNo);
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t& CardNo);

@@ -5,8 +5,11 @@
 #include "kinds/door/OptionUnit.h"
 #include "ui_OptionFormUnit.h"
 
-TOptionForm::TOptionForm(TOption& options, QWidget* parent)
-    : QDialog(parent), Ui_(std::make_unique<Ui::TOptionForm>()), Options_(options) {
+TOptionForm::TOptionForm(TOption& options, TDeviceWorker* worker, QWidget* parent)
+    : QDialog(parent),
+      Ui_(std::make_unique<Ui::TOptionForm>()),
+      Options_(options),
+      Worker_(worker) {
   Ui_->setupUi(this);
   connect(Ui_->OKBtn, &QPushButton::clicked, this, &TOptionForm::OKBtnClick);
   connect(Ui_->CancelBtn, &QPushButton::clicked, this, &TOptionForm::reject);
@@ -29,7 +32,7 @@ void TOptionForm::OKBtnClick() {
   TOption* options = &Options_;
   SetPending(true);
   PostDeviceCall(
-      this,
+      Worker_, this,
       [options, portName, loss] {
         options->PortName = portName;
         options->Loss = loss;
@@ -53,8 +56,7 @@ void TOptionForm::SetPending(bool pending) {
   Ui_->CancelBtn->setEnabled(!pending);
 }
 
-void ShowOptionForm() {
-  if (Option == nullptr) return;
-  TOptionForm form(*Option);
+void ShowOptionForm(TOption& options, TDeviceWorker& worker) {
+  TOptionForm form(options, &worker);
   form.exec();
 }

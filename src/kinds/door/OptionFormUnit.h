@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <memory>
 
+class TDeviceWorker;
 class TOption;
 
 namespace Ui {
@@ -16,7 +17,8 @@ class TOptionForm : public QDialog {
  public:
   // Opens showing the options' port name (matched without regard to letter case; nothing
   // selected when no item matches) and card-loss switch.
-  explicit TOptionForm(TOption& options, QWidget* parent = nullptr);
+  // Saves on `worker` (none: at once).
+  TOptionForm(TOption& options, TDeviceWorker* worker, QWidget* parent = nullptr);
   ~TOptionForm() override;
 
   // Closes without saving, except while a save is under way.
@@ -31,8 +33,9 @@ class TOptionForm : public QDialog {
 
   std::unique_ptr<Ui::TOptionForm> Ui_;
   TOption& Options_;
+  TDeviceWorker* Worker_;
   bool Pending_ = false;
 };
 
-// Shows the lock options window over the process-wide options, modally; nothing without them.
-void ShowOptionForm();
+// Shows the lock options window over a door-lock device's options, modally.
+void ShowOptionForm(TOption& options, TDeviceWorker& worker);

@@ -2,8 +2,6 @@
 
 #include "settings/IniFileUnit.h"
 
-TOption* Option = nullptr;
-
 namespace {
 const std::string kSection = "DoorlockOption";
 }

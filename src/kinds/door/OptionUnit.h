@@ -17,6 +17,3 @@ class TOption {
   std::string PortName = "COM1";
   bool Loss = true;
 };
-
-// The process-wide lock options; created and loaded first at start-up.
-extern TOption* Option;

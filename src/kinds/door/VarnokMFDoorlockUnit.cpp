@@ -7,8 +7,6 @@
 #include "text/Errors.h"
 #include "text/StringUtils.h"
 
-std::function<void()> ShowDoorlockOptionsWindow;
-
 namespace {
 
 // The status code in the low 8 bits of a card operation's result.
@@ -18,10 +16,11 @@ int32_t CardStatus(int32_t result) {
 
 }  // namespace
 
-TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library) : Library_(Library) {}
+TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options)
+    : Library_(Library), Options_(Options) {}
 
 void TVarnokMFDoorlock::ShowOptions() {
-  if (ShowDoorlockOptionsWindow) ShowDoorlockOptionsWindow();
+  if (OptionsWindow) OptionsWindow();
 }
 
 bool TVarnokMFDoorlock::OpenPort() {
@@ -52,7 +51,7 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   (void)RegisterId, (void)GuestName, (void)IsCopy;
   CheckCardTime(StartTime, "开始时间");
   CheckCardTime(EndTime, "结束时间");
-  bool loss = Option != nullptr ? Option->Loss : true;
+  bool loss = Options_ != nullptr ? Options_->Loss : true;
   std::string data =
       codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
   TDriverBuffer cardNo;

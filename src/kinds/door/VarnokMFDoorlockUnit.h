@@ -11,15 +11,15 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/NewICDLL.h"
 
-// Shows the lock options window modally; set by the window layer. Empty means no window.
-extern std::function<void()> ShowDoorlockOptionsWindow;
+class TOption;
 
 class TVarnokMFDoorlock : public TBaseDoorlock {
  public:
-  // Drives the encoder through these library functions (all six set).
-  explicit TVarnokMFDoorlock(const TNewICFunctions& Library);
+  // Drives the encoder through these library functions (all six set); the card-loss switch
+  // comes from `Options` at each issue (none: on).
+  explicit TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options = nullptr);
 
-  // Shows the lock options window through ShowDoorlockOptionsWindow.
+  // Shows the lock options window through OptionsWindow.
   void ShowOptions() override;
   // Opens the encoder port; logs the outcome.
   bool OpenPort() override;
@@ -53,7 +53,11 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // allowed), the 64 bits taken as signed. Raises EConvertError for any other text.
   static int64_t CardNoFromHex(const std::string& Text);
 
+  // Shows the lock options window modally; set by the windows. Empty means no window.
+  std::function<void()> OptionsWindow;
+
  private:
   TNewICFunctions Library_;
+  const TOption* Options_;
   std::atomic<bool> PortOpen_{false};
 };

@@ -32,7 +32,3 @@ class TBaseHand {
     return false;
   }
 };
-
-// The hand-tag driver of the process; set once at start-up before the listener starts, or
-// left empty when there is none. Every user checks it before a call.
-extern TBaseHand* HandDriver;

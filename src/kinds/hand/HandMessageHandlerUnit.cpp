@@ -2,7 +2,7 @@
 
 #include "kinds/hand/BaseHandUnit.h"
 #include "log/LogFileUnit.h"
-#include "protocol/RequestDocument.h"
+#include "protocol/LoggedExchange.h"
 #include "protocol/ResponseFraming.h"
 
 namespace hand {
@@ -16,12 +16,13 @@ std::string TResponse::ToXml() const {
 }  // namespace hand
 
 void THandMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  LogLine("收到消息: \r\n" + request);
-  const TRequestDocument document(request);
-  hand::TResponse response;
-  const std::string type = document.Type();
-  LogLine("执行操作->");
+  ServeLoggedExchange(
+      connection, request, FailedWrites,
+      [this](const TRequestDocument&, const std::string& type) { return Serve(type); });
+}
 
+TLoggedAnswer THandMessageHandler::Serve(const std::string& type) {
+  hand::TResponse response;
   std::string handNo;
   bool known = true;
   if (type == "IssueHand") {
@@ -45,9 +46,7 @@ void THandMessageHandler::HandleRequest(TConnection& connection, const std::stri
   } else {
     known = false;
   }
-  if (known) SendResponse(connection, response.ToXml());
-  LogLine("返回数据:" + response.ToXml());
-  LogLine("完成一次操作");
+  return {response.ToXml(), known};
 }
 
 void THandMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
@@ -56,7 +55,7 @@ void THandMessageHandler::AnswerFailed(TConnection& connection, const std::strin
 }
 
 TBaseHand* THandMessageHandler::Driver() const {
-  return NoDevice_ ? nullptr : HandDriver;
+  return NoDevice_ ? nullptr : Driver_;
 }
 
 bool THandMessageHandler::DoIssueHand(std::string& HandNo) {

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "protocol/HandlerContract.h"
+#include "protocol/LoggedExchange.h"
+#include "protocol/ResponseFraming.h"
 
 class TBaseHand;
 
@@ -27,10 +29,18 @@ class TResponse {
 
 class THandMessageHandler : public TMessageHandler {
  public:
+  // The hand tag logs an answer it could not write.
+  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+
+  // Serves requests with `driver`; null: every operation fails.
+  explicit THandMessageHandler(TBaseHand* driver) : Driver_(driver) {}
+
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
  private:
+  // The operation of a request of the type, and its answer.
+  TLoggedAnswer Serve(const std::string& type);
   // Writes a new tag; false without a driver. HandNo is emptied first.
   bool DoIssueHand(std::string& HandNo);
   // Reads the tag on the encoder; false without a driver. HandNo is emptied first.
@@ -40,5 +50,6 @@ class THandMessageHandler : public TMessageHandler {
   // The driver, or none for a request answered as failed without the device.
   TBaseHand* Driver() const;
 
+  TBaseHand* Driver_;
   bool NoDevice_ = false;
 };

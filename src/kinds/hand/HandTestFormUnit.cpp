@@ -9,22 +9,22 @@
 namespace {
 
 // Runs one tag operation with an emptied number; the number that came back.
-std::string TagOperation(bool (TBaseHand::*operation)(std::string&)) {
+std::string TagOperation(TBaseHand& driver, bool (TBaseHand::*operation)(std::string&)) {
   std::string handNo;
-  if (HandDriver != nullptr) (HandDriver->*operation)(handNo);
+  (driver.*operation)(handNo);
   return handNo;
 }
 
 }  // namespace
 
-THandTestForm::THandTestForm(TClock clock, QWidget* parent)
-    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::THandTestForm>()) {
+THandTestForm::THandTestForm(THandDevice& device, TClock clock, QWidget* parent)
+    : TDeviceTestDialog(&device.Worker(), parent),
+      Ui_(std::make_unique<Ui::THandTestForm>()),
+      Device_(device) {
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->WriteCardBtn,
                     Ui_->ReadCardBtn, Ui_->EraseCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &THandTestForm::OpenPortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &THandTestForm::beepBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &THandTestForm::ClosePortBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &THandTestForm::ReadCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &THandTestForm::WriteCardBtnClick);
   connect(Ui_->EraseCardBtn, &QPushButton::clicked, this, &THandTestForm::EraseCardBtnClick);
@@ -35,39 +35,23 @@ THandTestForm::THandTestForm(TClock clock, QWidget* parent)
 
 THandTestForm::~THandTestForm() = default;
 
-void THandTestForm::OpenPortBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->OpenPort();
-  });
-}
-
-void THandTestForm::beepBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->Beep();
-  });
-}
-
-void THandTestForm::ClosePortBtnClick() {
-  RunOnDevice([] {
-    if (HandDriver != nullptr) HandDriver->ClosePort();
-  });
-}
-
 void THandTestForm::ReadCardBtnClick() {
   auto handNo = std::make_shared<std::string>();
-  RunOnDevice([handNo] { *handNo = TagOperation(&TBaseHand::ReadHand); },
-              [this, handNo] { Ui_->HandNoTxt->setText(QString::fromStdString(*handNo)); });
+  RunOnDriver(
+      Device_,
+      [handNo](TBaseHand& driver) { *handNo = TagOperation(driver, &TBaseHand::ReadHand); },
+      [this, handNo] { Ui_->HandNoTxt->setText(QString::fromStdString(*handNo)); });
 }
 
 void THandTestForm::WriteCardBtnClick() {
-  RunOnDevice([] { TagOperation(&TBaseHand::IssueHand); });
+  RunOnDriver(Device_, [](TBaseHand& driver) { TagOperation(driver, &TBaseHand::IssueHand); });
 }
 
 void THandTestForm::EraseCardBtnClick() {
-  RunOnDevice([] { TagOperation(&TBaseHand::EraseHand); });
+  RunOnDriver(Device_, [](TBaseHand& driver) { TagOperation(driver, &TBaseHand::EraseHand); });
 }
 
-void ShowHandTestForm() {
-  THandTestForm form;
+void ShowHandTestForm(THandDevice& device) {
+  THandTestForm form(device);
   form.exec();
 }

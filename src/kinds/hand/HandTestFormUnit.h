@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "device/DeviceTestDialogUnit.h"
+#include "kinds/hand/HandKind.h"
 
 #include "text/DateTime.h"
 
@@ -16,22 +17,20 @@ class THandTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  // Opens with the start edit an hour before the clock's present moment and the end edit two
-  // days after it.
-  explicit THandTestForm(TClock clock = SystemNow, QWidget* parent = nullptr);
+  // Works the device's encoder. The start edit shows an hour before the clock's present
+  // moment, the end edit two days after it.
+  explicit THandTestForm(THandDevice& device, TClock clock = SystemNow, QWidget* parent = nullptr);
   ~THandTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void beepBtnClick();
-  void ClosePortBtnClick();
   // Shows the number the driver handed back, whatever the result.
   void ReadCardBtnClick();
   void WriteCardBtnClick();
   void EraseCardBtnClick();
 
   std::unique_ptr<Ui::THandTestForm> Ui_;
+  THandDevice& Device_;
 };
 
-// Shows the hand-tag test window modally.
-void ShowHandTestForm();
+// Shows the hand-tag test window over the device modally.
+void ShowHandTestForm(THandDevice& device);

@@ -45,7 +45,3 @@ class TBaseMember {
     return false;
   }
 };
-
-// The member-card driver of the process; set once at start-up before the listener starts, or
-// left empty when there is none. Every user checks it before a call.
-extern TBaseMember* MemberDriver;

@@ -1,13 +1,13 @@
 #include "kinds/member/MemberKind.h"
 
 #include "device/LibraryKindRow.h"
-#include "kinds/member/BaseMemberUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
 #include "kinds/member/MemberMessageHandlerUnit.h"
 
-TKindRow& MemberKindRow() {
-  static TKindRow row = LibraryKindRow<TMemberMessageHandler, TMemberDLL, TLibraryMember>(
-      3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
-      &TSysOption::MemberPortNo, MemberDLLFileName, "会员卡驱动库", MemberDriver);
+const TKindRow& MemberKindRow() {
+  static const TKindRow row =
+      LibraryKindRow<TMemberMessageHandler, TMemberDLL, TLibraryMember, TBaseMember>(
+          3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
+          &TSysOption::MemberPortNo, MemberDLLFileName, "会员卡驱动库");
   return row;
 }

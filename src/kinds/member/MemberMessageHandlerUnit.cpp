@@ -73,7 +73,7 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
   } else {
     return;
   }
-  SendResponseSilently(connection, response.ToXml());
+  SendResponse(connection, response.ToXml(), FailedWrites);
 }
 
 void TMemberMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
@@ -82,7 +82,7 @@ void TMemberMessageHandler::AnswerFailed(TConnection& connection, const std::str
 }
 
 TBaseMember* TMemberMessageHandler::Driver() const {
-  return NoDevice_ ? nullptr : MemberDriver;
+  return NoDevice_ ? nullptr : Driver_;
 }
 
 bool TMemberMessageHandler::DoWriteMemberCard(const TRequestDocument& request) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "protocol/HandlerContract.h"
+#include "protocol/ResponseFraming.h"
 
 class TBaseMember;
 class TRequestDocument;
@@ -33,6 +34,12 @@ class TResponse {
 
 class TMemberMessageHandler : public TMessageHandler {
  public:
+  // The member card drops an answer it could not write without a trace.
+  static constexpr TFailedWrite FailedWrites = TFailedWrite::Dropped;
+
+  // Serves requests with `driver`; null: every operation fails.
+  explicit TMemberMessageHandler(TBaseMember* driver) : Driver_(driver) {}
+
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
 
@@ -51,5 +58,6 @@ class TMemberMessageHandler : public TMessageHandler {
   // The driver, or none for a request answered as failed without the device.
   TBaseMember* Driver() const;
 
+  TBaseMember* Driver_;
   bool NoDevice_ = false;
 };

@@ -6,14 +6,14 @@
 #include "kinds/member/MemberTestUnit.h"
 #include "ui_MemberTestFormUnit.h"
 
-TMemberTestForm::TMemberTestForm(QWidget* parent)
-    : TDeviceTestDialog(parent), Ui_(std::make_unique<Ui::TMemberTestForm>()) {
+TMemberTestForm::TMemberTestForm(TMemberDevice& device, QWidget* parent)
+    : TDeviceTestDialog(&device.Worker(), parent),
+      Ui_(std::make_unique<Ui::TMemberTestForm>()),
+      Device_(device) {
   Ui_->setupUi(this);
   SetDeviceButtons({Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn, Ui_->ReadCardBtn,
                     Ui_->WriteCardBtn, Ui_->PrintCardBtn});
-  connect(Ui_->OpenPortBtn, &QPushButton::clicked, this, &TMemberTestForm::OpenPortBtnClick);
-  connect(Ui_->beepBtn, &QPushButton::clicked, this, &TMemberTestForm::beepBtnClick);
-  connect(Ui_->ClosePortBtn, &QPushButton::clicked, this, &TMemberTestForm::ClosePortBtnClick);
+  ConnectPortButtons(Device_, Ui_->OpenPortBtn, Ui_->beepBtn, Ui_->ClosePortBtn);
   connect(Ui_->ReadCardBtn, &QPushButton::clicked, this, &TMemberTestForm::ReadCardBtnClick);
   connect(Ui_->WriteCardBtn, &QPushButton::clicked, this, &TMemberTestForm::WriteCardBtnClick);
   connect(Ui_->PrintCardBtn, &QPushButton::clicked, this, &TMemberTestForm::PrintCardBtnClick);
@@ -21,35 +21,17 @@ TMemberTestForm::TMemberTestForm(QWidget* parent)
 
 TMemberTestForm::~TMemberTestForm() = default;
 
-void TMemberTestForm::OpenPortBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->OpenPort();
-  });
-}
-
-void TMemberTestForm::beepBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->Beep();
-  });
-}
-
-void TMemberTestForm::ClosePortBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->ClosePort();
-  });
-}
-
 void TMemberTestForm::ReadCardBtnClick() {
   struct TRead {
     std::string CardNo, Password, ExpireDate, GuestName, Score;
   };
   auto read = std::make_shared<TRead>();
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
-  RunOnDevice(
-      [read, channel] {
-        if (MemberDriver != nullptr)
-          MemberDriver->ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
-                                       read->GuestName, read->Score, channel);
+  RunOnDriver(
+      Device_,
+      [read, channel](TBaseMember& driver) {
+        driver.ReadMemberCard(false, read->CardNo, read->Password, read->ExpireDate,
+                              read->GuestName, read->Score, channel);
       },
       [this, read] {
         Ui_->CardNoEdit->setText(QString::fromStdString(read->CardNo));
@@ -59,18 +41,18 @@ void TMemberTestForm::ReadCardBtnClick() {
 
 void TMemberTestForm::WriteCardBtnClick() {
   const int32_t channel = TestChannel(Ui_->ChannelCmb->currentText().toStdString());
-  RunOnDevice([cardNo = Ui_->CardNoEdit->text().toStdString(), channel] {
-    if (MemberDriver != nullptr) MemberDriver->WriteMemberCard(cardNo, "", "", "", channel);
-  });
+  RunOnDriver(Device_,
+              [cardNo = Ui_->CardNoEdit->text().toStdString(), channel](TBaseMember& driver) {
+                driver.WriteMemberCard(cardNo, "", "", "", channel);
+              });
 }
 
 void TMemberTestForm::PrintCardBtnClick() {
-  RunOnDevice([] {
-    if (MemberDriver != nullptr) MemberDriver->PrintMemberCard(TestPrintCardNo, TestPrintText);
-  });
+  RunOnDriver(Device_,
+              [](TBaseMember& driver) { driver.PrintMemberCard(TestPrintCardNo, TestPrintText); });
 }
 
-void ShowMemberTestForm() {
-  TMemberTestForm form;
+void ShowMemberTestForm(TMemberDevice& device) {
+  TMemberTestForm form(device);
   form.exec();
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "device/DeviceTestDialogUnit.h"
+#include "kinds/member/MemberKind.h"
 
 namespace Ui {
 class TMemberTestForm;
@@ -15,13 +16,11 @@ class TMemberTestForm : public TDeviceTestDialog {
   Q_OBJECT
 
  public:
-  explicit TMemberTestForm(QWidget* parent = nullptr);
+  // Works the device's driver.
+  explicit TMemberTestForm(TMemberDevice& device, QWidget* parent = nullptr);
   ~TMemberTestForm() override;
 
  private:
-  void OpenPortBtnClick();
-  void beepBtnClick();
-  void ClosePortBtnClick();
   // Reads the card of the chosen family; shows its number and password, whatever the result.
   void ReadCardBtnClick();
   // Writes the card number of the edit for the chosen family.
@@ -30,7 +29,8 @@ class TMemberTestForm : public TDeviceTestDialog {
   void PrintCardBtnClick();
 
   std::unique_ptr<Ui::TMemberTestForm> Ui_;
+  TMemberDevice& Device_;
 };
 
-// Shows the member-card test window modally.
-void ShowMemberTestForm();
+// Shows the member-card test window over the device modally.
+void ShowMemberTestForm(TMemberDevice& device);

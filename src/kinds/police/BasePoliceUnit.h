@@ -29,7 +29,3 @@ class TBasePolice {
   // The guest to report, owned by the driver and valid until its next call; nullptr for none.
   virtual const TGuest* GetGuest() { return nullptr; }
 };
-
-// The police driver of the process; set once at start-up before the listener starts, or left
-// empty when there is none. Every user checks it before a call.
-extern TBasePolice* PoliceDriver;

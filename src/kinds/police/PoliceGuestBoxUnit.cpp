@@ -9,10 +9,11 @@
 #include "device/DeviceCallUnit.h"
 #include "kinds/police/PoliceTestUnit.h"
 
-void ShowPoliceGuest() {
+void ShowPoliceGuest(TPoliceDevice& device) {
   auto text = std::make_shared<std::optional<std::string>>();
   PostDeviceCall(
-      QCoreApplication::instance(), [text] { *text = CurrentGuestText(); },
+      &device.Worker(), QCoreApplication::instance(),
+      [&device, text] { *text = CurrentGuestText(device.Driver()); },
       [text](std::exception_ptr error) {
         QWidget* window = QApplication::activeWindow();
         if (error)

@@ -1,13 +1,13 @@
 #include "kinds/police/PoliceKind.h"
 
 #include "device/LibraryKindRow.h"
-#include "kinds/police/BasePoliceUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
 #include "kinds/police/PoliceMessageHandlerUnit.h"
 
-TKindRow& PoliceKindRow() {
-  static TKindRow row = LibraryKindRow<TPoliceMessageHandler, TPoliceDLL, TLibraryPolice>(
-      2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...", &TSysOption::PolicePortNo,
-      PoliceDLLFileName, "公安驱动库", PoliceDriver);
+const TKindRow& PoliceKindRow() {
+  static const TKindRow row =
+      LibraryKindRow<TPoliceMessageHandler, TPoliceDLL, TLibraryPolice, TBasePolice>(
+          2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...",
+          &TSysOption::PolicePortNo, PoliceDLLFileName, "公安驱动库");
   return row;
 }

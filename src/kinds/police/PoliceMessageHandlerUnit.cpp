@@ -32,7 +32,7 @@ std::string GuestToXml(const TGuest& guest) {
 
 void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
   LogLine("收到消息: \r\n" + request);
-  const TGuest* guest = PoliceDriver != nullptr ? PoliceDriver->GetGuest() : nullptr;
+  const TGuest* guest = Driver_ != nullptr ? Driver_->GetGuest() : nullptr;
   SendResponse(connection, guest);
 }
 
@@ -46,5 +46,5 @@ void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* 
                                    ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"
                                    : std::string("<PoliceResponse></PoliceResponse>");
   LogLine("返回结果: \r\n" + document);
-  SendResponseSilently(connection, document);
+  ::SendResponse(connection, document, FailedWrites);
 }

@@ -3,8 +3,8 @@
 #include "kinds/police/BasePoliceUnit.h"
 #include "kinds/police/PoliceMessageHandlerUnit.h"
 
-std::optional<std::string> CurrentGuestText() {
-  const TGuest* guest = PoliceDriver != nullptr ? PoliceDriver->GetGuest() : nullptr;
+std::optional<std::string> CurrentGuestText(TBasePolice* driver) {
+  const TGuest* guest = driver != nullptr ? driver->GetGuest() : nullptr;
   if (guest == nullptr) return std::nullopt;
   return GuestToXml(*guest);
 }

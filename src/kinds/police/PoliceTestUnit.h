@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
-// The guest document of the police driver's current guest; empty when there is no driver or
+class TBasePolice;
+
+// The guest document of the driver's current guest; empty when there is no driver or
 // no guest. Raises EConvertError when the guest's GenderID is no whole number.
-std::optional<std::string> CurrentGuestText();
+std::optional<std::string> CurrentGuestText(TBasePolice* driver);

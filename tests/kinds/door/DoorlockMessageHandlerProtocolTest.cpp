@@ -171,7 +171,7 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   const char* outcomeLines[] = {"房间(03)发卡失败", "读卡失败", "注销卡失败"};
   std::vector<std::string> expectedLog;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    TDoorlockMessageHandler handler([this] { return Now; });
+    TDoorlockMessageHandler handler(Parts());
     handler.AnswerFailed(Connection, cases[i].first);
     expectedLog.insert(expectedLog.end(),
                        {"收到消息: \r\n" + cases[i].first, "执行操作->", outcomeLines[i],
@@ -185,7 +185,7 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   EXPECT_TRUE(KeepConnectionOpen) << "the keep-open element is still read";
 
   // A request that does not parse ends without an answer, as it always does.
-  TDoorlockMessageHandler handler([this] { return Now; });
+  TDoorlockMessageHandler handler(Parts());
   EXPECT_ANY_THROW(handler.AnswerFailed(Connection, "<r type=\"IssueCard\"><a/></r>"));
   EXPECT_EQ(Connection.writes.size(), std::size(cases));
 }

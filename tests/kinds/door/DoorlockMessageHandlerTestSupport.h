@@ -1,10 +1,11 @@
 // Shared pieces of the door-lock handler tests: a connection that records what is written, a
-// driver that records its calls and logs a line of its own, and a fixture that points every
-// process-wide object the handler uses at test doubles and puts them back afterwards.
+// driver that records its calls and logs a line of its own, and a fixture that hands the handler
+// test doubles for everything it works with.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -88,29 +89,28 @@ inline std::string Text(TDateTime value) {
   return FormatDateTime("yyyy-mm-dd hh:nn:ss", value);
 }
 
-// Points LogFile, SysOption, DoorlockDriver at fresh test objects (the record store stays
-// empty unless a test sets it) and clears every process-wide object the handler touches
-// afterwards.
+// Points the log at a fresh file for the test; the handler's parts are the fixture's: its
+// settings, the recording driver (DoorlockDriver), no record store unless a test sets
+// DoorlockRecordManager, the keep-open flag and `Now`.
 class HandlerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    LogFile = &Log;
-    SysOption = &Settings;
-    DoorlockDriver = &Driver;
-    DoorlockRecordManager = nullptr;
-    KeepConnectionOpen = false;
-  }
-  void TearDown() override {
-    LogFile = nullptr;
-    SysOption = nullptr;
-    DoorlockDriver = nullptr;
-    DoorlockRecordManager = nullptr;
-    KeepConnectionOpen = false;
+  void SetUp() override { LogFile = &Log; }
+  void TearDown() override { LogFile = nullptr; }
+
+  // What a handler of the fixture works with.
+  TDoorlockParts Parts() {
+    TDoorlockParts parts;
+    parts.Driver = DoorlockDriver;
+    parts.Store = DoorlockRecordManager;
+    parts.Settings = &Settings;
+    parts.Clock = [this] { return Now; };
+    parts.KeepConnectionOpen = &KeepConnectionOpen;
+    return parts;
   }
 
   // Runs one request through a fresh handler whose present moment is `Now`.
   void Handle(const std::string& request) {
-    TDoorlockMessageHandler handler([this] { return Now; });
+    TDoorlockMessageHandler handler(Parts());
     handler.HandleRequest(Connection, request);
   }
 
@@ -129,6 +129,10 @@ class HandlerTest : public testing::Test {
   TLogFile Log{Dir.dir(), {}, LogNow};
   TSysOption Settings{""};
   TFakeDoorlock Driver;
+  // The driver, store and keep-open flag the handlers get.
+  TBaseDoorlock* DoorlockDriver = &Driver;
+  TDoorlockRecordManager* DoorlockRecordManager = nullptr;
+  std::atomic<bool> KeepConnectionOpen{false};
   TFakeConnection Connection;
   TDateTime Now = EncodeDateTime({2024, 6, 15, 9, 30, 0});
 };

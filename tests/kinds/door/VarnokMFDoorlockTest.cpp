@@ -95,11 +95,7 @@ TDateTime At(int year, int month, int day, int hour, int minute, int second = 0,
 
 class VarnokMFDoorlockTest : public ::testing::Test {
  protected:
-  VarnokMFDoorlockTest() {
-    Fake = {};
-    Option = &Options;
-  }
-  ~VarnokMFDoorlockTest() override { Option = nullptr; }
+  VarnokMFDoorlockTest() { Fake = {}; }
 
   bool Issue(int64_t& cardNo, const std::string& building = "00", const std::string& floor = "01",
              const std::string& room = "01") {
@@ -109,7 +105,7 @@ class VarnokMFDoorlockTest : public ::testing::Test {
 
   testsupport::LogCapture Log;
   TOption Options{"Option.ini"};
-  TVarnokMFDoorlock Driver{FakeFunctions()};
+  TVarnokMFDoorlock Driver{FakeFunctions(), &Options};
 };
 
 TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
@@ -186,8 +182,9 @@ TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOption
   Options.Loss = true;
   ASSERT_TRUE(Issue(cardNo));
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
-  Option = nullptr;
-  ASSERT_TRUE(Issue(cardNo));
+  TVarnokMFDoorlock withoutOptions(FakeFunctions());
+  ASSERT_TRUE(withoutOptions.IssueCard("R1", "00", "01", "01", "Guest", At(2008, 7, 15, 14, 30, 59),
+                                       At(2008, 7, 17, 12, 0), false, cardNo));
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
 }
 
@@ -415,9 +412,9 @@ TEST_F(VarnokMFDoorlockTest, IssueAndReadBeepThroughTheVirtualSlot) {
 
 TEST_F(VarnokMFDoorlockTest, ShowOptionsCallsTheWindowHookWhenSet) {
   int shown = 0;
-  ShowDoorlockOptionsWindow = [&shown] { ++shown; };
+  Driver.OptionsWindow = [&shown] { ++shown; };
   Driver.ShowOptions();
-  ShowDoorlockOptionsWindow = nullptr;
+  Driver.OptionsWindow = nullptr;
   Driver.ShowOptions();
   EXPECT_EQ(shown, 1);
 }

@@ -1,10 +1,5 @@
-// The process-wide interface kind, fixed before the listener starts.
+// The lines the listener shows for every kind.
 #pragma once
-
-#include <cstdint>
-
-// 1 door lock, 2 police guest registration, 3 member card, 4 hand tag; 0 until set.
-extern int32_t InterfaceKind;
 
 // Shown when the listener has stopped, for every kind.
 inline constexpr const char* kStopLine = "接口监听服务器已经停止。";

@@ -1,3 +1,0 @@
-#include "host/InterfaceGlobals.h"
-
-int32_t InterfaceKind = 0;

@@ -1,0 +1,62 @@
+// One run of the program: what it holds, built in one order and taken down in the reverse.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "log/LogFileUnit.h"
+#include "protocol/Device.h"
+#include "protocol/KindRow.h"
+#include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
+#include "text/DateTime.h"
+
+// Where a run lives and what it may be given in place of the system's.
+struct TRunSetup {
+  explicit TRunSetup(std::string directory = {}) : Directory(std::move(directory)) {}
+
+  // The installation folder (the program's own): Option.ini, the driver libraries, the log,
+  // the record store's files. Ends with its separator.
+  std::string Directory;
+  // Option.ini of the installation folder when empty.
+  std::string SettingsFile;
+  // The present moment, for the log's entries, start times and history rows.
+  TClock Clock = SystemNow;
+};
+
+class TRun {
+ public:
+  // Builds the run of the kind `row` in order: 1. the settings (Option.ini), 2. the day's log,
+  // which becomes the log of the process, 3. the record store, 4. the kind's device (its lock
+  // options, its worker), 5. the store connected as the worker's first task (requests wait
+  // for it there, the listener does not; a failure is logged and the run goes on). The
+  // driver comes with InstallDriver.
+  TRun(const TKindRow& row, TRunSetup setup);
+  // In reverse: the driver uninstalled (the encoder port closed), the store closed on the
+  // worker, the device and its worker, the log (the process's log again what it was before),
+  // the settings.
+  ~TRun();
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+
+  // 6. The kind's driver over its library in the installation folder; the door-lock driver
+  // opens the encoder port. Raises when the library can't be used.
+  void InstallDriver();
+
+  const TKindRow& Row() const { return Row_; }
+  const std::string& Directory() const { return Setup_.Directory; }
+  TSysOption& Settings() { return *Settings_; }
+  TLogFile& Log() { return *Log_; }
+  TDoorlockRecordManager& Store() { return *Store_; }
+  TDevice& Device() { return *Device_; }
+
+ private:
+  const TKindRow& Row_;
+  TRunSetup Setup_;
+  std::unique_ptr<TSysOption> Settings_;
+  std::unique_ptr<TLogFile> Log_;
+  TLogFile* PreviousLog_ = nullptr;
+  std::unique_ptr<TDoorlockRecordManager> Store_;
+  std::unique_ptr<TDevice> Device_;
+};

@@ -1,3 +1,0 @@
-#include "kinds/door/BaseDoorlockUnit.h"
-
-TBaseDoorlock* DoorlockDriver = nullptr;

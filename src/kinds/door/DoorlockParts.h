@@ -1,0 +1,24 @@
+// What a door-lock card operation works with: its device's driver, the run's record store and
+// settings, the present moment and the keep-open flag of the listener that serves the device.
+#pragma once
+
+#include <atomic>
+
+#include "text/DateTime.h"
+
+class TBaseDoorlock;
+class TDoorlockRecordManager;
+class TSysOption;
+
+struct TDoorlockParts {
+  // The installed driver; null: none, and every card operation fails.
+  TBaseDoorlock* Driver = nullptr;
+  // The record store; null: none, nothing is stored and a copy card's start is the present.
+  TDoorlockRecordManager* Store = nullptr;
+  // The run's settings (the delays, whether the store is used); never null.
+  const TSysOption* Settings = nullptr;
+  TClock Clock = SystemNow;
+  // Set by issue requests that carry the keep-open element; read by the listener after each
+  // request. Null: the element is read and not kept.
+  std::atomic<bool>* KeepConnectionOpen = nullptr;
+};

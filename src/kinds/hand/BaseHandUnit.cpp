@@ -1,3 +1,0 @@
-#include "kinds/hand/BaseHandUnit.h"
-
-TBaseHand* HandDriver = nullptr;

@@ -1,3 +1,0 @@
-#include "kinds/member/BaseMemberUnit.h"
-
-TBaseMember* MemberDriver = nullptr;

@@ -1,3 +1,0 @@
-#include "kinds/police/BasePoliceUnit.h"
-
-TBasePolice* PoliceDriver = nullptr;
