@@ -28,6 +28,10 @@ template <typename TDescription>
 class TDriverLibrary {
  public:
   using TFunctions = typename TDescription::TFunctions;
+  // The library's file name on this platform and what it is in messages, stated once by its
+  // binding.
+  static constexpr const char* File = TDescription::FileName;
+  static constexpr const char* What = TDescription::What;
 
   // Loads the library from directory (with or without a trailing separator) and resolves its
   // functions in the list's order. Raises ELibraryError "无法加载<What> <file>: <reason>" for a

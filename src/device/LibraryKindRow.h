@@ -19,9 +19,7 @@
 template <typename THandler, typename TDLL, typename TDriver, typename TBase>
 class TLibraryDevice : public TDriverDevice<TBase> {
  public:
-  // `fileName` and `what`: the library's file name and what it is, for the log.
-  TLibraryDevice(std::string directory, const char* fileName, const char* what)
-      : Directory_(std::move(directory)), FileName_(fileName), What_(what) {}
+  explicit TLibraryDevice(std::string directory) : Directory_(std::move(directory)) {}
   ~TLibraryDevice() override { Uninstall(); }
 
   // Loads the library from the installation folder and creates the driver over it. A
@@ -29,9 +27,9 @@ class TLibraryDevice : public TDriverDevice<TBase> {
   // no driver: one log line "未找到<what> <file>，本次运行没有驱动". A file that can't be
   // loaded raises ELibraryError.
   void Install() override {
-    const std::string file = JoinPath(Directory_, FileName_);
+    const std::string file = JoinPath(Directory_, TDLL::File);
     if (!TSharedLibrary::Exists(file)) {
-      LogLine(std::string("未找到") + What_ + " " + file + "，本次运行没有驱动");
+      LogLine(std::string("未找到") + TDLL::What + " " + file + "，本次运行没有驱动");
       return;
     }
     Installed_ = std::make_unique<TInstalled>(TDLL::Load(Directory_));
@@ -53,27 +51,25 @@ class TLibraryDevice : public TDriverDevice<TBase> {
     TDriver Driver;
   };
   std::string Directory_;
-  const char* FileName_;
-  const char* What_;
   std::unique_ptr<TInstalled> Installed_;
 };
 
-// The row of such a kind: a TLibraryDevice of the library `fileName`, described as `what`.
+// The row of such a kind: a TLibraryDevice of the library TDLL, its file and description as
+// the library's binding states them.
 template <typename THandler, typename TDLL, typename TDriver, typename TBase>
 TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const char* startLine,
-                        int TSysOption::*portSetting, const char* fileName, const char* what) {
+                        int TSysOption::*portSetting) {
   TKindRow row;
   row.Kind = kind;
   row.Name = name;
   row.Title = title;
   row.StartLine = startLine;
   row.PortSetting = portSetting;
-  row.Library = fileName;
+  row.Library = TDLL::File;
+  row.LibraryWhat = TDLL::What;
   row.WriteFailed = FailedWriteRule(THandler::FailedWrites);
-  row.LibraryWhat = what;
-  row.CreateDevice = [fileName, what](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
-    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory,
-                                                                            fileName, what);
+  row.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
+    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory);
   };
   return row;
 }

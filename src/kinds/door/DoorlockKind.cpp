@@ -84,8 +84,8 @@ const TKindRow& DoorlockKindRow() {
     r.Title = "VorsaTavik门锁接口";
     r.StartLine = "门锁接口监听服务器已经启动...";
     r.PortSetting = &TSysOption::DoorlockPortNo;
-    r.Library = NewICDLLFileName;
-    r.LibraryWhat = "编码器库";
+    r.Library = TNewICDLL::File;
+    r.LibraryWhat = TNewICDLL::What;
     r.WriteFailed = FailedWriteRule(TDoorlockMessageHandler::FailedWrites);
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);

@@ -7,7 +7,7 @@
 const TKindRow& HandKindRow() {
   static const TKindRow row =
       LibraryKindRow<THandMessageHandler, THandDLL, TLibraryHand, TBaseHand>(
-          4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", &TSysOption::HandPortNo,
-          HandDLLFileName, "手牌驱动库");
+          4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...",
+          &TSysOption::HandPortNo);
   return row;
 }

@@ -8,6 +8,6 @@ const TKindRow& MemberKindRow() {
   static const TKindRow row =
       LibraryKindRow<TMemberMessageHandler, TMemberDLL, TLibraryMember, TBaseMember>(
           3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
-          &TSysOption::MemberPortNo, MemberDLLFileName, "会员卡驱动库");
+          &TSysOption::MemberPortNo);
   return row;
 }

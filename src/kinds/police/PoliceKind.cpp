@@ -8,6 +8,6 @@ const TKindRow& PoliceKindRow() {
   static const TKindRow row =
       LibraryKindRow<TPoliceMessageHandler, TPoliceDLL, TLibraryPolice, TBasePolice>(
           2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...",
-          &TSysOption::PolicePortNo, PoliceDLLFileName, "公安驱动库");
+          &TSysOption::PolicePortNo);
   return row;
 }
