@@ -420,6 +420,9 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
     distinct.insert(answer);
   }
   EXPECT_EQ(distinct.size(), static_cast<size_t>(kClients));  // each got its own card number
+  // The dispatch asks the device after each request: the server and its work end before it.
+  server_.reset();
+  DrainWorker();
 }
 
 // Answers "<ok>" + the request when served and "<failed>" + the request when answered as
