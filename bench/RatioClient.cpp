@@ -108,6 +108,24 @@ bool FreshRead(int port) {
   return answered;
 }
 
+// A fresh read that returns once the program has closed its end too (it closes a connection
+// after each request, when the request's last log line is written), so that a count of its
+// sockets taken next holds none of it.
+bool FreshReadToItsClose(int port) {
+  const int fd = Connect(port);
+  if (fd < 0) return false;
+  bool answered = Exchange(fd, kReadRequest);
+  char byte;
+  while (answered) {
+    const ssize_t n = recv(fd, &byte, 1, 0);
+    if (n == 0) break;
+    if (n < 0 && errno == EINTR) continue;
+    answered = false;
+  }
+  close(fd);
+  return answered;
+}
+
 double Micros(Clock::duration d) {
   return std::chrono::duration<double, std::micro>(d).count();
 }
@@ -189,20 +207,30 @@ std::pair<long, long> ProcessStatus(int pid) {
   return {threads, rss};
 }
 
-long OpenDescriptors(int pid) {
-  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+// The program's open sockets: its connections and listener. Files it opens for a moment (a
+// log line is written after the answer has gone) are left out, so that a count taken just after
+// a request is not one too high for the rest of the run.
+long OpenSockets(int pid) {
+  const std::string folder = "/proc/" + std::to_string(pid) + "/fd/";
+  DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) Fail("/proc/PID/fd");
   long n = 0;
-  while (readdir(dir) != nullptr) ++n;
+  char target[64];
+  while (const dirent* entry = readdir(dir)) {
+    const ssize_t length = readlink((folder + entry->d_name).c_str(), target, sizeof target - 1);
+    if (length > 0 && std::string(target, static_cast<size_t>(length)).rfind("socket:", 0) == 0)
+      ++n;
+  }
   closedir(dir);
-  return n - 2;
+  return n;
 }
 
 int Idle(int port, int count, int pid, int requests) {
   // The program's threads and memory once it has served a request, before the idle ones.
-  for (int i = 0; i < 5; ++i) FreshRead(port);
+  for (int i = 0; i < 5; ++i)
+    if (!FreshReadToItsClose(port)) Fail("read before the idle connections");
   const auto before = ProcessStatus(pid);
-  const long descriptors = OpenDescriptors(pid);
+  const long sockets = OpenSockets(pid);
   // Opened a few at a time, each few accepted by the program before the next, so that the
   // figure is about holding connections, not about a short listen backlog (the burst measures
   // that). A connection that the system completed but the program never took is given up on
@@ -226,7 +254,7 @@ int Idle(int port, int count, int pid, int requests) {
     }
     for (auto progress = Clock::now(); accepted < static_cast<long>(idle.size()) &&
                                        Clock::now() - progress < std::chrono::seconds(10);) {
-      const long now = OpenDescriptors(pid) - descriptors;
+      const long now = OpenSockets(pid) - sockets;
       if (now != accepted) progress = Clock::now();
       accepted = now;
       if (accepted < static_cast<long>(idle.size())) std::this_thread::yield();
