@@ -25,6 +25,12 @@ skip() {
   echo "SKIPPED: $*"
   exit 77
 }
+# Installing into a throwaway root takes root (dpkg --root, chown) and useradd for the service's
+# user; without them the case is skipped.
+needs_throwaway_root() {
+  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
+  command -v useradd >/dev/null || skip "useradd is missing"
+}
 # expect_eq WHAT EXPECTED ACTUAL
 expect_eq() {
   if [ "$2" != "$3" ]; then fail "$1: expected [$2], got [$3]"; fi
@@ -228,8 +234,7 @@ expect_simulators() {
 }
 
 case_lifecycle() {
-  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
-  command -v useradd >/dev/null || skip "useradd is missing"
+  needs_throwaway_root
   local deb work root
   deb=$(deb_of "$1")
   work=$(mktemp -d)
@@ -394,8 +399,7 @@ case_lifecycle() {
 # A first installation over settings that hotel IT put in place beforehand: NewLogEachDay=1 goes
 # into [SysOption] (letter case aside) unless the key is there; everything else stays.
 case_settings() {
-  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
-  command -v useradd >/dev/null || skip "useradd is missing"
+  needs_throwaway_root
   local deb work root
   deb=$(deb_of "$1")
   work=$(mktemp -d)
@@ -424,8 +428,7 @@ EOT
 # An upgrade from a version that shipped the simulators as its own files beside the program:
 # unpacking removes those files, and a maker's library put in place of one comes back.
 case_transition() {
-  [ "$(id -u)" -eq 0 ] || skip "installing into a throwaway root needs root (dpkg --root, chown)"
-  command -v useradd >/dev/null || skip "useradd is missing"
+  needs_throwaway_root
   local deb work root
   deb=$(deb_of "$1")
   work=$(mktemp -d)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 #include "RecordStoreTestSupport.h"
@@ -80,30 +81,41 @@ std::string FirstValue(const std::string& conninfo, const std::string& sql) {
   return value;
 }
 
+// A throwaway server of its own with the store's tables, and the two start times the cases
+// write; skipped without a PostgreSQL installation to start one from.
+class PostgresRecordStoreTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DOORLOCK_TEST_PG")) {
+      GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
+    }
+    server.emplace();
+    ApplySchema(server->ConnInfo());
+  }
+
+  std::optional<TThrowawayServer> server;
+  const TDateTime t1 = At(2024, 5, 1, 13, 50, 0);
+  const TDateTime t2 = At(2024, 5, 2, 8, 0, 0);
+};
+
 // A server process that stops in the middle of the run without closing its connection (its
 // system still acknowledges what is sent): the statement ends at the program's answer limit,
 // the write waits, and the next operation reconnects and writes it.
-TEST(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInTime) {
-  if (!std::getenv("DOORLOCK_TEST_PG")) {
-    GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
-  }
+TEST_F(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInTime) {
   TLogCapture log;
-  TThrowawayServer server;
-  ApplySchema(server.ConnInfo());
-  const TDateTime t1 = At(2024, 5, 1, 13, 50, 0);
-  const TDateTime t2 = At(2024, 5, 2, 8, 0, 0);
   TPostgresTimeLimits limits;
   limits.AnswerMilliseconds = 1000;
 
-  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(
-                                   server.ConnInfo() + " application_name=doorlock_silent", limits),
-                               "", [](const std::string&) {});
+  TDoorlockRecordManager store(
+      std::make_unique<TPostgresRecordStore>(
+          server->ConnInfo() + " application_name=doorlock_silent", limits),
+      "", [](const std::string&) {});
   ASSERT_TRUE(store.Connect());
   ASSERT_TRUE(store.InsertRoom("101", t1));
   EXPECT_THAT(log.Take(), ElementsAre("新建房间101"));
 
   const pid_t backend = std::stoi(
-      FirstValue(server.ConnInfo(),
+      FirstValue(server->ConnInfo(),
                  "select pid from pg_stat_activity where application_name = 'doorlock_silent'"));
   ASSERT_EQ(kill(backend, SIGSTOP), 0);
   store.UpdateLastCheckInTime("101", t2);
@@ -116,22 +128,15 @@ TEST(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInTim
   EXPECT_EQ(store.PendingWrites(), 0u);
 }
 
-TEST(PostgresRecordStoreTest, SurvivesAServerRestart) {
-  if (!std::getenv("DOORLOCK_TEST_PG")) {
-    GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: PostgreSQL tests are switched off";
-  }
+TEST_F(PostgresRecordStoreTest, SurvivesAServerRestart) {
   TLogCapture log;
-  TThrowawayServer server;
-  ApplySchema(server.ConnInfo());
-  const TDateTime t1 = At(2024, 5, 1, 13, 50, 0);
-  const TDateTime t2 = At(2024, 5, 2, 8, 0, 0);
 
-  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(server.ConnInfo()));
+  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(server->ConnInfo()));
   ASSERT_TRUE(store.Connect());
   ASSERT_TRUE(store.InsertRoom("101", t1));
   EXPECT_THAT(log.Take(), ElementsAre("新建房间101"));
 
-  server.Pause();
+  server->Pause();
   EXPECT_EQ(store.GetLastCheckInTime("101"), 0);
   EXPECT_THAT(log.Take(), SizeIs(1));
   // The update fails while the server is away, so no insert follows; it waits instead.
@@ -142,15 +147,15 @@ TEST(PostgresRecordStoreTest, SurvivesAServerRestart) {
   EXPECT_EQ(store.PendingWrites(), 1u);
 
   // Back again: the waiting update is written before the lookup.
-  server.Resume();
+  server->Resume();
   EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t2));
   EXPECT_THAT(log.Take(), IsEmpty());
   EXPECT_EQ(store.PendingWrites(), 0u);
 
   // A restart between two operations: the next one notices the closed connection before it
   // runs and reconnects.
-  server.Pause();
-  server.Resume();
+  server->Pause();
+  server->Resume();
   store.UpdateLastCheckInTime("101", t1);
   EXPECT_THAT(log.Take(), IsEmpty());
   EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t1));
