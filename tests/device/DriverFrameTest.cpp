@@ -102,7 +102,7 @@ TEST(DriverFrameTest, MalformedPayloadsAreRefused) {
       {"bytes after the last field", true, beep + "x", "after its end"},
       {"unknown input tag", true, LittleEndian(0) + LittleEndian(1) + "\x07" + LittleEndian(0),
        "unknown input tag 7"},
-      // A count that the bytes can't hold is refused before anything is made for it.
+      // A count that the bytes left cannot hold.
       {"input count beyond the end", true, LittleEndian(0) + LittleEndian(0xffffffff),
        "short frame"},
       {"unknown reply tag", false, "\x05" + LittleEndian(0), "unknown reply tag 5"},

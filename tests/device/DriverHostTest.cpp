@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "TestSupport.h"
@@ -26,19 +27,34 @@ TDriverHostSetup HostSetup(const std::string& library, std::chrono::milliseconds
   return {DOORLOCK_DRIVER_HOST, "hand", library, kWhat, timeout};
 }
 
+// A copy of a built simulator in a fresh directory, with its state file beside it.
+class TSimCopy {
+ public:
+  TSimCopy(const std::filesystem::path& built, const std::string& iniName, const std::string& ini)
+      : Library_(Dir_.path() / built.filename()), Ini_(Dir_.path() / iniName) {
+    std::filesystem::copy_file(built, Library_);
+    testsupport::WriteFile(Ini_, ini);
+  }
+  std::string Library() const { return Library_.string(); }
+  std::optional<std::string> Value(const std::string& section, const std::string& key) const {
+    return testsupport::IniValue(testsupport::ReadFile(Ini_), section, key);
+  }
+
+ private:
+  testsupport::TempDir Dir_;
+  std::filesystem::path Library_;
+  std::filesystem::path Ini_;
+};
+
 // The bytes of a text output buffer up to its first 0 byte.
 std::string Text(const std::string& buffer) {
   return buffer.substr(0, buffer.find('\0'));
 }
 
 TEST(DriverHostTest, CarriesOutTheSimulatedLibrarysCalls) {
-  // The simulator keeps its state in HandSim.ini beside its file.
-  testsupport::TempDir dir;
-  std::filesystem::path library = dir.path() / std::filesystem::path(DOORLOCK_HAND_SIM).filename();
-  std::filesystem::copy_file(DOORLOCK_HAND_SIM, library);
-  std::filesystem::path ini = dir.path() / "HandSim.ini";
-  testsupport::WriteFile(ini, "[Hand]\nNumber=4567\nFailedNumber=88\n[Result]\nIssueHand=9\n");
-  TDriverHost host(HostSetup(library.string()));
+  TSimCopy sim(DOORLOCK_HAND_SIM, "HandSim.ini",
+               "[Hand]\nNumber=4567\nFailedNumber=88\n[Result]\nIssueHand=9\n");
+  TDriverHost host(HostSetup(sim.Library()));
   host.Start();
   EXPECT_THAT(host.SimulatedDevice(), HasSubstr("simulated hand tag encoder"));
 
@@ -57,9 +73,40 @@ TEST(DriverHostTest, CarriesOutTheSimulatedLibrarysCalls) {
 
   // The calls reach the library beside its state file, which they change.
   ASSERT_TRUE(host.Call("HandOpenPort").Returned);
-  std::string state = testsupport::ReadFile(ini);
-  EXPECT_EQ(testsupport::IniValue(state, "Port", "IsOpen"), "1");
-  EXPECT_EQ(testsupport::IniValue(state, "Last", "Operation"), "IssueHand");
+  EXPECT_EQ(sim.Value("Port", "IsOpen"), "1");
+  EXPECT_EQ(sim.Value("Last", "Operation"), "IssueHand");
+}
+
+// The encoder's functions take texts and integers as well as buffers: the inputs go in the
+// order of the parameters, the outputs come back in theirs.
+TEST(DriverHostTest, CarriesOutTheSimulatedEncodersCalls) {
+  TSimCopy sim(DOORLOCK_ENCODER_SIM, "EncoderSim.ini", "[Card]\nNumber=1A2B3C4D\n");
+  TDriverHostSetup setup = HostSetup(sim.Library());
+  setup.Kind = "encoder";
+  setup.What = "编码器库";
+  TDriverHost host(setup);
+  // Bytes cross as they are, whatever their code page.
+  const std::string data = "T0|R00-01-01|S0|N\xd5\xc5\xc8\xfd";
+
+  TDriverCallResult issue = host.Call("IssueData", {data, std::int32_t{0}});
+  ASSERT_TRUE(issue.Returned) << issue.Failure;
+  EXPECT_EQ(issue.Status, 0);
+  ASSERT_EQ(issue.Outputs.size(), 1u);
+  EXPECT_EQ(Text(issue.Outputs[0]), "1A2B3C4D");
+
+  TDriverCallResult read = host.Call("ReadData", {std::int32_t{0}});
+  ASSERT_TRUE(read.Returned) << read.Failure;
+  ASSERT_EQ(read.Outputs.size(), 2u);
+  EXPECT_EQ(Text(read.Outputs[0]), data);
+  EXPECT_EQ(Text(read.Outputs[1]), "1A2B3C4D");
+
+  // Inputs that don't fit the function's parameters never reach it.
+  TDriverCallResult wrong = host.Call("IssueData", {std::int32_t{0}, std::int32_t{0}});
+  EXPECT_FALSE(wrong.Returned);
+  EXPECT_THAT(wrong.Failure, HasSubstr("IssueData: input 1 should be a byte string"));
+  TDriverCallResult missing = host.Call("CancelCard");
+  EXPECT_THAT(missing.Failure, HasSubstr("CancelCard: input 1 should be an integer"));
+  EXPECT_EQ(sim.Value("Card", "Data"), data);
 }
 
 TEST(DriverHostTest, CallsTheHostCantMakeFailAndTheHostCarriesOn) {
