@@ -65,7 +65,18 @@ std::string ErrnoText(int error) {
 TDriverHost::TDriverHost(TDriverHostSetup setup) : Setup_(std::move(setup)) {}
 
 TDriverHost::~TDriverHost() {
-  if (Running()) EndHost();
+  Stop();
+}
+
+std::string TDriverHost::Stop() {
+  if (!Running()) return {};
+  // The host reads the end of its input, leaves its loop and exits; its end of the stream
+  // closes as it does.
+  shutdown(Socket_, SHUT_WR);
+  std::string payload, error;
+  while (ReadReply(Clock::now() + Setup_.CallTimeout, payload, error) == TWait::Reply) {
+  }
+  return EndHost();
 }
 
 void TDriverHost::Start() {

@@ -42,7 +42,7 @@ class TDriverHost {
   explicit TDriverHost(TDriverHostSetup setup);
   TDriverHost(const TDriverHost&) = delete;
   TDriverHost& operator=(const TDriverHost&) = delete;
-  // Ends the host, killing it if it is still there.
+  // Stops the host as Stop does.
   ~TDriverHost();
 
   // Starts a host and waits until it has loaded the library. Raises ELibraryError with the
@@ -53,6 +53,10 @@ class TDriverHost {
   bool Running() const { return Pid_ > 0; }
   // The simulator's line the library gave at the last start (empty for a maker's library).
   const std::string& SimulatedDevice() const { return SimulatedDevice_; }
+
+  // Ends the host: its input ends, so that it unloads the library and exits; one that has not
+  // exited within CallTimeout is killed. Says how it ended (empty when none was up).
+  std::string Stop();
 
   // Calls a function of the library, starting a host first when none is up.
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {});

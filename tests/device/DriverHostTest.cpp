@@ -75,6 +75,11 @@ TEST(DriverHostTest, CarriesOutTheSimulatedLibrarysCalls) {
   ASSERT_TRUE(host.Call("HandOpenPort").Returned);
   EXPECT_EQ(sim.Value("Port", "IsOpen"), "1");
   EXPECT_EQ(sim.Value("Last", "Operation"), "IssueHand");
+
+  // A stop lets the host end on its own.
+  EXPECT_EQ(host.Stop(), "退出状态 0");
+  EXPECT_FALSE(host.Running());
+  EXPECT_EQ(host.Stop(), "");
 }
 
 // The encoder's functions take texts and integers as well as buffers: the inputs go in the
@@ -223,6 +228,15 @@ TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
     EXPECT_EQ(next.Status, 7);
     EXPECT_TRUE(host.Running());
   }
+}
+
+// A host that does not end when told is killed once CallTimeout has passed.
+TEST(DriverHostTest, AStopKillsAHostThatDoesNotEnd) {
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE, 200ms));
+  // After this call the library hangs when it is unloaded.
+  ASSERT_EQ(host.Call("HandOpenPort").Status, 0);
+  EXPECT_EQ(host.Stop(), "信号 9 (SIGKILL)");
+  EXPECT_FALSE(host.Running());
 }
 
 }  // namespace

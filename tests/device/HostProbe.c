@@ -1,15 +1,23 @@
 /* A hand-tag library for the driver host's tests, each function misbehaving in its own way:
    one that hangs, one that crashes, one that ends the process, one that fills its buffer with
-   no 0 byte, and, built with PROBE_OVERRUN, one that writes past its buffer's end. It leaves
-   out the optional HandShowOptions. */
+   no 0 byte, and, built with PROBE_OVERRUN, one that writes past its buffer's end, and one after
+   which the library never unloads. It leaves out the optional HandShowOptions. */
 #include <HandTag.h>
 
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+static volatile int hangWhenUnloaded = 0;
+
+/* After it, unloading the library never ends. */
 int32_t HandOpenPort(void) {
+  hangWhenUnloaded = 1;
   return 0;
+}
+
+__attribute__((destructor)) static void Unload(void) {
+  while (hangWhenUnloaded) pause();
 }
 
 /* A status that tells it from success. */
