@@ -30,6 +30,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -239,11 +242,34 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
   }
 }
 
+// The command line's words in UTF-8, as the server wrote them: on Windows main's own are in
+// the system's code page, which can't hold every name.
+std::vector<std::string> Words(int argc, char** argv) {
+  std::vector<std::string> words;
+#ifdef _WIN32
+  int count = 0;
+  if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 0; i < count; ++i) {
+      int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string word(size > 0 ? size - 1 : 0, '\0');
+      if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, word.data(), size, nullptr, nullptr);
+      words.push_back(std::move(word));
+    }
+    LocalFree(wide);
+    return words;
+  }
+#endif
+  words.assign(argv, argv + argc);
+  return words;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4) {
-    std::fprintf(stderr, "usage: %s <hand|encoder> <library file> [<what>]\n", argv[0]);
+  std::vector<std::string> words = Words(argc, argv);
+  if (words.size() < 3 || words.size() > 4) {
+    std::fprintf(stderr, "usage: doorlock_driver_host <hand|encoder> <library file> [<what>]\n");
     return 64;
   }
   std::FILE* replies = TakeReplyStream();
@@ -251,10 +277,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "driver host: no reply stream\n");
     return 2;
   }
-  std::string_view kindName = argv[1];
+  const std::string& kindName = words[1];
   for (const TKind& kind : kKinds)
-    if (kindName == kind.Name) return Serve(replies, kind, argv[2], argc == 4 ? argv[3] : argv[1]);
-  std::string unknown = "driver host: unknown kind " + std::string(kindName);
+    if (kindName == kind.Name)
+      return Serve(replies, kind, words[2], words.size() == 4 ? words[3] : words[1]);
+  std::string unknown = "driver host: unknown kind " + kindName;
   driverframe::WriteFrame(replies, driverframe::EncodeReply(TReply::Failed(unknown)));
   return 64;
 }
