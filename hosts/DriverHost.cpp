@@ -35,6 +35,7 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #endif
 
@@ -136,6 +137,8 @@ TReply InvokeWith(std::int32_t (*call)(void*, TParameters...), void* address, co
     static std::int32_t Call(void* address, TParameters... parameters) {                          \
       return reinterpret_cast<std::int32_t(CONVENTION*)(TParameters...)>(address)(parameters...); \
     }                                                                                             \
+    /* Its arguments' bytes on the stack, as a decorated stdcall name gives them. */              \
+    static constexpr std::size_t ArgumentBytes = (0 + ... + ((sizeof(TParameters) + 3) / 4 * 4)); \
     static TReply Run(void* address, const char* name, const std::vector<TValue>& inputs,         \
                       std::size_t bufferSize) {                                                   \
       return InvokeWith<TParameters...>(&Call, address, name, inputs, bufferSize);                \
@@ -146,15 +149,18 @@ DRIVER_HOST_INVOKE()
 DRIVER_HOST_INVOKE(__stdcall)
 #endif
 
-// One function of a kind's list: its name, whether required, how to call it.
+// One function of a kind's list: its name, whether required, the bytes of its arguments, how
+// to call it.
 struct TFunction {
   const char* Name;
   bool Required;
+  std::size_t ArgumentBytes;
   TReply (*Run)(void*, const char*, const std::vector<TValue>&, std::size_t);
 };
 
-#define DRIVER_HOST_ROW(member, name, required) \
-  TFunction{#name, (required) != 0, &TInvoke<decltype(&::name)>::Run},
+#define DRIVER_HOST_ROW(member, name, required)                                \
+  TFunction{#name, (required) != 0, TInvoke<decltype(&::name)>::ArgumentBytes, \
+            &TInvoke<decltype(&::name)>::Run},
 
 const TFunction kHandFunctions[] = {HANDTAG_FUNCTIONS(DRIVER_HOST_ROW)};
 const TFunction kEncoderFunctions[] = {NEWIC_FUNCTIONS(DRIVER_HOST_ROW)};
@@ -177,6 +183,17 @@ struct TResolved {
   const TFunction* Function;
   void* Address;
 };
+
+// Closes every descriptor but the standard three that the server may have let the host
+// inherit, so that the host holds none of the server's sockets or files.
+void CloseInherited() {
+#if defined(__linux__) && defined(SYS_close_range)
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0) return;
+#endif
+#ifndef _WIN32
+  for (int fd = 3, last = static_cast<int>(sysconf(_SC_OPEN_MAX)); fd < last; ++fd) close(fd);
+#endif
+}
 
 // The stream the replies go to: the process's standard output, which from here on is the
 // standard error instead, so that what a library prints does not break a frame.
@@ -201,10 +218,17 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
     library.Load(file, what);
     for (const TFunction* function = kind.Begin; function != kind.End; ++function) {
       void* address = nullptr;
-      if (function->Required)
-        library.Require(function->Name, address);
-      else
-        library.Optional(function->Name, address);
+      library.Optional(function->Name, address);
+#if defined(_WIN32) && !defined(_WIN64)
+      // A 32-bit library may export a stdcall function under its decorated name only.
+      if (address == nullptr) {
+        std::string decorated =
+            "_" + std::string(function->Name) + "@" + std::to_string(function->ArgumentBytes);
+        library.Optional(decorated.c_str(), address);
+      }
+#endif
+      // A required function found under neither name: the loader's text for the plain one.
+      if (address == nullptr && function->Required) library.Require(function->Name, address);
       functions.push_back({function, address});
     }
   } catch (const ELibraryError& error) {
@@ -267,6 +291,7 @@ std::vector<std::string> Words(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  CloseInherited();
   std::vector<std::string> words = Words(argc, argv);
   if (words.size() < 3 || words.size() > 4) {
     std::fprintf(stderr, "usage: doorlock_driver_host <hand|encoder> <library file> [<what>]\n");

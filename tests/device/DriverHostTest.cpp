@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -182,6 +185,21 @@ TEST(DriverHostTest, ALibraryThatDoesNotLoadEndsTheStartWithTheLoadersText) {
     EXPECT_FALSE(call.Returned);
     EXPECT_THAT(call.Failure, StartsWith(c.Message));
   }
+}
+
+// The host holds none of the server's descriptors, close-on-exec or not: a socket or file of
+// the server's would otherwise stay open as long as a host lives.
+TEST(DriverHostTest, TheHostHoldsNoneOfTheServersDescriptors) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);  // inheritable on purpose
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE));
+  host.Start();
+  close(ends[1]);
+  // With no writer left anywhere the read end reports the hang-up at once.
+  pollfd readEnd{ends[0], POLLIN, 0};
+  EXPECT_EQ(poll(&readEnd, 1, 0), 1);
+  EXPECT_TRUE(readEnd.revents & POLLHUP);
+  close(ends[0]);
 }
 
 TEST(DriverHostTest, AHostProgramThatCantStartIsReported) {
