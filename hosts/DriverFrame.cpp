@@ -1,0 +1,189 @@
+#include "DriverFrame.h"
+
+#include <utility>
+
+namespace driverframe {
+
+namespace {
+
+enum : std::uint8_t { kTagInt = 0, kTagBytes = 1 };
+enum : std::uint8_t { kTagReturned = 0, kTagHostError = 1 };
+
+void PutU32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+std::uint32_t GetU32(std::string_view bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i)
+    value |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  return value;
+}
+
+void PutBytes(std::string& out, std::string_view bytes) {
+  PutU32(out, static_cast<std::uint32_t>(bytes.size()));
+  out.append(bytes);
+}
+
+// The payload with its length in front; refuses one beyond the limit.
+std::string Framed(const std::string& payload) {
+  if (payload.size() > kMaxFramePayload)
+    throw EFrameError("frame of " + std::to_string(payload.size()) +
+                      " bytes exceeds the limit of " + std::to_string(kMaxFramePayload));
+  std::string frame;
+  frame.reserve(kFrameHeader + payload.size());
+  PutU32(frame, static_cast<std::uint32_t>(payload.size()));
+  frame += payload;
+  return frame;
+}
+
+// Reads a payload's fields in order; every read checks that the bytes are there.
+class TReader {
+ public:
+  explicit TReader(std::string_view bytes) : Bytes_(bytes) {}
+
+  std::uint8_t Byte() {
+    Need(1);
+    return static_cast<std::uint8_t>(Bytes_[Pos_++]);
+  }
+  std::uint32_t U32() {
+    Need(4);
+    std::uint32_t value = GetU32(Bytes_.substr(Pos_, 4));
+    Pos_ += 4;
+    return value;
+  }
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  std::string Bytes() {
+    std::uint32_t size = U32();
+    Need(size);
+    std::string value(Bytes_.substr(Pos_, size));
+    Pos_ += size;
+    return value;
+  }
+  // A count of following items, each at least `least` bytes long: more than the bytes left
+  // can hold is a short frame, found before anything is reserved for them.
+  std::uint32_t Count(std::size_t least) {
+    std::uint32_t count = U32();
+    if (count > (Bytes_.size() - Pos_) / least)
+      throw EFrameError("short frame: count " + std::to_string(count) + " beyond its end");
+    return count;
+  }
+  void End() const {
+    if (Pos_ != Bytes_.size())
+      throw EFrameError("frame has " + std::to_string(Bytes_.size() - Pos_) +
+                        " bytes after its end");
+  }
+
+ private:
+  void Need(std::size_t size) const {
+    if (Bytes_.size() - Pos_ < size)
+      throw EFrameError("short frame: " + std::to_string(size) + " bytes needed at offset " +
+                        std::to_string(Pos_) + " of " + std::to_string(Bytes_.size()));
+  }
+
+  std::string_view Bytes_;
+  std::size_t Pos_ = 0;
+};
+
+}  // namespace
+
+std::string EncodeCall(const TCall& call) {
+  std::string payload;
+  PutBytes(payload, call.Function);
+  PutU32(payload, static_cast<std::uint32_t>(call.Inputs.size()));
+  for (const TValue& input : call.Inputs) {
+    if (const auto* number = std::get_if<std::int32_t>(&input)) {
+      payload.push_back(static_cast<char>(kTagInt));
+      PutU32(payload, static_cast<std::uint32_t>(*number));
+    } else {
+      payload.push_back(static_cast<char>(kTagBytes));
+      PutBytes(payload, std::get<std::string>(input));
+    }
+  }
+  return Framed(payload);
+}
+
+std::string EncodeReply(const TReply& reply) {
+  std::string payload;
+  if (reply.HostError) {
+    payload.push_back(static_cast<char>(kTagHostError));
+    PutBytes(payload, reply.Error);
+  } else {
+    payload.push_back(static_cast<char>(kTagReturned));
+    PutU32(payload, static_cast<std::uint32_t>(reply.Status));
+    PutU32(payload, static_cast<std::uint32_t>(reply.Outputs.size()));
+    for (const std::string& output : reply.Outputs) PutBytes(payload, output);
+  }
+  return Framed(payload);
+}
+
+TCall DecodeCall(std::string_view payload) {
+  TReader reader(payload);
+  TCall call;
+  call.Function = reader.Bytes();
+  std::uint32_t count = reader.Count(5);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t tag = reader.Byte();
+    if (tag == kTagInt)
+      call.Inputs.emplace_back(reader.I32());
+    else if (tag == kTagBytes)
+      call.Inputs.emplace_back(reader.Bytes());
+    else
+      throw EFrameError("unknown input tag " + std::to_string(tag));
+  }
+  reader.End();
+  return call;
+}
+
+TReply DecodeReply(std::string_view payload) {
+  TReader reader(payload);
+  TReply reply;
+  std::uint8_t tag = reader.Byte();
+  if (tag == kTagHostError) {
+    reply.HostError = true;
+    reply.Error = reader.Bytes();
+  } else if (tag == kTagReturned) {
+    reply.Status = reader.I32();
+    std::uint32_t count = reader.Count(4);
+    for (std::uint32_t i = 0; i < count; ++i) reply.Outputs.push_back(reader.Bytes());
+  } else {
+    throw EFrameError("unknown reply tag " + std::to_string(tag));
+  }
+  reader.End();
+  return reply;
+}
+
+std::optional<std::size_t> CompleteFrameSize(std::string_view bytes) {
+  if (bytes.size() < kFrameHeader) return std::nullopt;
+  std::uint32_t size = GetU32(bytes);
+  if (size > kMaxFramePayload)
+    throw EFrameError("frame of " + std::to_string(size) + " bytes exceeds the limit of " +
+                      std::to_string(kMaxFramePayload));
+  if (bytes.size() - kFrameHeader < size) return std::nullopt;
+  return kFrameHeader + size;
+}
+
+std::optional<std::string> ReadFrame(std::FILE* stream) {
+  char header[kFrameHeader];
+  std::size_t got = std::fread(header, 1, kFrameHeader, stream);
+  if (got == 0 && !std::ferror(stream)) return std::nullopt;
+  if (got < kFrameHeader)
+    throw EFrameError("short frame: the stream ended after " + std::to_string(got) + " bytes");
+  std::uint32_t size = GetU32(std::string_view(header, kFrameHeader));
+  if (size > kMaxFramePayload)
+    throw EFrameError("frame of " + std::to_string(size) + " bytes exceeds the limit of " +
+                      std::to_string(kMaxFramePayload));
+  std::string payload(size, '\0');
+  got = size == 0 ? 0 : std::fread(payload.data(), 1, size, stream);
+  if (got < size)
+    throw EFrameError("short frame: " + std::to_string(got) + " of " + std::to_string(size) +
+                      " bytes before the stream ended");
+  return payload;
+}
+
+bool WriteFrame(std::FILE* stream, std::string_view frame) {
+  return std::fwrite(frame.data(), 1, frame.size(), stream) == frame.size() &&
+         std::fflush(stream) == 0;
+}
+
+}  // namespace driverframe

@@ -1,0 +1,265 @@
+#include "device/DriverHost.h"
+
+#ifndef _WIN32
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "device/SharedLibrary.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Milliseconds(std::chrono::milliseconds duration) {
+  return std::to_string(duration.count()) + " ms";
+}
+
+std::string SignalName(int signal) {
+  switch (signal) {
+    case SIGABRT:
+      return "SIGABRT";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGILL:
+      return "SIGILL";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGPIPE:
+      return "SIGPIPE";
+    default:
+      return "SIG?";
+  }
+}
+
+// How a reaped process ended, for a message.
+std::string EndText(int status) {
+  if (WIFSIGNALED(status))
+    return "信号 " + std::to_string(WTERMSIG(status)) + " (" + SignalName(WTERMSIG(status)) + ")";
+  if (WIFEXITED(status)) return "退出状态 " + std::to_string(WEXITSTATUS(status));
+  return "状态 " + std::to_string(status);
+}
+
+std::string ErrnoText(int error) {
+  return std::strerror(error);
+}
+
+}  // namespace
+
+TDriverHost::TDriverHost(TDriverHostSetup setup) : Setup_(std::move(setup)) {}
+
+TDriverHost::~TDriverHost() {
+  Stop();
+}
+
+std::string TDriverHost::Stop() {
+  if (!Running()) return {};
+  // The host reads the end of its input, leaves its loop and exits; its end of the stream
+  // closes as it does.
+  shutdown(Socket_, SHUT_WR);
+  std::string payload, error;
+  while (ReadReply(Clock::now() + Setup_.CallTimeout, payload, error) == TWait::Reply) {
+  }
+  return EndHost();
+}
+
+void TDriverHost::Start() {
+  if (Running()) EndHost();
+  SimulatedDevice_.clear();
+  Received_.clear();
+
+  int sockets[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
+    throw ELibraryError("无法启动驱动宿主 " + Setup_.Program + ": " + ErrnoText(errno));
+  // The host's end becomes its standard input and output (dup2 clears close-on-exec there);
+  // every other descriptor of the server is close-on-exec.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
+  posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
+  // The host starts with no blocked signals and the default SIGPIPE, whatever the server's.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> arguments = {Setup_.Program.data(), Setup_.Kind.data(), Setup_.Library.data(),
+                                  Setup_.What.data(), nullptr};
+  pid_t pid = -1;
+  int spawned =
+      posix_spawn(&pid, Setup_.Program.c_str(), &actions, &attributes, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  close(sockets[1]);
+  if (spawned != 0) {
+    close(sockets[0]);
+    throw ELibraryError("无法启动驱动宿主 " + Setup_.Program + ": " + ErrnoText(spawned));
+  }
+  Pid_ = pid;
+  Socket_ = sockets[0];
+
+  // The host's first reply says whether the library loaded.
+  std::string payload, error;
+  TWait wait = ReadReply(Clock::now() + Setup_.CallTimeout, payload, error);
+  if (wait == TWait::Reply) {
+    driverframe::TReply ready;
+    try {
+      ready = driverframe::DecodeReply(payload);
+    } catch (const driverframe::EFrameError& frameError) {
+      EndHost();
+      throw ELibraryError("驱动宿主 " + Setup_.Program + " 的回复无法解析: " + frameError.what());
+    }
+    if (ready.HostError) {
+      EndHost();
+      throw ELibraryError(ready.Error);
+    }
+    if (!ready.Outputs.empty()) SimulatedDevice_ = ready.Outputs.front();
+    return;
+  }
+  std::string how = wait == TWait::TimedOut
+                        ? "在 " + Milliseconds(Setup_.CallTimeout) + " 内未加载" + Setup_.What
+                        : "启动时结束";
+  std::string end = EndHost();
+  throw ELibraryError("驱动宿主 " + Setup_.Program + " " + how + " (" + end +
+                      (error.empty() ? "" : ", " + error) + ")");
+}
+
+TDriverCallResult TDriverHost::Call(const std::string& function,
+                                    std::vector<driverframe::TValue> inputs) {
+  TDriverCallResult result;
+  if (!Running()) {
+    try {
+      Start();
+    } catch (const ELibraryError& error) {
+      result.Failure = error.what();
+      return result;
+    }
+  }
+  std::string frame;
+  try {
+    frame = driverframe::EncodeCall({function, std::move(inputs)});
+  } catch (const driverframe::EFrameError& error) {
+    result.Failure = Setup_.What + "函数 " + function + " 的调用无法发送: " + error.what();
+    return result;
+  }
+
+  auto started = Clock::now();
+  std::string payload, error;
+  TWait wait = TWait::Reply;
+  for (std::size_t sent = 0; sent < frame.size();) {
+    ssize_t written = send(Socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) {
+      wait = TWait::Ended;
+      error = ErrnoText(errno);
+      break;
+    }
+    sent += static_cast<std::size_t>(written);
+  }
+  if (wait == TWait::Reply) wait = ReadReply(started + Setup_.CallTimeout, payload, error);
+
+  if (wait == TWait::Reply) {
+    driverframe::TReply reply;
+    try {
+      reply = driverframe::DecodeReply(payload);
+    } catch (const driverframe::EFrameError& frameError) {
+      std::string end = EndHost();
+      result.Failure = Setup_.What + "函数 " + function + " 的回复无法解析: " + frameError.what() +
+                       "; 已结束驱动宿主 (" + end + ")";
+      return result;
+    }
+    if (reply.HostError) {
+      result.Failure = reply.Error;
+      return result;
+    }
+    result.Returned = true;
+    result.Status = reply.Status;
+    result.Outputs = std::move(reply.Outputs);
+    return result;
+  }
+  if (wait == TWait::TimedOut) {
+    std::string end = EndHost();
+    result.Failure = Setup_.What + "函数 " + function +
+                     " 调用超时: " + Milliseconds(Setup_.CallTimeout) +
+                     " 内未返回, 已结束驱动宿主 (" + end + ")";
+    return result;
+  }
+  auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+  std::string end = EndHost();
+  result.Failure = Setup_.What + "函数 " + function + " 调用中驱动宿主结束: " + end + " (" +
+                   Milliseconds(elapsed) + (error.empty() ? "" : ", " + error) + ")";
+  return result;
+}
+
+TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::string& payload,
+                                          std::string& error) {
+  for (;;) {
+    try {
+      if (auto size = driverframe::CompleteFrameSize(Received_)) {
+        payload = Received_.substr(driverframe::kFrameHeader, *size - driverframe::kFrameHeader);
+        Received_.erase(0, *size);
+        return TWait::Reply;
+      }
+    } catch (const driverframe::EFrameError& frameError) {
+      // A length beyond the limit: nothing after it can be trusted.
+      error = frameError.what();
+      return TWait::Ended;
+    }
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return TWait::TimedOut;
+    pollfd ready{Socket_, POLLIN, 0};
+    int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) {
+      error = ErrnoText(errno);
+      return TWait::Ended;
+    }
+    if (polled == 0) continue;  // the deadline is checked above
+    char bytes[4096];
+    ssize_t got = recv(Socket_, bytes, sizeof bytes, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got < 0) error = ErrnoText(errno);
+      return TWait::Ended;
+    }
+    Received_.append(bytes, static_cast<std::size_t>(got));
+  }
+}
+
+std::string TDriverHost::EndHost() {
+  if (Socket_ >= 0) close(Socket_);
+  Socket_ = -1;
+  Received_.clear();
+  if (Pid_ <= 0) return {};
+  // The host's end of the stream is closed once it is ending: its status is settled then, and
+  // a kill changes it no more. A host that closed it and lives on is killed all the same.
+  kill(Pid_, SIGKILL);
+  int status = 0;
+  while (waitpid(Pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+  Pid_ = -1;
+  return EndText(status);
+}
+
+#endif

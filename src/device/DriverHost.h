@@ -1,0 +1,77 @@
+// A driver library run in a host process of its own (the doorlock_driver_host program): the
+// server's side. Each call is sent to the host and its reply awaited at most CallTimeout; a
+// call that does not return in time, or a host that dies in a call, fails that call with a
+// text saying which call and what happened, and the host is ended. The next call starts a new
+// one. One caller at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DriverFrame.h"
+
+// What starts a host: the program, the library's kind and file, its name in messages.
+struct TDriverHostSetup {
+  // Full path of the doorlock_driver_host program.
+  std::string Program;
+  // The library's kind as the host knows it: "hand", "encoder".
+  std::string Kind;
+  // Full path of the library file.
+  std::string Library;
+  // The library's name in messages ("手牌驱动库").
+  std::string What;
+  // The longest a start or one call may take.
+  std::chrono::milliseconds CallTimeout{15000};
+};
+
+// The outcome of one call.
+struct TDriverCallResult {
+  // True when the function returned: Status and Outputs hold what it gave.
+  bool Returned = false;
+  std::int32_t Status = 0;
+  // The output buffers whole, in the order of the function's parameters.
+  std::vector<std::string> Outputs;
+  // Otherwise why the call failed: the host's own error, a time-out, the host's end.
+  std::string Failure;
+};
+
+class TDriverHost {
+ public:
+  explicit TDriverHost(TDriverHostSetup setup);
+  TDriverHost(const TDriverHost&) = delete;
+  TDriverHost& operator=(const TDriverHost&) = delete;
+  // Stops the host as Stop does.
+  ~TDriverHost();
+
+  // Starts a host and waits until it has loaded the library. Raises ELibraryError with the
+  // host's text (the loader's, naming the file or the missing function) or with why the host
+  // did not start.
+  void Start();
+  // Whether a host is up.
+  bool Running() const { return Pid_ > 0; }
+  // The simulator's line the library gave at the last start (empty for a maker's library).
+  const std::string& SimulatedDevice() const { return SimulatedDevice_; }
+
+  // Ends the host: its input ends, so that it unloads the library and exits; one that has not
+  // exited within CallTimeout is killed. Says how it ended (empty when none was up).
+  std::string Stop();
+
+  // Calls a function of the library, starting a host first when none is up.
+  TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {});
+
+ private:
+  enum class TWait { Reply, TimedOut, Ended };
+  // Waits for one reply frame until the deadline.
+  TWait ReadReply(std::chrono::steady_clock::time_point deadline, std::string& payload,
+                  std::string& error);
+  // Closes the stream, kills the host if it is still there and reaps it; says how it ended.
+  std::string EndHost();
+
+  TDriverHostSetup Setup_;
+  int Pid_ = -1;
+  int Socket_ = -1;
+  std::string Received_;
+  std::string SimulatedDevice_;
+};

@@ -1,0 +1,260 @@
+// A driver library run in a host process: calls carried out by the simulated hand-tag
+// library; load failures naming the file or the function; and a library that hangs, crashes
+// or exits in a call, which fails that call with a text saying what happened while the next
+// call is served by a new host.
+#include "device/DriverHost.h"
+
+#include <HandTag.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "TestSupport.h"
+#include "device/SharedLibrary.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+const char* const kWhat = "手牌驱动库";
+
+TDriverHostSetup HostSetup(const std::string& library, std::chrono::milliseconds timeout = 10s) {
+  return {DOORLOCK_DRIVER_HOST, "hand", library, kWhat, timeout};
+}
+
+// A copy of a built simulator in a fresh directory, with its state file beside it.
+class TSimCopy {
+ public:
+  TSimCopy(const std::filesystem::path& built, const std::string& iniName, const std::string& ini)
+      : Library_(Dir_.path() / built.filename()), Ini_(Dir_.path() / iniName) {
+    std::filesystem::copy_file(built, Library_);
+    testsupport::WriteFile(Ini_, ini);
+  }
+  std::string Library() const { return Library_.string(); }
+  std::optional<std::string> Value(const std::string& section, const std::string& key) const {
+    return testsupport::IniValue(testsupport::ReadFile(Ini_), section, key);
+  }
+
+ private:
+  testsupport::TempDir Dir_;
+  std::filesystem::path Library_;
+  std::filesystem::path Ini_;
+};
+
+// The bytes of a text output buffer up to its first 0 byte.
+std::string Text(const std::string& buffer) {
+  return buffer.substr(0, buffer.find('\0'));
+}
+
+TEST(DriverHostTest, CarriesOutTheSimulatedLibrarysCalls) {
+  TSimCopy sim(DOORLOCK_HAND_SIM, "HandSim.ini",
+               "[Hand]\nNumber=4567\nFailedNumber=88\n[Result]\nIssueHand=9\n");
+  TDriverHost host(HostSetup(sim.Library()));
+  host.Start();
+  EXPECT_THAT(host.SimulatedDevice(), HasSubstr("simulated hand tag encoder"));
+
+  TDriverCallResult read = host.Call("ReadHand");
+  ASSERT_TRUE(read.Returned) << read.Failure;
+  EXPECT_EQ(read.Status, 0);
+  ASSERT_EQ(read.Outputs.size(), 1u);
+  // The buffer comes back whole, as the library left it.
+  EXPECT_EQ(read.Outputs[0].size(), static_cast<std::size_t>(HANDTAG_BUFFER_SIZE));
+  EXPECT_EQ(Text(read.Outputs[0]), "4567");
+
+  TDriverCallResult issue = host.Call("IssueHand");
+  ASSERT_TRUE(issue.Returned) << issue.Failure;
+  EXPECT_EQ(issue.Status, 9);
+  EXPECT_EQ(Text(issue.Outputs.at(0)), "88");
+
+  // The calls reach the library beside its state file, which they change.
+  ASSERT_TRUE(host.Call("HandOpenPort").Returned);
+  EXPECT_EQ(sim.Value("Port", "IsOpen"), "1");
+  EXPECT_EQ(sim.Value("Last", "Operation"), "IssueHand");
+
+  // A stop lets the host end on its own.
+  EXPECT_EQ(host.Stop(), "退出状态 0");
+  EXPECT_FALSE(host.Running());
+  EXPECT_EQ(host.Stop(), "");
+}
+
+// The encoder's functions take texts and integers as well as buffers: the inputs go in the
+// order of the parameters, the outputs come back in theirs.
+TEST(DriverHostTest, CarriesOutTheSimulatedEncodersCalls) {
+  TSimCopy sim(DOORLOCK_ENCODER_SIM, "EncoderSim.ini", "[Card]\nNumber=1A2B3C4D\n");
+  TDriverHostSetup setup = HostSetup(sim.Library());
+  setup.Kind = "encoder";
+  setup.What = "编码器库";
+  TDriverHost host(setup);
+  // Bytes cross as they are, whatever their code page.
+  const std::string data = "T0|R00-01-01|S0|N\xd5\xc5\xc8\xfd";
+
+  TDriverCallResult issue = host.Call("IssueData", {data, std::int32_t{0}});
+  ASSERT_TRUE(issue.Returned) << issue.Failure;
+  EXPECT_EQ(issue.Status, 0);
+  ASSERT_EQ(issue.Outputs.size(), 1u);
+  EXPECT_EQ(Text(issue.Outputs[0]), "1A2B3C4D");
+
+  TDriverCallResult read = host.Call("ReadData", {std::int32_t{0}});
+  ASSERT_TRUE(read.Returned) << read.Failure;
+  ASSERT_EQ(read.Outputs.size(), 2u);
+  EXPECT_EQ(Text(read.Outputs[0]), data);
+  EXPECT_EQ(Text(read.Outputs[1]), "1A2B3C4D");
+
+  // Inputs that don't fit the function's parameters never reach it.
+  TDriverCallResult wrong = host.Call("IssueData", {std::int32_t{0}, std::int32_t{0}});
+  EXPECT_FALSE(wrong.Returned);
+  EXPECT_THAT(wrong.Failure, HasSubstr("IssueData: input 1 should be a byte string"));
+  TDriverCallResult missing = host.Call("CancelCard");
+  EXPECT_THAT(missing.Failure, HasSubstr("CancelCard: input 1 should be an integer"));
+  EXPECT_EQ(sim.Value("Card", "Data"), data);
+}
+
+TEST(DriverHostTest, CallsTheHostCantMakeFailAndTheHostCarriesOn) {
+  struct TCase {
+    const char* Name;
+    std::string Function;
+    std::vector<driverframe::TValue> Inputs;
+    const char* Failure;
+  };
+  const TCase cases[] = {
+      {"unknown function", "HandReset", {}, "no function HandReset"},
+      {"absent optional function", "HandShowOptions", {}, "中找不到函数 HandShowOptions"},
+      {"an input too many", "HandBeep", {std::int32_t{1}}, "1 inputs for 0 parameters"},
+  };
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE));
+  host.Start();
+  // What the library printed on standard output did not get in the way.
+  EXPECT_EQ(host.SimulatedDevice(), "host probe");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDriverCallResult result = host.Call(c.Function, c.Inputs);
+    EXPECT_FALSE(result.Returned);
+    EXPECT_THAT(result.Failure, HasSubstr(c.Failure));
+    TDriverCallResult beep = host.Call("HandBeep");
+    EXPECT_TRUE(beep.Returned) << beep.Failure;
+    EXPECT_EQ(beep.Status, 7);
+  }
+
+  // An output with no 0 byte comes back as it is, all of it.
+  TDriverCallResult erase = host.Call("EraseHand");
+  ASSERT_TRUE(erase.Returned) << erase.Failure;
+  EXPECT_EQ(erase.Outputs.at(0), std::string(HANDTAG_BUFFER_SIZE, 'x'));
+}
+
+TEST(DriverHostTest, AWritePastTheBufferFailsTheCall) {
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE_OVERRUN));
+  TDriverCallResult erase = host.Call("EraseHand");
+  EXPECT_FALSE(erase.Returned);
+  EXPECT_THAT(erase.Failure, HasSubstr("EraseHand wrote past the end"));
+  EXPECT_EQ(host.Call("HandBeep").Status, 7);
+}
+
+TEST(DriverHostTest, ALibraryThatDoesNotLoadEndsTheStartWithTheLoadersText) {
+  struct TCase {
+    const char* Name;
+    std::string Library;
+    std::string Message;
+  };
+  const std::string missing = "/nonexistent/libHandTag.so";
+  const TCase cases[] = {
+      {"no file", missing, std::string("无法加载") + kWhat + " " + missing + ": "},
+      // The loader's probe has none of the hand-tag functions; the first required is named.
+      {"missing function", DOORLOCK_LOADER_PROBE,
+       std::string(kWhat) + " " + DOORLOCK_LOADER_PROBE + " 中找不到函数 HandOpenPort: "},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDriverHost host(HostSetup(c.Library));
+    try {
+      host.Start();
+      ADD_FAILURE() << "started";
+    } catch (const ELibraryError& error) {
+      EXPECT_THAT(error.what(), StartsWith(c.Message));
+    }
+    EXPECT_FALSE(host.Running());
+    // A call fails with the same text rather than waiting on a host that isn't there.
+    TDriverCallResult call = host.Call("HandBeep");
+    EXPECT_FALSE(call.Returned);
+    EXPECT_THAT(call.Failure, StartsWith(c.Message));
+  }
+}
+
+// The host holds none of the server's descriptors, close-on-exec or not: a socket or file of
+// the server's would otherwise stay open as long as a host lives.
+TEST(DriverHostTest, TheHostHoldsNoneOfTheServersDescriptors) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);  // inheritable on purpose
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE));
+  host.Start();
+  close(ends[1]);
+  // With no writer left anywhere the read end reports the hang-up at once.
+  pollfd readEnd{ends[0], POLLIN, 0};
+  EXPECT_EQ(poll(&readEnd, 1, 0), 1);
+  EXPECT_TRUE(readEnd.revents & POLLHUP);
+  close(ends[0]);
+}
+
+TEST(DriverHostTest, AHostProgramThatCantStartIsReported) {
+  TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE);
+  setup.Program = "/nonexistent/doorlock_driver_host";
+  TDriverHost host(setup);
+  EXPECT_THROW(
+      {
+        try {
+          host.Start();
+        } catch (const ELibraryError& error) {
+          EXPECT_THAT(error.what(), HasSubstr("/nonexistent/doorlock_driver_host"));
+          throw;
+        }
+      },
+      ELibraryError);
+}
+
+// A call that hangs, crashes or exits: the call fails saying which and how, the host is gone,
+// and the next call is served by a new one.
+TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
+  struct TCase {
+    const char* Name;
+    const char* Function;
+    std::vector<std::string> Failure;
+  };
+  const TCase cases[] = {
+      {"hangs", "ReadHand", {"函数 ReadHand 调用超时", "200 ms 内未返回", "已结束驱动宿主"}},
+      {"crashes", "IssueHand", {"函数 IssueHand 调用中驱动宿主结束", "信号 6 (SIGABRT)"}},
+      {"exits", "HandClosePort", {"函数 HandClosePort 调用中驱动宿主结束", "退出状态 3"}},
+  };
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE, 200ms));
+  host.Start();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDriverCallResult result = host.Call(c.Function);
+    EXPECT_FALSE(result.Returned);
+    EXPECT_THAT(result.Failure, StartsWith(kWhat));
+    for (const std::string& part : c.Failure) EXPECT_THAT(result.Failure, HasSubstr(part));
+    EXPECT_FALSE(host.Running());
+
+    TDriverCallResult next = host.Call("HandBeep");
+    ASSERT_TRUE(next.Returned) << next.Failure;
+    EXPECT_EQ(next.Status, 7);
+    EXPECT_TRUE(host.Running());
+  }
+}
+
+// A host that does not end when told is killed once CallTimeout has passed.
+TEST(DriverHostTest, AStopKillsAHostThatDoesNotEnd) {
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE, 200ms));
+  // After this call the library hangs when it is unloaded.
+  ASSERT_EQ(host.Call("HandOpenPort").Status, 0);
+  EXPECT_EQ(host.Stop(), "信号 9 (SIGKILL)");
+  EXPECT_FALSE(host.Running());
+}
+
+}  // namespace
