@@ -4,15 +4,19 @@
 //
 //   doorlock_driver_host <kind> <library file> [<what>]
 //
-// <kind> names the library's C header (hand, encoder); <what> names the library in messages
+// <kind> names the library's C header (hand, encoder, member, police); <what> names the library in
+// messages
 // ("手牌驱动库"). The first reply, before any call, says whether the library loaded: returned
-// (status 0, one output: the simulator's line, empty for a maker's library) or a host error
+// (status 0, outputs: the simulator's line, empty for a maker's library, then the name of each
+// function of the list that the library has) or a host error
 // with the loader's text naming the file or the missing function, after which the host ends
 // with status 2. A call's reply carries the function's status and its output buffers whole;
 // a call the host can't make (an unknown or absent function, inputs that don't fit the
 // function) gets a host error and the host carries on.
 #include <HandTag.h>
+#include <MemberCard.h>
 #include <NewICdll.h>
+#include <PoliceGuest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -164,6 +168,8 @@ struct TFunction {
 
 const TFunction kHandFunctions[] = {HANDTAG_FUNCTIONS(DRIVER_HOST_ROW)};
 const TFunction kEncoderFunctions[] = {NEWIC_FUNCTIONS(DRIVER_HOST_ROW)};
+const TFunction kMemberFunctions[] = {MEMBERCARD_FUNCTIONS(DRIVER_HOST_ROW)};
+const TFunction kPoliceFunctions[] = {POLICEGUEST_FUNCTIONS(DRIVER_HOST_ROW)};
 
 // A kind: its name on the command line, its functions, its output buffers' size.
 struct TKind {
@@ -176,6 +182,8 @@ struct TKind {
 const TKind kKinds[] = {
     {"hand", std::begin(kHandFunctions), std::end(kHandFunctions), HANDTAG_BUFFER_SIZE},
     {"encoder", std::begin(kEncoderFunctions), std::end(kEncoderFunctions), NEWIC_BUFFER_SIZE},
+    {"member", std::begin(kMemberFunctions), std::end(kMemberFunctions), MEMBERCARD_BUFFER_SIZE},
+    {"police", std::begin(kPoliceFunctions), std::end(kPoliceFunctions), POLICEGUEST_BUFFER_SIZE},
 };
 
 // The loaded library's functions, resolved in the list's order.
@@ -237,6 +245,8 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
   }
   TReply ready;
   ready.Outputs.push_back(library.SimulatedDevice());
+  for (const TResolved& resolved : functions)
+    if (resolved.Address != nullptr) ready.Outputs.push_back(resolved.Function->Name);
   if (!driverframe::WriteFrame(replies, driverframe::EncodeReply(ready))) return 3;
 
   for (;;) {
@@ -294,7 +304,9 @@ int main(int argc, char** argv) {
   CloseInherited();
   std::vector<std::string> words = Words(argc, argv);
   if (words.size() < 3 || words.size() > 4) {
-    std::fprintf(stderr, "usage: doorlock_driver_host <hand|encoder> <library file> [<what>]\n");
+    std::fprintf(
+        stderr,
+        "usage: doorlock_driver_host <hand|encoder|member|police> <library file> [<what>]\n");
     return 64;
   }
   std::FILE* replies = TakeReplyStream();

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "device/SharedLibrary.h"
@@ -64,6 +65,10 @@ std::string ErrnoText(int error) {
 
 TDriverHost::TDriverHost(TDriverHostSetup setup) : Setup_(std::move(setup)) {}
 
+std::string TDriverHost::Program() const {
+  return Setup_.Command.empty() ? std::string() : Setup_.Command.front();
+}
+
 TDriverHost::~TDriverHost() {
   Stop();
 }
@@ -82,11 +87,12 @@ std::string TDriverHost::Stop() {
 void TDriverHost::Start() {
   if (Running()) EndHost();
   SimulatedDevice_.clear();
+  Functions_.clear();
   Received_.clear();
 
   int sockets[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0)
-    throw ELibraryError("无法启动驱动宿主 " + Setup_.Program + ": " + ErrnoText(errno));
+    throw ELibraryError("无法启动驱动宿主 " + Program() + ": " + ErrnoText(errno));
   // The host's end becomes its standard input and output (dup2 clears close-on-exec there);
   // every other descriptor of the server is close-on-exec.
   posix_spawn_file_actions_t actions;
@@ -104,17 +110,36 @@ void TDriverHost::Start() {
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<char*> arguments = {Setup_.Program.data(), Setup_.Kind.data(), Setup_.Library.data(),
-                                  Setup_.What.data(), nullptr};
+  if (!Setup_.WorkingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, Setup_.WorkingDirectory.c_str());
+
+  std::vector<char*> arguments;
+  for (std::string& word : Setup_.Command) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  // The server's environment with the host's own variables in place of any of the same name.
+  std::vector<std::string> variables = Setup_.Environment;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    std::string_view entry(*variable);
+    std::string_view name = entry.substr(0, entry.find('='));
+    bool replaced = false;
+    for (const std::string& own : Setup_.Environment)
+      replaced = replaced || std::string_view(own).substr(0, own.find('=')) == name;
+    if (!replaced) variables.emplace_back(entry);
+  }
+  std::vector<char*> environment;
+  for (std::string& variable : variables) environment.push_back(variable.data());
+  environment.push_back(nullptr);
+
   pid_t pid = -1;
-  int spawned =
-      posix_spawn(&pid, Setup_.Program.c_str(), &actions, &attributes, arguments.data(), environ);
+  int spawned = Setup_.Command.empty() ? ENOENT
+                                       : posix_spawn(&pid, Program().c_str(), &actions, &attributes,
+                                                     arguments.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   close(sockets[1]);
   if (spawned != 0) {
     close(sockets[0]);
-    throw ELibraryError("无法启动驱动宿主 " + Setup_.Program + ": " + ErrnoText(spawned));
+    throw ELibraryError("无法启动驱动宿主 " + Program() + ": " + ErrnoText(spawned));
   }
   Pid_ = pid;
   Socket_ = sockets[0];
@@ -128,20 +153,21 @@ void TDriverHost::Start() {
       ready = driverframe::DecodeReply(payload);
     } catch (const driverframe::EFrameError& frameError) {
       EndHost();
-      throw ELibraryError("驱动宿主 " + Setup_.Program + " 的回复无法解析: " + frameError.what());
+      throw ELibraryError("驱动宿主 " + Program() + " 的回复无法解析: " + frameError.what());
     }
     if (ready.HostError) {
       EndHost();
       throw ELibraryError(ready.Error);
     }
     if (!ready.Outputs.empty()) SimulatedDevice_ = ready.Outputs.front();
+    if (ready.Outputs.size() > 1) Functions_.assign(ready.Outputs.begin() + 1, ready.Outputs.end());
     return;
   }
   std::string how = wait == TWait::TimedOut
                         ? "在 " + Milliseconds(Setup_.CallTimeout) + " 内未加载" + Setup_.What
                         : "启动时结束";
   std::string end = EndHost();
-  throw ELibraryError("驱动宿主 " + Setup_.Program + " " + how + " (" + end +
+  throw ELibraryError("驱动宿主 " + Program() + " " + how + " (" + end +
                       (error.empty() ? "" : ", " + error) + ")");
 }
 

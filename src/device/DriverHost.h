@@ -12,14 +12,16 @@
 
 #include "DriverFrame.h"
 
-// What starts a host: the program, the library's kind and file, its name in messages.
+// What starts a host: its command line, its environment and folder, the library's name in
+// messages.
 struct TDriverHostSetup {
-  // Full path of the doorlock_driver_host program.
-  std::string Program;
-  // The library's kind as the host knows it: "hand", "encoder".
-  std::string Kind;
-  // Full path of the library file.
-  std::string Library;
+  // The program and its arguments: the doorlock_driver_host program (or wine and the Windows
+  // host), the library's kind ("hand", "encoder", ...), the library file, its name in messages.
+  std::vector<std::string> Command;
+  // Variables set for the host ("NAME=value") over the server's own environment.
+  std::vector<std::string> Environment;
+  // The folder the host starts in; empty: the server's.
+  std::string WorkingDirectory;
   // The library's name in messages ("手牌驱动库").
   std::string What;
   // The longest a start or one call may take.
@@ -53,6 +55,8 @@ class TDriverHost {
   bool Running() const { return Pid_ > 0; }
   // The simulator's line the library gave at the last start (empty for a maker's library).
   const std::string& SimulatedDevice() const { return SimulatedDevice_; }
+  // The functions of its list that the library has, as the last start found them.
+  const std::vector<std::string>& Functions() const { return Functions_; }
 
   // Ends the host: its input ends, so that it unloads the library and exits; one that has not
   // exited within CallTimeout is killed. Says how it ended (empty when none was up).
@@ -63,6 +67,8 @@ class TDriverHost {
 
  private:
   enum class TWait { Reply, TimedOut, Ended };
+  // The program started, for messages.
+  std::string Program() const;
   // Waits for one reply frame until the deadline.
   TWait ReadReply(std::chrono::steady_clock::time_point deadline, std::string& payload,
                   std::string& error);
@@ -74,4 +80,5 @@ class TDriverHost {
   int Socket_ = -1;
   std::string Received_;
   std::string SimulatedDevice_;
+  std::vector<std::string> Functions_;
 };

@@ -1,15 +1,30 @@
 #include "settings/SysOptionUnit.h"
 
+#include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cmath>
 
 #include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
 #include "settings/PasswordHash.h"
+#include "text/StringUtils.h"
 
 namespace {
 
 const std::string kSysSection = "SysOption";
 const std::string kDoorlockSection = "DoorlockOption";
+const std::string kDriverSection = "Driver";
+
+// [Driver] CallTimeout in milliseconds: seconds, fractions allowed, up to a day.
+int CallTimeoutMs(const std::string& text, int fallback) {
+  // from_chars: a decimal point whatever the locale.
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) || seconds > 86400)
+    return fallback;
+  return std::max(1, static_cast<int>(std::lround(seconds * 1000)));
+}
 
 // The installation's default administrator password: the Password of [SysOption] in
 // Install.ini beside the settings file. Empty (no password set) when there is none.
@@ -71,6 +86,12 @@ void TSysOption::Load() {
   AutoReadDoorCard = ini.ReadBool(kDoorlockSection, "AutoReadDoorCard", false);
   PmsServer = ini.ReadString(kDoorlockSection, "PmsServer", "127.0.0.1");
   PmsServerPort = ini.ReadInteger(kDoorlockSection, "PmsServerPort", 9873);
+  DriverHost = SameText(Trim(ini.ReadString(kDriverSection, "Host", "process")), "inline")
+                   ? TDriverHost::Inline
+                   : TDriverHost::Process;
+  DriverCallTimeoutMs =
+      CallTimeoutMs(Trim(ini.ReadString(kDriverSection, "CallTimeout", "")), 15000);
+  DriverCodePage = Trim(ini.ReadString(kDriverSection, "CodePage", ""));
 }
 
 void TSysOption::Save() {

@@ -49,6 +49,16 @@ class TSysOption {
   // Seconds a request that has started may go without a further byte before its connection
   // ends; 0 or less: no limit.
   int RequestIdleSeconds = 30;
+  // [Driver]: where the driver library runs. Process (Host=process, the default): in a driver
+  // host process of its own, which a hang or crash in the library ends without harm to the
+  // service; Inline (Host=inline): in the server itself.
+  enum class TDriverHost { Process, Inline };
+  TDriverHost DriverHost = TDriverHost::Process;
+  // [Driver] CallTimeout: the longest one library call may take, in milliseconds (the key
+  // holds seconds, fractions allowed); a value that is no positive number gives the default.
+  int DriverCallTimeoutMs = 15000;
+  // [Driver] CodePage: the code page of the library's texts ("GBK"); empty: the system's.
+  std::string DriverCodePage;
   bool AutoReadDoorCard = false;
   std::string PmsServer = "127.0.0.1";
   int PmsServerPort = 9873;

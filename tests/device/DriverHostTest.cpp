@@ -26,8 +26,9 @@ using ::testing::StartsWith;
 
 const char* const kWhat = "手牌驱动库";
 
-TDriverHostSetup HostSetup(const std::string& library, std::chrono::milliseconds timeout = 10s) {
-  return {DOORLOCK_DRIVER_HOST, "hand", library, kWhat, timeout};
+TDriverHostSetup HostSetup(const std::string& library, std::chrono::milliseconds timeout = 10s,
+                           const std::string& kind = "hand", const std::string& what = kWhat) {
+  return {{DOORLOCK_DRIVER_HOST, kind, library, what}, {}, {}, what, timeout};
 }
 
 // A copy of a built simulator in a fresh directory, with its state file beside it.
@@ -89,10 +90,7 @@ TEST(DriverHostTest, CarriesOutTheSimulatedLibrarysCalls) {
 // order of the parameters, the outputs come back in theirs.
 TEST(DriverHostTest, CarriesOutTheSimulatedEncodersCalls) {
   TSimCopy sim(DOORLOCK_ENCODER_SIM, "EncoderSim.ini", "[Card]\nNumber=1A2B3C4D\n");
-  TDriverHostSetup setup = HostSetup(sim.Library());
-  setup.Kind = "encoder";
-  setup.What = "编码器库";
-  TDriverHost host(setup);
+  TDriverHost host(HostSetup(sim.Library(), 10s, "encoder", "编码器库"));
   // Bytes cross as they are, whatever their code page.
   const std::string data = "T0|R00-01-01|S0|N\xd5\xc5\xc8\xfd";
 
@@ -204,7 +202,7 @@ TEST(DriverHostTest, TheHostHoldsNoneOfTheServersDescriptors) {
 
 TEST(DriverHostTest, AHostProgramThatCantStartIsReported) {
   TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE);
-  setup.Program = "/nonexistent/doorlock_driver_host";
+  setup.Command.front() = "/nonexistent/doorlock_driver_host";
   TDriverHost host(setup);
   EXPECT_THROW(
       {
