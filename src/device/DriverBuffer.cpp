@@ -36,9 +36,9 @@ bool TDriverBuffer::Intact() const {
   return true;
 }
 
-std::string BufferText(const TDriverBuffer& buffer) {
-  return codepage::FromSystem(
-      std::string_view(buffer.data(), strnlen(buffer.data(), DriverBufferSize)));
+std::string BufferText(const TDriverBuffer& buffer, const std::string& codeSet) {
+  return codepage::FromCodeSet(
+      std::string_view(buffer.data(), strnlen(buffer.data(), DriverBufferSize)), codeSet);
 }
 
 bool BuffersIntact(const char* function, std::initializer_list<const TDriverBuffer*> buffers) {

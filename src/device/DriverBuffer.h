@@ -29,8 +29,8 @@ class TDriverBuffer {
 };
 
 // The text a library call left in a buffer (the bytes up to the first NUL, or all of them),
-// from the system code page to UTF-8.
-std::string BufferText(const TDriverBuffer& buffer);
+// from the library's code set (empty: the system code page) to UTF-8.
+std::string BufferText(const TDriverBuffer& buffer, const std::string& codeSet = {});
 
 // After a call of the library function `function`: true when it wrote none of `buffers` past
 // its end; otherwise false after one log line naming the function (its outputs are not to be

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "device/DriverSlot.h"
 #include "device/SharedLibrary.h"
 #include "settings/AppPaths.h"
 
@@ -43,9 +44,9 @@ class TDriverLibrary {
     const TSharedLibrary& loaded = library.Library_;
     TFunctions::ForEach(library.Functions_, [&loaded](const char* name, bool required, auto& slot) {
       if (required)
-        loaded.Require(name, slot);
+        loaded.Require(name, slot.Raw);
       else
-        loaded.Optional(name, slot);
+        loaded.Optional(name, slot.Raw);
     });
     return library;
   }
@@ -65,8 +66,9 @@ class TDriverLibrary {
 };
 
 // One row X(member, name, required) of a header's list as a slot of the function table, typed
-// after the header's declaration of the function.
-#define DRIVER_FUNCTION_SLOT(member, name, required) decltype(&::name) member = nullptr;
+// after the header's declaration of the function: the library's own function, or its call
+// through a driver host.
+#define DRIVER_FUNCTION_SLOT(member, name, required) TDriverSlot<decltype(&::name)> member;
 // The same row as ForEach hands it on: the exported name, whether required, the slot.
 #define DRIVER_FUNCTION_ROW(member, name, required) visit(#name, (required) != 0, table.member);
 

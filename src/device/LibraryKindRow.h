@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "device/DriverDevice.h"
+#include "device/KindLibrary.h"
 #include "device/SharedLibrary.h"
 #include "device/SimulatedDevice.h"
 #include "log/LogFileUnit.h"
@@ -19,20 +20,22 @@
 template <typename THandler, typename TDLL, typename TDriver, typename TBase>
 class TLibraryDevice : public TDriverDevice<TBase> {
  public:
-  explicit TLibraryDevice(std::string directory) : Directory_(std::move(directory)) {}
+  TLibraryDevice(std::string directory, std::string hostKind, const TSysOption* settings)
+      : Directory_(std::move(directory)), HostKind_(std::move(hostKind)), Settings_(settings) {}
   ~TLibraryDevice() override { Uninstall(); }
 
-  // Loads the library from the installation folder and creates the driver over it. A
-  // simulated library says so (AnnounceSimulatedDevice). Without the file the kind runs with
-  // no driver: one log line "未找到<what> <file>，本次运行没有驱动". A file that can't be
-  // loaded raises ELibraryError.
+  // Loads the library from the installation folder, in the server or in a driver host as the
+  // settings say, and creates the driver over it. A simulated library says so
+  // (AnnounceSimulatedDevice). Without the file the kind runs with no driver: one log line
+  // "未找到<what> <file>，本次运行没有驱动". A file that can't be loaded raises ELibraryError.
   void Install() override {
-    const std::string file = JoinPath(Directory_, TDLL::File);
+    const TSysOption settings = Settings_ != nullptr ? *Settings_ : TSysOption("");
+    const std::string file = KindLibraryFile<TDLL>(Directory_, settings);
     if (!TSharedLibrary::Exists(file)) {
       LogLine(std::string("未找到") + TDLL::What + " " + file + "，本次运行没有驱动");
       return;
     }
-    Installed_ = std::make_unique<TInstalled>(TDLL::Load(Directory_));
+    Installed_ = std::make_unique<TInstalled>(Directory_, HostKind_, settings);
     AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
     this->Driver_ = &Installed_->Driver;
   }
@@ -46,11 +49,15 @@ class TLibraryDevice : public TDriverDevice<TBase> {
 
  private:
   struct TInstalled {
-    explicit TInstalled(TDLL library) : Library(std::move(library)), Driver(Library.Functions()) {}
-    TDLL Library;
+    TInstalled(const std::string& directory, const std::string& hostKind,
+               const TSysOption& settings)
+        : Library(directory, hostKind, settings), Driver(Library.Functions(), Library.CodeSet()) {}
+    TKindLibrary<TDLL> Library;
     TDriver Driver;
   };
   std::string Directory_;
+  std::string HostKind_;
+  const TSysOption* Settings_;
   std::unique_ptr<TInstalled> Installed_;
 };
 
@@ -68,8 +75,9 @@ TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const
   row.Library = TDLL::File;
   row.LibraryWhat = TDLL::What;
   row.WriteFailed = FailedWriteRule(THandler::FailedWrites);
-  row.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
-    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory);
+  row.CreateDevice = [name](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
+    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory, name,
+                                                                            needs.Settings);
   };
   return row;
 }

@@ -103,6 +103,14 @@ std::string Convert(std::string_view source, const std::string& from, const std:
   return out;
 }
 
+bool KnownCodeSet(const std::string& codeSet) {
+  if (IsUtf8(codeSet)) return true;
+  iconv_t cd = iconv_open(codeSet.c_str(), "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  iconv_close(cd);
+  return true;
+}
+
 std::string ToSystem(std::string_view utf8) {
   const std::string& target = SystemCodeSet();
   if (IsUtf8(target)) return std::string(utf8);

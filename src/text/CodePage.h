@@ -22,4 +22,16 @@ std::string FromSystem(std::string_view narrow);
 // Between two named code sets, with the same replacement rules.
 std::string Convert(std::string_view text, const std::string& from, const std::string& to);
 
+// Whether texts can be converted to and from the named code set.
+bool KnownCodeSet(const std::string& codeSet);
+
+// UTF-8 text to the code set `codeSet` ("GBK"); empty: the system code page.
+inline std::string ToCodeSet(std::string_view utf8, const std::string& codeSet) {
+  return codeSet.empty() ? ToSystem(utf8) : Convert(utf8, "UTF-8", codeSet);
+}
+// Bytes in the code set `codeSet` to UTF-8; empty: the system code page.
+inline std::string FromCodeSet(std::string_view narrow, const std::string& codeSet) {
+  return codeSet.empty() ? FromSystem(narrow) : Convert(narrow, codeSet, "UTF-8");
+}
+
 }  // namespace codepage

@@ -37,7 +37,7 @@ std::vector<TRow> LoadRows(const std::string& directory) {
   typename TDLL::TFunctions functions = TDLL::Load(directory).Functions();
   std::vector<TRow> rows;
   TDLL::TFunctions::ForEach(functions, [&rows](const char* name, bool required, auto& slot) {
-    rows.push_back({name, required, reinterpret_cast<void*>(slot)});
+    rows.push_back({name, required, reinterpret_cast<void*>(slot.Raw)});
   });
   return rows;
 }

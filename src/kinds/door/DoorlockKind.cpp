@@ -3,17 +3,19 @@
 #include <exception>
 #include <utility>
 
+#include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 
-// The MF encoder driver over the encoder library.
+// The MF encoder driver over the encoder library, in the server or in a driver host.
 struct TDoorlockDevice::TInstalled {
-  TInstalled(TNewICDLL library, const TOption& options)
-      : Library(std::move(library)), Driver(Library.Functions(), &options) {}
-  TNewICDLL Library;
+  TInstalled(const std::string& directory, const TSysOption& settings, const TOption& options)
+      : Library(directory, "encoder", settings),
+        Driver(Library.Functions(), &options, Library.CodeSet()) {}
+  TKindLibrary<TNewICDLL> Library;
   TVarnokMFDoorlock Driver;
 };
 
@@ -45,18 +47,27 @@ TDoorlockDevice::~TDoorlockDevice() {
 }
 
 void TDoorlockDevice::Install() {
-  Installed_ = std::make_unique<TInstalled>(TNewICDLL::Load(Directory_), Options_);
+  const TSysOption settings = Parts_.Settings != nullptr ? *Parts_.Settings : TSysOption("");
+  Installed_ = std::make_unique<TInstalled>(Directory_, settings, Options_);
   AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
   Installed_->Driver.OptionsWindow = [this] {
     if (OptionsWindow) OptionsWindow();
   };
+  // A new host in place of one that hung or died has the encoder port opened, as at start.
+  if (THostedLibrary* hosted = Installed_->Library.Hosted())
+    hosted->AfterRestart = [driver = &Installed_->Driver] { driver->OpenPort(); };
   Driver_ = &Installed_->Driver;
   OnWorker(Worker(), [this] { Installed_->Driver.OpenPort(); });
 }
 
 void TDoorlockDevice::Uninstall() {
   if (!Installed_) return;
-  OnWorker(Worker(), [this] { Installed_->Driver.ClosePort(); });
+  OnWorker(Worker(), [this] {
+    // A host that ended is not started again only to close the port; the port went with it.
+    THostedLibrary* hosted = Installed_->Library.Hosted();
+    if (hosted == nullptr || hosted->Running()) Installed_->Driver.ClosePort();
+    if (hosted != nullptr) hosted->Stop();
+  });
   Driver_ = nullptr;
   Installed_.reset();
 }

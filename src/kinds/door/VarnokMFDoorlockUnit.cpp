@@ -1,5 +1,7 @@
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 
+#include <utility>
+
 #include "kinds/door/CardTime.h"
 #include "kinds/door/OptionUnit.h"
 #include "log/LogFileUnit.h"
@@ -16,8 +18,9 @@ int32_t CardStatus(int32_t result) {
 
 }  // namespace
 
-TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options)
-    : Library_(Library), Options_(Options) {}
+TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options,
+                                     std::string CodeSet)
+    : Library_(Library), Options_(Options), CodeSet_(std::move(CodeSet)) {}
 
 void TVarnokMFDoorlock::ShowOptions() {
   if (OptionsWindow) OptionsWindow();
@@ -52,8 +55,8 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
   CheckCardTime(StartTime, "开始时间");
   CheckCardTime(EndTime, "结束时间");
   bool loss = Options_ != nullptr ? Options_->Loss : true;
-  std::string data =
-      codepage::ToSystem(CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss));
+  std::string data = codepage::ToCodeSet(
+      CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss), CodeSet_);
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
   if (!BuffersIntact("IssueData", {&cardNo})) return false;
@@ -62,7 +65,7 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
     return false;
   }
   Beep();
-  const std::string cardNoText = BufferText(cardNo);
+  const std::string cardNoText = BufferText(cardNo, CodeSet_);
   try {
     CardNo = CardNoFromHex(cardNoText);
   } catch (const EConvertError&) {
@@ -86,8 +89,8 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
     return false;
   }
   Beep();
-  CardNo = CardNoFromHex(BufferText(cardNo));
-  LogLine("读取卡片内容：" + BufferText(content));
+  CardNo = CardNoFromHex(BufferText(cardNo, CodeSet_));
+  LogLine("读取卡片内容：" + BufferText(content, CodeSet_));
   LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }

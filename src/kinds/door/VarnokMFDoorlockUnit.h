@@ -16,8 +16,10 @@ class TOption;
 class TVarnokMFDoorlock : public TBaseDoorlock {
  public:
   // Drives the encoder through these library functions (all six set); the card-loss switch
-  // comes from `Options` at each issue (none: on).
-  explicit TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options = nullptr);
+  // comes from `Options` at each issue (none: on); the library's texts are in CodeSet (empty:
+  // the system code page).
+  explicit TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options = nullptr,
+                             std::string CodeSet = {});
 
   // Shows the lock options window through OptionsWindow.
   void ShowOptions() override;
@@ -59,5 +61,6 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
  private:
   TNewICFunctions Library_;
   const TOption* Options_;
+  std::string CodeSet_;
   std::atomic<bool> PortOpen_{false};
 };

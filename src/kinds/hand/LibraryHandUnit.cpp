@@ -1,25 +1,30 @@
 #include "kinds/hand/LibraryHandUnit.h"
 
+#include <utility>
+
 #include "device/DriverBuffer.h"
 
 namespace {
 
 // One tag operation: a fresh buffer, the call (`name` in the library), the number it left.
 // A call that wrote past the buffer fails and leaves no number.
-bool TagOperation(int32_t(DRIVER_CALL* function)(char*), const char* name, std::string& HandNo) {
+template <typename TSlot>
+bool TagOperation(const TSlot& function, const char* name, const std::string& codeSet,
+                  std::string& HandNo) {
   TDriverBuffer handNo;
   const bool ok = function(handNo.data()) == 0;
   if (!BuffersIntact(name, {&handNo})) {
     HandNo.clear();
     return false;
   }
-  HandNo = BufferText(handNo);
+  HandNo = BufferText(handNo, codeSet);
   return ok;
 }
 
 }  // namespace
 
-TLibraryHand::TLibraryHand(const THandFunctions& Library) : Library_(Library) {}
+TLibraryHand::TLibraryHand(const THandFunctions& Library, std::string CodeSet)
+    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
 
 void TLibraryHand::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -38,13 +43,13 @@ bool TLibraryHand::ClosePort() {
 }
 
 bool TLibraryHand::IssueHand(std::string& HandNo) {
-  return TagOperation(Library_.IssueHand, "IssueHand", HandNo);
+  return TagOperation(Library_.IssueHand, "IssueHand", CodeSet_, HandNo);
 }
 
 bool TLibraryHand::ReadHand(std::string& HandNo) {
-  return TagOperation(Library_.ReadHand, "ReadHand", HandNo);
+  return TagOperation(Library_.ReadHand, "ReadHand", CodeSet_, HandNo);
 }
 
 bool TLibraryHand::EraseHand(std::string& HandNo) {
-  return TagOperation(Library_.EraseHand, "EraseHand", HandNo);
+  return TagOperation(Library_.EraseHand, "EraseHand", CodeSet_, HandNo);
 }

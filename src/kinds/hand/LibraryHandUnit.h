@@ -7,7 +7,9 @@
 class TLibraryHand : public TBaseHand {
  public:
   // Drives the encoder through these library functions (ShowOptions may be absent).
-  explicit TLibraryHand(const THandFunctions& Library);
+  // Calls these library functions; the library's texts are in CodeSet (empty: the system
+  // code page).
+  explicit TLibraryHand(const THandFunctions& Library, std::string CodeSet = {});
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
@@ -22,4 +24,5 @@ class TLibraryHand : public TBaseHand {
 
  private:
   THandFunctions Library_;
+  std::string CodeSet_;
 };

@@ -1,9 +1,12 @@
 #include "kinds/member/LibraryMemberUnit.h"
 
+#include <utility>
+
 #include "device/DriverBuffer.h"
 #include "text/CodePage.h"
 
-TLibraryMember::TLibraryMember(const TMemberFunctions& Library) : Library_(Library) {}
+TLibraryMember::TLibraryMember(const TMemberFunctions& Library, std::string CodeSet)
+    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
 
 void TLibraryMember::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -23,10 +26,10 @@ void TLibraryMember::Beep() {
 
 bool TLibraryMember::WriteMemberCard(std::string CardNo, std::string Text2, std::string Text3,
                                      std::string Text4, int32_t Channel) {
-  const std::string cardNo = codepage::ToSystem(CardNo);
-  const std::string text2 = codepage::ToSystem(Text2);
-  const std::string text3 = codepage::ToSystem(Text3);
-  const std::string text4 = codepage::ToSystem(Text4);
+  const std::string cardNo = codepage::ToCodeSet(CardNo, CodeSet_);
+  const std::string text2 = codepage::ToCodeSet(Text2, CodeSet_);
+  const std::string text3 = codepage::ToCodeSet(Text3, CodeSet_);
+  const std::string text4 = codepage::ToCodeSet(Text4, CodeSet_);
   return Library_.WriteMemberCard(cardNo.c_str(), text2.c_str(), text3.c_str(), text4.c_str(),
                                   Channel) == 0;
 }
@@ -42,16 +45,16 @@ bool TLibraryMember::ReadMemberCard(bool ReadFlag, std::string& CardNo, std::str
     CardNo.clear(), Password.clear(), ExpireDate.clear(), GuestName.clear(), Score.clear();
     return false;
   }
-  CardNo = BufferText(cardNo);
-  Password = BufferText(password);
-  ExpireDate = BufferText(expireDate);
-  GuestName = BufferText(guestName);
-  Score = BufferText(score);
+  CardNo = BufferText(cardNo, CodeSet_);
+  Password = BufferText(password, CodeSet_);
+  ExpireDate = BufferText(expireDate, CodeSet_);
+  GuestName = BufferText(guestName, CodeSet_);
+  Score = BufferText(score, CodeSet_);
   return ok;
 }
 
 bool TLibraryMember::PrintMemberCard(std::string CardNo, std::string PrintText) {
-  const std::string cardNo = codepage::ToSystem(CardNo);
-  const std::string printText = codepage::ToSystem(PrintText);
+  const std::string cardNo = codepage::ToCodeSet(CardNo, CodeSet_);
+  const std::string printText = codepage::ToCodeSet(PrintText, CodeSet_);
   return Library_.PrintMemberCard(cardNo.c_str(), printText.c_str()) == 0;
 }

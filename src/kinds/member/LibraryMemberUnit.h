@@ -8,7 +8,9 @@
 class TLibraryMember : public TBaseMember {
  public:
   // Drives the device through these library functions (ShowOptions may be absent).
-  explicit TLibraryMember(const TMemberFunctions& Library);
+  // Calls these library functions; the library's texts are in CodeSet (empty: the system
+  // code page).
+  explicit TLibraryMember(const TMemberFunctions& Library, std::string CodeSet = {});
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
@@ -26,4 +28,5 @@ class TLibraryMember : public TBaseMember {
 
  private:
   TMemberFunctions Library_;
+  std::string CodeSet_;
 };

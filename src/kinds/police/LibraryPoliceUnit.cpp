@@ -1,8 +1,11 @@
 #include "kinds/police/LibraryPoliceUnit.h"
 
+#include <utility>
+
 #include "device/DriverBuffer.h"
 
-TLibraryPolice::TLibraryPolice(const TPoliceFunctions& Library) : Library_(Library) {}
+TLibraryPolice::TLibraryPolice(const TPoliceFunctions& Library, std::string CodeSet)
+    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
 
 void TLibraryPolice::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -23,6 +26,6 @@ const TGuest* TLibraryPolice::GetGuest() {
                              &Guest_.IdCardNo,     &Guest_.Name,         &Guest_.Nationality,
                              &Guest_.GenderID,     &Guest_.SalutationID, &Guest_.CountryCode,
                              &Guest_.ProvinceCode, &Guest_.Address,      &Guest_.Birthday};
-  for (int i = 0; i < 12; ++i) *fields[i] = BufferText(values[i]);
+  for (int i = 0; i < 12; ++i) *fields[i] = BufferText(values[i], CodeSet_);
   return &Guest_;
 }

@@ -7,7 +7,9 @@
 class TLibraryPolice : public TBasePolice {
  public:
   // Asks the police system through these library functions (ShowOptions may be absent).
-  explicit TLibraryPolice(const TPoliceFunctions& Library);
+  // Calls these library functions; the library's texts are in CodeSet (empty: the system
+  // code page).
+  explicit TLibraryPolice(const TPoliceFunctions& Library, std::string CodeSet = {});
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
@@ -17,5 +19,6 @@ class TLibraryPolice : public TBasePolice {
 
  private:
   TPoliceFunctions Library_;
+  std::string CodeSet_;
   TGuest Guest_;
 };

@@ -1,0 +1,57 @@
+// A driver library run in a driver host, as a device uses it: each call carried out by the
+// host; a call that fails because the host hung or died is logged, and the next call starts a
+// new host (after a hook that sets the library up again, such as opening the encoder port).
+// A library that fails again and again is restarted after a growing pause; meanwhile its calls
+// fail at once, said once in the log.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device/DriverHost.h"
+
+class THostedLibrary {
+ public:
+  using TClock = std::chrono::steady_clock;
+  using TNow = std::function<TClock::time_point()>;
+
+  explicit THostedLibrary(TDriverHostSetup setup, TNow now = TClock::now);
+
+  // Starts the host and loads the library. Raises ELibraryError with the loader's text (the
+  // file or the missing function) or why the host did not start.
+  void Start();
+  // Ends the host (its library unloaded); later calls start none. Says how it ended.
+  std::string Stop();
+  // Whether a host is up.
+  bool Running() const { return Host_.Running(); }
+  // The simulator's line the library gave at the start.
+  const std::string& SimulatedDevice() const { return Host_.SimulatedDevice(); }
+  // Whether the library has the function of its list named `function`.
+  bool Has(const std::string& function) const;
+
+  // Calls a function; a call that does not return is logged and fails (Returned false).
+  TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs);
+
+  // Run after a new host has started in place of one that ended, before the call that
+  // started it; its own calls go to the new host.
+  std::function<void()> AfterRestart;
+
+  // The pause before a new host after `failures` failures in a row: none after the first,
+  // then 1 s, doubling up to 60 s.
+  static std::chrono::milliseconds RestartPause(int failures);
+
+ private:
+  void Failed();
+
+  TDriverHost Host_;
+  TNow Now_;
+  std::string What_;
+  bool Stopped_ = false;
+  bool Restarting_ = false;
+  // Host failures since a call last returned.
+  int Failures_ = 0;
+  TClock::time_point RestartAt_{};
+  bool PauseLogged_ = false;
+};
