@@ -84,6 +84,27 @@ TEST(PoliceKind, AnswersEveryRequestWithTheCurrentGuest) {
   EXPECT_EQ(program.Stop(), 0) << program.Output();
 }
 
+// A library made for Chinese Windows gives its texts in GBK: [Driver] CodePage says so, and
+// the answer carries them in UTF-8; an unknown code page ends the start.
+TEST(PoliceKind, TheLibrarysTextsCrossInItsCodePage) {
+  ProgramFixture program;
+  program.UseKind("police", "PolicePortNo", kPoliceStartLine);
+  program.WriteOptionIni("[Driver]\nCodePage=GBK\n");
+  // 张三, 北京 in GBK.
+  program.WriteFile("PoliceSim.ini", "[Guest]\nName=\xD5\xC5\xC8\xFD\nAddress=\xB1\xB1\xBE\xA9\n");
+  ASSERT_TRUE(program.Start());
+  EXPECT_EQ(Serve(program.Port(), "<R/>").reply, Answer(GuestResponse("张三", "1", "2", "北京")));
+  EXPECT_EQ(program.Stop(), 0) << program.Output();
+
+  ProgramFixture unknown;
+  unknown.UseKind("police", "PolicePortNo", kPoliceStartLine);
+  unknown.WriteOptionIni("[Driver]\nCodePage=NO-SUCH-PAGE\n");
+  unknown.Launch();
+  EXPECT_EQ(unknown.WaitForExit(), 1) << unknown.Output();
+  EXPECT_THAT(unknown.Stderr(),
+              ::testing::HasSubstr("[Driver] CodePage=NO-SUCH-PAGE 不是可用的代码页"));
+}
+
 TEST(PoliceKind, WithoutItsLibraryThereIsNoGuest) {
   ProgramFixture program;
   program.RemoveFile("libPoliceGuest.so");

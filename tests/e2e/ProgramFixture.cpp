@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -91,6 +92,13 @@ void ProgramFixture::WriteOptionIni(const std::string& doorlockOptionLines,
 }
 
 void ProgramFixture::WriteRawOptionIni(const std::string& text) {
+  // A run of the suite with the libraries in the server (or in hosts) says so in every
+  // installation whose settings leave it open.
+  const char* host = std::getenv("DOORLOCK_TEST_DRIVER_HOST");
+  if (host != nullptr && *host != '\0' && text.find("[Driver]") == std::string::npos) {
+    testsupport::WriteFile(Dir() / "Option.ini", text + "\n[Driver]\nHost=" + host + "\n");
+    return;
+  }
   testsupport::WriteFile(Dir() / "Option.ini", text);
 }
 
