@@ -14,7 +14,11 @@
 #include <mutex>
 #include <thread>
 
+#ifdef _WIN32
+#define BENCH_EXPORT extern "C" __declspec(dllexport)
+#else
 #define BENCH_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

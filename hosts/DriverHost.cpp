@@ -228,12 +228,13 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
       void* address = nullptr;
       library.Optional(function->Name, address);
 #if defined(_WIN32) && !defined(_WIN64)
-      // A 32-bit library may export a stdcall function under its decorated name only.
-      if (address == nullptr) {
-        std::string decorated =
-            "_" + std::string(function->Name) + "@" + std::to_string(function->ArgumentBytes);
-        library.Optional(decorated.c_str(), address);
-      }
+      // A 32-bit library may export a stdcall function under its decorated name only: with a
+      // leading underscore (Microsoft's compilers) or without (GCC's), then "@" and the bytes
+      // of its arguments.
+      const std::string decorated =
+          std::string(function->Name) + "@" + std::to_string(function->ArgumentBytes);
+      if (address == nullptr) library.Optional(("_" + decorated).c_str(), address);
+      if (address == nullptr) library.Optional(decorated.c_str(), address);
 #endif
       // A required function found under neither name: the loader's text for the plain one.
       if (address == nullptr && function->Required) library.Require(function->Name, address);

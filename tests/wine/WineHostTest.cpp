@@ -106,6 +106,24 @@ TEST_P(WineHostTest, AFileThatIsNoLibraryOfTheKindEndsTheStartWithTheLoadersText
   }
 }
 
+// A 32-bit library that exports its stdcall functions under their decorated names only.
+TEST(WineHostDecoratedTest, A32BitLibraryIsCalledThroughItsDecoratedNames) {
+  const winetest::TMachine& x86 = winetest::kMachines[0];
+  if (std::string why = winetest::CantExecute(x86.Loader); !why.empty()) GTEST_SKIP() << why;
+  testsupport::TempDir dir;
+  const fs::path library = dir.path() / "NewICdll.dll";
+  fs::copy_file(fs::path(DOORLOCK_WINDOWS_SIMS_DIR) / x86.Name / "decorated" / "NewICdll.dll",
+                library);
+  TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", library.string(), "编码器库", 15s));
+  host.Start();
+  EXPECT_THAT(host.Functions(), ElementsAre("OpenPort", "ClosePort", "BeepNow", "IssueData",
+                                            "ReadData", "CancelCard"));
+  TDriverCallResult issue = host.Call("IssueData", {std::string("T0|R00-01-01"), std::int32_t{1}});
+  ASSERT_TRUE(issue.Returned) << issue.Failure;
+  EXPECT_EQ(Text(issue.Outputs.at(0)), "1A2B3C4D");
+  EXPECT_EQ(host.Stop(), "退出状态 0");
+}
+
 INSTANTIATE_TEST_SUITE_P(Machines, WineHostTest, ::testing::ValuesIn(winetest::kMachines),
                          [](const auto& info) { return std::string(info.param.Name); });
 
