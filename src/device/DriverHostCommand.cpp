@@ -126,8 +126,11 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
         " 位加载器, 但找不到 (" + Joined(candidates) + "); 请安装 wine: " +
         (x86 ? "dpkg --add-architecture i386 && apt update && apt install wine wine32:i386"
              : "apt install wine wine64"));
+  // Absolute: the host starts in the library's folder.
   const std::string host =
-      JoinPath(programDirectory, std::string("doorlock_driver_host") + bits + ".exe");
+      std::filesystem::absolute(
+          JoinPath(programDirectory, std::string("doorlock_driver_host") + bits + ".exe"))
+          .string();
   if (access(host.c_str(), R_OK) != 0)
     throw ELibraryError(what + " " + library + " 是 " + bits + " 位 Windows 库, 需要 " + bits +
                         " 位 Windows 驱动宿主 " + host +
