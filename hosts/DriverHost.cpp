@@ -277,6 +277,15 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
   }
 }
 
+#ifdef _WIN32
+// A library that faults ends the host at once, the fault's code its exit status, with no
+// error box and no debugger waiting for someone who is not there.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 // The command line's words in UTF-8, as the server wrote them: on Windows main's own are in
 // the system's code page, which can't hold every name.
 std::vector<std::string> Words(int argc, char** argv) {
@@ -302,6 +311,10 @@ std::vector<std::string> Words(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnFault);
+#endif
   CloseInherited();
   std::vector<std::string> words = Words(argc, argv);
   if (words.size() < 3 || words.size() > 4) {
