@@ -4,6 +4,8 @@
 //   BENCH_ENCODER_DELAY_MS   each IssueData, ReadData and CancelCard takes this long (default 0)
 //   BENCH_ENCODER_STATS      a file that, after every timed call, holds one line
 //                            "calls busy_ns first_start_ns last_end_ns" (steady clock)
+//   BENCH_ENCODER_CRASH      a file: a ReadData that finds it removes it and aborts the
+//                            process (the host's, when the library runs in one)
 #include <NewICdll.h>
 
 #include <chrono>
@@ -13,6 +15,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+
+#include <unistd.h>
 
 #ifdef _WIN32
 #define BENCH_EXPORT extern "C" __declspec(dllexport)
@@ -28,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 struct TSettings {
   int DelayMs = 0;
   const char* StatsFile = nullptr;
+  const char* CrashFile = nullptr;
   TSettings() {
+    CrashFile = std::getenv("BENCH_ENCODER_CRASH");
     if (const char* delay = std::getenv("BENCH_ENCODER_DELAY_MS")) DelayMs = std::atoi(delay);
     StatsFile = std::getenv("BENCH_ENCODER_STATS");
   }
@@ -100,6 +106,7 @@ BENCH_EXPORT int32_t NEWIC_CALL IssueData(const char*, char* cardNo, int32_t) {
 }
 
 BENCH_EXPORT int32_t NEWIC_CALL ReadData(char* content, char* cardNo, int32_t) {
+  if (const char* crash = Settings().CrashFile; crash != nullptr && unlink(crash) == 0) abort();
   return CardCall([content, cardNo] {
     std::strcpy(content, "0101001");
     std::strcpy(cardNo, "1A2B3C4D");

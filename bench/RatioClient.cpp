@@ -19,6 +19,10 @@
 //   bench_ratio listening PORT START_NS         waits until PORT accepts; prints the seconds since
 //                                               START_NS (CLOCK_REALTIME)
 //   bench_ratio status PID                      "threads rss_kb" of a process
+//   bench_ratio crash PORT FILE ROUNDS          ROUNDS times: FILE made (the instant encoder's
+//                                               next read crashes), a read (answered failed),
+//                                               then reads until one succeeds: "p50_ms max_ms"
+//                                               from the first read's answer to that success
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,7 +86,7 @@ int Connect(int port) {
 }
 
 // Sends one request and reads up to its answer's 0 byte; false when the connection ended first.
-bool Exchange(int fd, const std::string& request) {
+bool Exchange(int fd, const std::string& request, std::string* answer = nullptr) {
   size_t sent = 0;
   while (sent < request.size()) {
     const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
@@ -95,6 +99,7 @@ bool Exchange(int fd, const std::string& request) {
     const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
+    if (answer != nullptr) answer->append(buffer, static_cast<size_t>(n));
     if (std::memchr(buffer, 0, static_cast<size_t>(n)) != nullptr) return true;
   }
 }
@@ -321,6 +326,34 @@ int Listening(int port, long long startNs) {
   return 0;
 }
 
+// One read on a fresh connection: its answer's text (empty when unanswered).
+std::string FreshReadAnswer(int port) {
+  const int fd = Connect(port);
+  if (fd < 0) return {};
+  std::string answer;
+  if (!Exchange(fd, kReadRequest, &answer)) answer.clear();
+  close(fd);
+  return answer;
+}
+
+int Crash(int port, const char* file, int rounds) {
+  std::vector<double> times;
+  for (int round = 0; round < rounds; ++round) {
+    if (FreshReadAnswer(port).find("<ResultCode>200<") == std::string::npos)
+      Fail("read before the crash failed");
+    std::ofstream(file).put('x');
+    if (FreshReadAnswer(port).find("<ResultCode>500<") == std::string::npos)
+      Fail("the crashed read was not answered as failed");
+    const auto crashed = Clock::now();
+    while (FreshReadAnswer(port).find("<ResultCode>200<") == std::string::npos) {
+      if (Clock::now() - crashed > std::chrono::seconds(30)) Fail("no read served after a crash");
+    }
+    times.push_back(Micros(Clock::now() - crashed) / 1000);
+  }
+  std::printf("%.1f %.1f\n", Percentile(times, 0.5), *std::max_element(times.begin(), times.end()));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -331,6 +364,7 @@ int main(int argc, char* argv[]) {
   if (mode == "rate" && argc == 5) return Rate(arg(2), arg(3), arg(4));
   if (mode == "idle" && argc == 6) return Idle(arg(2), arg(3), arg(4), arg(5));
   if (mode == "burst" && argc == 5) return Burst(arg(2), arg(3), arg(4));
+  if (mode == "crash" && argc == 5) return Crash(arg(2), argv[3], arg(4));
   if (mode == "listening" && argc == 4) return Listening(arg(2), arg(3));
   if (mode == "status" && argc == 3) {
     const auto [threads, rss] = ProcessStatus(arg(2));

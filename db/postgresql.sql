@@ -19,5 +19,6 @@ CREATE TABLE T_IssueCardRecord (
   CheckOutTime    timestamp without time zone,
   IsCopy          boolean,
   GuestName       text,
-  OpratingTime    timestamp without time zone -- when the row was written
+  OpratingTime    timestamp without time zone, -- when the row was written
+  EncoderNo       integer NOT NULL DEFAULT 1  -- which encoder wrote the card: 1, 2 ([Encoder2]) ...
 );

@@ -19,5 +19,6 @@ CREATE TABLE T_IssueCardRecord (
   CheckOutTime    TEXT,
   IsCopy          INTEGER CHECK (IsCopy IN (0, 1)),
   GuestName       TEXT,
-  OpratingTime    TEXT                        -- when the row was written
+  OpratingTime    TEXT,                       -- when the row was written
+  EncoderNo       INTEGER NOT NULL DEFAULT 1  -- which encoder wrote the card: 1, 2 ([Encoder2]) ...
 );

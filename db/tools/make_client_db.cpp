@@ -1,5 +1,6 @@
 // Build step: makes the empty embedded record store from its schema script, only when the
-// store file is not there yet; an existing store is never touched.
+// store file is not there yet; an existing store is never replaced, only brought up to date
+// as the program does when it connects (its rows kept).
 //   make_client_db <schema.sql> <Client.db>
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "store/RecordBackend.h"
+#include "store/SqliteRecordStore.h"
 #include "store/SqliteSchema.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +19,20 @@ int main(int argc, char** argv) {
   const std::filesystem::path schema = argv[1];
   const std::filesystem::path target = argv[2];
   std::error_code ec;
-  if (std::filesystem::exists(target, ec)) return 0;
+  if (std::filesystem::exists(target, ec)) {
+    // A store of an earlier build gets what the schema added since, so the program's first
+    // connection to it has nothing to change.
+    try {
+      TSqliteRecordStore store(target.string());
+      store.Connect();
+      for (const std::string& line : store.TakeNotes())
+        std::cout << target.string() << ": " << line << "\n";
+    } catch (const std::exception& e) {
+      // Left as it is: the program tells the same when it connects.
+      std::cerr << "make_client_db: warning: " << e.what() << "\n";
+    }
+    return 0;
+  }
 
   std::ifstream in(schema, std::ios::binary);
   if (!in) {

@@ -1,5 +1,7 @@
 #include "host/ListenerControl.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "host/KindRows.h"
@@ -8,48 +10,83 @@
 #include "host/RequestDispatch.h"
 #include "host/ServiceMonitor.h"
 #include "host/ServiceNotify.h"
+#include "host/ServiceStatus.h"
 #include "host/TcpServer.h"
 #include "protocol/Device.h"
 #include "settings/SysOptionUnit.h"
 
-TListenerControl::TListenerControl(const TKindRow& row, TDevice& device, const TSysOption& settings,
-                                   TLineSink info, TLineSink error)
-    : Row_(row),
-      Device_(device),
-      Settings_(settings),
-      Info_(std::move(info)),
-      Error_(std::move(error)) {}
+std::string DeviceLine(const TDevicePlace& place, int port) {
+  return "编码器 " + std::to_string(place.Number) + " (" +
+         (place.OptionsSection.empty() ? std::string("DoorlockOption") : place.OptionsSection) +
+         ") 监听端口 " + std::to_string(port);
+}
+
+TListenerControl::TListenerControl(TRun& run, TLineSink info, TLineSink error)
+    : Run_(run), Info_(std::move(info)), Error_(std::move(error)) {}
 
 TListenerControl::~TListenerControl() {
   Stop();
 }
 
 void TListenerControl::Start() {
-  const int port = KindPort(Row_, Settings_);
-  auto status = KindServiceStatus(Row_, Device_, Settings_, port);
-  Server_ = std::make_unique<TTCPServer>(DispatchFor(Row_, Device_, status), Device_.Worker());
-  Info_(Row_.StartLine);
-  if (Settings_.UsesDefaultPassword()) Info_(kDefaultPasswordLine);
-  try {
-    Server_->SetListenRules(ListenRules(Settings_));
-    Server_->Activate(port);
-    NotifyServiceReady(Row_.StartLine);
-    Monitor_ = TServiceMonitor::ForServiceManager(*Server_, Device_.Worker(), Settings_, status);
-  } catch (const std::exception& e) {
-    NotifyServiceStatus(e.what());
-    Error_(e.what());
+  const TKindRow& row = Run_.Row();
+  const TSysOption& settings = Run_.Settings();
+  Info_(row.StartLine);
+  if (settings.UsesDefaultPassword()) Info_(kDefaultPasswordLine);
+  std::string failure;
+  for (const TRun::TRunDevice& device : Run_.Devices()) {
+    // The first device listens on the kind's port as the settings hold it now.
+    const bool first = device.Place.Name.empty();
+    const int port = first ? KindPort(row, settings) : device.Place.Port;
+    TListener listener;
+    listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
+    listener.Server = std::make_unique<TTCPServer>(DispatchFor(row, *device.Device, listener.Status),
+                                                   device.Device->Worker());
+    listener.Server->SetLogLabel(device.Place.Name);
+    // Several devices: a line for each, naming its port.
+    if (Run_.Devices().size() > 1) Info_(DeviceLine(device.Place, port));
+    try {
+      listener.Server->SetListenRules(ListenRules(settings));
+      listener.Server->Activate(port);
+      listener.Listening = true;
+    } catch (const std::exception& e) {
+      const std::string text = first ? std::string(e.what()) : device.Place.Name + ": " + e.what();
+      if (failure.empty()) failure = text;
+      Error_(text);
+    }
+    Listeners_.push_back(std::move(listener));
   }
+  if (!failure.empty()) {
+    NotifyServiceStatus(failure);
+    return;
+  }
+  NotifyServiceReady(row.StartLine);
+  std::vector<TServiceMonitor::TWatched> watched;
+  for (std::size_t i = 0; i < Listeners_.size(); ++i)
+    watched.push_back({Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(),
+                       Listeners_[i].Status});
+  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), settings);
 }
 
 void TListenerControl::Stop() {
-  if (!Server_) return;
+  if (Listeners_.empty()) return;
   Monitor_.reset();
   NotifyServiceStopping();
-  if (Server_->Deactivate(5000))
+  // Every listener stops accepting at once, then each has what is left of the one wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+  for (TListener& listener : Listeners_) listener.Server->StopAccepting();
+  bool inTime = true;
+  for (TListener& listener : Listeners_) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (!listener.Server->Deactivate(static_cast<int>(std::max<long long>(0, left.count()))))
+      inTime = false;
+  }
+  if (inTime)
     Info_(kStopLine);
   else
     Error_("Terminate Thread Timeout");
-  // A request still running on the encoder after the wait is never cut off: it finishes and
+  // A request still running on an encoder after the wait is never cut off: it finishes and
   // is answered, the requests queued behind it are dropped, then the listener goes.
-  Server_.reset();
+  Listeners_.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QInputDialog>
 #include <QScreen>
 #include <QToolBar>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "admin/MessageBoxUnit.h"
 #include "host/AboutFormUnit.h"
 #include "host/HostPicturesUnit.h"
+#include "host/KindRows.h"
 #include "host/KindWindowsUnit.h"
 #include "host/ListenerControl.h"
 #include "host/Run.h"
@@ -22,8 +24,7 @@ TMainForm::TMainForm(TRun& run, QWidget* parent)
       Ui_(std::make_unique<Ui::TMainForm>()),
       Run_(run),
       Listener_(
-          run.Row(), run.Device(), run.Settings(),
-          [this](const std::string& line) { AppendInfo(line); },
+          run, [this](const std::string& line) { AppendInfo(line); },
           [this](const std::string& text) { ShowErrorBox(this, text); }) {
   LoadHostPictures();
   Ui_->setupUi(this);
@@ -35,8 +36,8 @@ TMainForm::TMainForm(TRun& run, QWidget* parent)
           &TMainForm::ChangePasswordActionExecute);
   connect(Ui_->AboutAction, &QAction::triggered, this, &TMainForm::AboutActionExecute);
   connect(Ui_->TestAction, &QAction::triggered, this, &TMainForm::TestActionExecute);
-  // The device's driver opens the windows of its kind.
-  GiveKindWindows(run.Row(), run.Device());
+  // Each device's driver opens the windows of its kind.
+  for (const TRun::TRunDevice& device : run.Devices()) GiveKindWindows(run.Row(), *device.Device);
 
   // The date and time formats are the program's own constants (see text/DateTime.h), so
   // nothing in the system's regional settings can change them while requests run.
@@ -116,7 +117,9 @@ void TMainForm::ExitActionExecute() {
 void TMainForm::OptionActionExecute() {
   Guarded([this] {
     if (!CheckAdminPassword(Run_.Settings(), this)) return;
-    if (const TKindWindows windows = KindWindows(Run_.Row(), Run_.Device()); windows.ShowOptions)
+    TDevice* device = ChosenDevice();
+    if (device == nullptr) return;
+    if (const TKindWindows windows = KindWindows(Run_.Row(), *device); windows.ShowOptions)
       windows.ShowOptions();
   });
 }
@@ -133,9 +136,31 @@ void TMainForm::AboutActionExecute() {
 
 void TMainForm::TestActionExecute() {
   Guarded([this] {
-    if (const TKindWindows windows = KindWindows(Run_.Row(), Run_.Device()); windows.ShowTest)
+    TDevice* device = ChosenDevice();
+    if (device == nullptr) return;
+    if (const TKindWindows windows = KindWindows(Run_.Row(), *device); windows.ShowTest)
       windows.ShowTest();
   });
+}
+
+TDevice* TMainForm::ChosenDevice() {
+  const auto& devices = Run_.Devices();
+  if (devices.size() == 1) return devices.front().Device.get();
+  QStringList items;
+  for (const TRun::TRunDevice& device : devices)
+    items << QString::fromStdString(DeviceLine(
+        device.Place, device.Place.Name.empty() ? KindPort(Run_.Row(), Run_.Settings())
+                                                : device.Place.Port));
+  const int chosen = ChooseDevice ? ChooseDevice(items) : AskForDevice(items);
+  if (chosen < 0 || chosen >= static_cast<int>(devices.size())) return nullptr;
+  return devices[static_cast<std::size_t>(chosen)].Device.get();
+}
+
+int TMainForm::AskForDevice(const QStringList& items) {
+  bool ok = false;
+  const QString item = QInputDialog::getItem(this, windowTitle(), QString::fromUtf8("哪一台编码器:"),
+                                             items, 0, false, &ok);
+  return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 
 void RunMainWindow(QApplication& application, TRun& run) {

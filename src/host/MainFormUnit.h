@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 
 class QApplication;
 class QPlainTextEdit;
+class TDevice;
 class TRun;
 
 namespace Ui {
@@ -37,6 +39,11 @@ class TMainForm : public QMainWindow {
   void StartServer();
   void StopServer();
 
+  // With several devices (encoders), which one the options and test windows are for: the
+  // index among the items (one line per device), or -1 when none was chosen. Empty: a list
+  // dialog asks; tests answer here.
+  std::function<int(const QStringList& items)> ChooseDevice;
+
  protected:
   // Every close request asks for the administrator password; refused, the window stays
   // open.
@@ -57,6 +64,11 @@ class TMainForm : public QMainWindow {
   void Guarded(const std::function<void()>& command);
   // Menu entries and tool buttons under the names operators' scripts know them by.
   void NameMenuItemsAndButtons();
+  // The device the options or test window is for: the only one, or the one chosen; null when
+  // none was.
+  TDevice* ChosenDevice();
+  // The list dialog that asks which device.
+  int AskForDevice(const QStringList& items);
 
   std::unique_ptr<Ui::TMainForm> Ui_;
   TRun& Run_;

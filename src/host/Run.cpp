@@ -1,5 +1,8 @@
 #include "host/Run.h"
 
+#include <exception>
+#include <stdexcept>
+
 #include "settings/AppPaths.h"
 
 TRun::TRun(const TKindRow& row, TRunSetup setup) : Row_(row), Setup_(std::move(setup)) {
@@ -12,25 +15,52 @@ TRun::TRun(const TKindRow& row, TRunSetup setup) : Row_(row), Setup_(std::move(s
   PreviousLog_ = LogFile;
   LogFile = Log_.get();
   Store_ = TDoorlockRecordManager::Create(Setup_.Directory, Setup_.SettingsFile);
-  TDeviceNeeds needs;
-  needs.Directory = Setup_.Directory;
-  needs.SettingsFile = Setup_.SettingsFile;
-  needs.Settings = Settings_.get();
-  needs.Store = Store_.get();
-  needs.Clock = Setup_.Clock;
-  Device_ = Row_.CreateDevice(needs);
-  Device_->Worker().Post([store = Store_.get()] { store->Connect(); }, {});
+  TDevicePlace first;
+  first.Port = (*Settings_).*Row_.PortSetting;
+  first.Directory = Setup_.Directory;
+  AddDevice(std::move(first));
+  Device().Worker().Post([store = Store_.get()] { store->Connect(); }, {});
 }
 
 TRun::~TRun() {
-  Device_->Uninstall();
-  Device_->Worker().Run([this] { Store_.reset(); });
-  Device_.reset();
+  for (TRunDevice& device : Devices_) device.Device->Uninstall();
+  // The further devices' workers end after their queued tasks, before the store goes.
+  while (Devices_.size() > 1) Devices_.pop_back();
+  Device().Worker().Run([this] { Store_.reset(); });
+  Devices_.clear();
   LogFile = PreviousLog_;
   Log_.reset();
   Settings_.reset();
 }
 
+void TRun::AddDevice(TDevicePlace place) {
+  TDeviceNeeds needs;
+  needs.Directory = place.Directory;
+  needs.Number = place.Number;
+  needs.Name = place.Name;
+  needs.OptionsSection = place.OptionsSection;
+  needs.SettingsFile = Setup_.SettingsFile;
+  needs.Settings = Settings_.get();
+  needs.Store = Store_.get();
+  needs.Clock = Setup_.Clock;
+  std::unique_ptr<TDevice> device = Row_.CreateDevice(needs);
+  // A further device's lines in the log say whose they are.
+  if (!place.Name.empty())
+    device->Worker().Post([name = place.Name] { SetThreadLogLabel(name); }, {});
+  Devices_.push_back({std::move(place), std::move(device)});
+}
+
 void TRun::InstallDriver() {
-  Device_->Install();
+  Device().Install();
+  if (!Row_.FurtherDevices || Devices_.size() > 1) return;
+  for (TDevicePlace& place :
+       Row_.FurtherDevices(Setup_.SettingsFile, Setup_.Directory, Devices_.front().Place.Port)) {
+    const std::string name = place.OptionsSection;
+    AddDevice(std::move(place));
+    try {
+      Devices_.back().Device->Install();
+    } catch (const std::exception& e) {
+      throw std::runtime_error("Option.ini [" + name + "]: " + e.what());
+    }
+  }
 }

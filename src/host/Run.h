@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "log/LogFileUnit.h"
 #include "protocol/Device.h"
@@ -41,7 +42,10 @@ class TRun {
   TRun& operator=(const TRun&) = delete;
 
   // 6. The kind's driver over its library in the installation folder; the door-lock driver
-  // opens the encoder port. Raises when the library can't be used.
+  // opens the encoder port. Then the kind's further devices as the settings place them
+  // (further encoders), each with its worker and its driver over the library in its own
+  // folder. Raises when a library can't be used (a further device's error names its section)
+  // or the further devices' settings are wrong.
   void InstallDriver();
 
   const TKindRow& Row() const { return Row_; }
@@ -49,14 +53,26 @@ class TRun {
   TSysOption& Settings() { return *Settings_; }
   TLogFile& Log() { return *Log_; }
   TDoorlockRecordManager& Store() { return *Store_; }
-  TDevice& Device() { return *Device_; }
+  // The kind's first device.
+  TDevice& Device() { return *Devices_.front().Device; }
+
+  // One device of the run and where it is.
+  struct TRunDevice {
+    TDevicePlace Place;
+    std::unique_ptr<TDevice> Device;
+  };
+  // Every device, the first one first; further ones once InstallDriver has placed them.
+  const std::vector<TRunDevice>& Devices() const { return Devices_; }
 
  private:
+  // Builds a device of the kind at `place`, its worker's log lines named after it.
+  void AddDevice(TDevicePlace place);
+
   const TKindRow& Row_;
   TRunSetup Setup_;
   std::unique_ptr<TSysOption> Settings_;
   std::unique_ptr<TLogFile> Log_;
   TLogFile* PreviousLog_ = nullptr;
   std::unique_ptr<TDoorlockRecordManager> Store_;
-  std::unique_ptr<TDevice> Device_;
+  std::vector<TRunDevice> Devices_;
 };

@@ -92,24 +92,56 @@ void TServiceMonitor::Run() {
   }
 }
 
-std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
-    TTCPServer& server, TDeviceWorker& worker, const TSysOption& settings,
-    std::shared_ptr<TServiceStatus> status) {
-  if (!ServiceManagerWatching()) return nullptr;
-  TSetup setup;
-  setup.Line = [status] { return status->Line(); };
-  setup.Watchdog = ServiceWatchdogInterval();
-  setup.Listener = [&server](std::function<void()> back) { return server.Probe(std::move(back)); };
-  setup.Worker = [&worker](std::function<void()> back) {
-    worker.Post([] {}, [back = std::move(back)](std::exception_ptr) { back(); });
+namespace {
+
+// One probe over several: `back` runs once all of them have come back.
+TServiceMonitor::TProbe AllOf(std::vector<TServiceMonitor::TProbe> probes) {
+  return [probes = std::move(probes)](std::function<void()> back) {
+    auto left = std::make_shared<std::atomic<std::size_t>>(probes.size());
+    auto shared = std::make_shared<std::function<void()>>(std::move(back));
+    for (const auto& probe : probes)
+      if (!probe([left, shared] {
+            if (--*left == 0) (*shared)();
+          }))
+        return false;
     return true;
   };
+}
+
+}  // namespace
+
+std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
+    std::vector<TWatched> watched, const TSysOption& settings) {
+  if (!ServiceManagerWatching() || watched.empty()) return nullptr;
+  TSetup setup;
+  std::vector<std::shared_ptr<TServiceStatus>> statuses;
+  std::vector<TProbe> listeners;
+  std::vector<TProbe> workers;
+  for (const TWatched& w : watched) {
+    statuses.push_back(w.Status);
+    listeners.push_back(
+        [server = w.Server](std::function<void()> back) { return server->Probe(std::move(back)); });
+    workers.push_back([worker = w.Worker](std::function<void()> back) {
+      worker->Post([] {}, [back = std::move(back)](std::exception_ptr) { back(); });
+      return true;
+    });
+  }
+  // Several devices: their lines one after the other.
+  setup.Line = [statuses] {
+    std::string line;
+    for (const auto& status : statuses) line += (line.empty() ? "" : " | ") + status->Line();
+    return line;
+  };
+  setup.Watchdog = ServiceWatchdogInterval();
+  setup.Listener = listeners.size() == 1 ? listeners.front() : AllOf(std::move(listeners));
+  setup.Worker = workers.size() == 1 ? workers.front() : AllOf(std::move(workers));
   setup.WorkerLimit = std::chrono::seconds(std::max(1, settings.WatchdogBusySeconds));
   return std::make_unique<TServiceMonitor>(std::move(setup));
 }
 
 std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice& device,
-                                                  const TSysOption& settings, int port) {
+                                                  const TSysOption& settings, int port,
+                                                  const std::string& deviceName) {
   TServiceStatus::TSources sources;
   sources.Device = [&device] { return device.State(); };
   // Only a device that keeps records (the door lock's) reports on the store.
@@ -119,5 +151,7 @@ std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice&
       return TServiceStatus::TStore{standing.Failing, standing.Pending};
     };
   sources.DefaultPassword = [&settings] { return settings.UsesDefaultPassword(); };
-  return std::make_shared<TServiceStatus>(kind.Name, port, std::move(sources));
+  return std::make_shared<TServiceStatus>(
+      deviceName.empty() ? std::string(kind.Name) : std::string(kind.Name) + " " + deviceName,
+      port, std::move(sources));
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 struct TKindRow;
 class TDevice;
@@ -44,12 +45,18 @@ class TServiceMonitor {
   TServiceMonitor(const TServiceMonitor&) = delete;
   TServiceMonitor& operator=(const TServiceMonitor&) = delete;
 
-  // The monitor of a listening server for the service manager watching this process, with the
-  // worker limit of the settings; nullptr when no manager watches.
-  static std::unique_ptr<TServiceMonitor> ForServiceManager(TTCPServer& server,
-                                                            TDeviceWorker& worker,
-                                                            const TSysOption& settings,
-                                                            std::shared_ptr<TServiceStatus> status);
+  // One listening server, the worker of the device it serves and its status.
+  struct TWatched {
+    TTCPServer* Server = nullptr;
+    TDeviceWorker* Worker = nullptr;
+    std::shared_ptr<TServiceStatus> Status;
+  };
+
+  // The monitor of the listening servers (one per device of the run) for the service manager
+  // watching this process, with the worker limit of the settings: the status lines of all,
+  // pings only while every listener and every worker moves; nullptr when no manager watches.
+  static std::unique_ptr<TServiceMonitor> ForServiceManager(std::vector<TWatched> watched,
+                                                            const TSysOption& settings);
 
  private:
   void Run();
@@ -62,7 +69,9 @@ class TServiceMonitor {
 };
 
 // The status of a kind's device served on the port: the device's state, the record store it
-// keeps records in (door locks), the password of the settings. The device and the settings
-// outlive the status.
+// keeps records in (door locks), the password of the settings; a further device's status
+// names it ("door Encoder2 on port 8887: ..."). The device and the settings outlive the
+// status.
 std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice& device,
-                                                  const TSysOption& settings, int port);
+                                                  const TSysOption& settings, int port,
+                                                  const std::string& deviceName = {});

@@ -152,6 +152,8 @@ struct TTCPServer::Impl {
   asio::io_context Io;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
   std::vector<std::thread> Pool;
+  // What the pool threads' log entries begin with (a further encoder's name); empty: nothing.
+  std::string LogLabel;
   std::unique_ptr<tcp::acceptor> Acceptor;
   // The pause after an accept that failed for want of resources; on the acceptor's strand.
   std::unique_ptr<asio::steady_timer> Backoff;
@@ -397,6 +399,10 @@ void TTCPServer::SetListenRules(TListenRules rules) {
   Impl_->Rules = std::move(rules);
 }
 
+void TTCPServer::SetLogLabel(std::string label) {
+  Impl_->LogLabel = std::move(label);
+}
+
 void TTCPServer::Activate(int port) {
   auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(Impl_->Io));
   const auto portNumber = static_cast<unsigned short>(port);
@@ -428,11 +434,14 @@ void TTCPServer::Activate(int port) {
   Impl_->Guard.emplace(Impl_->Io.get_executor());
   asio::co_spawn(Impl_->Acceptor->get_executor(), Impl_->Accept(), asio::detached);
   for (int i = 0; i < Impl_->PoolThreads; ++i)
-    Impl_->Pool.emplace_back([this] { Impl_->Io.run(); });
+    Impl_->Pool.emplace_back([this] {
+      SetThreadLogLabel(Impl_->LogLabel);
+      Impl_->Io.run();
+    });
   Active_ = true;
 }
 
-bool TTCPServer::Deactivate(int timeoutMs) {
+void TTCPServer::StopAccepting() {
   auto& impl = *Impl_;
   if (Active_) {
     Active_ = false;
@@ -449,6 +458,11 @@ bool TTCPServer::Deactivate(int timeoutMs) {
         if (!link->Busy) link->CloseLocked();
       });
   }
+}
+
+bool TTCPServer::Deactivate(int timeoutMs) {
+  auto& impl = *Impl_;
+  StopAccepting();
   if (impl.Pool.empty()) return true;
   {
     // Checked every 250 ms at most, until every pipeline has ended (and the device worker has

@@ -76,6 +76,8 @@ class TTCPServer {
   // Sets where to listen, who may connect, the idle limit of a started request and the
   // device wait; before Activate. Without it: every address, anyone, 30 s, 15 s.
   void SetListenRules(TListenRules rules);
+  // Names the device it serves in its threads' log entries ("Encoder2"); before Activate.
+  void SetLogLabel(std::string label);
 
   // Listens at the port on the rules' address. Raises an error with the system's text when
   // the port can't be bound; then nothing listens.
@@ -86,6 +88,9 @@ class TTCPServer {
   // response is delivered, then its connection closes. False when some pipeline was still
   // busy after the wait; destruction then waits for it without limit.
   bool Deactivate(int timeoutMs = 5000);
+  // The first half of Deactivate alone: accepts no more and closes the idle connections, at
+  // once, so that several listeners stop together before each waits for its pipelines.
+  void StopAccepting();
 
   bool Active() const { return Active_; }
   // The bound port (useful when asked for port 0).

@@ -102,8 +102,7 @@ namespace {
 // could see them.
 void RunHeadless(TRun& run) {
   TListenerControl listener(
-      run.Row(), run.Device(), run.Settings(),
-      [](const std::string& line) { std::cout << line << std::endl; },
+      run, [](const std::string& line) { std::cout << line << std::endl; },
       [](const std::string& text) { ShowErrorBox(nullptr, text); });
   listener.Start();
   WaitForStopSignal();

@@ -26,6 +26,9 @@ namespace {
 // One lock for the whole process: an entry is never interleaved with another.
 std::mutex logMutex;
 
+// What the calling thread serves, set by SetThreadLogLabel.
+thread_local std::string threadLabel;
+
 // Opens the file for appending (created when missing), writes the entry in one write and
 // closes the file again. The system's error number when that fails, 0 when the entry is on
 // disk; a part of the entry that a full disk let through is cut off again, so a failure never
@@ -136,7 +139,8 @@ void TLogFile::WriteLine(std::string_view text) const {
     }
     RemoveOldFiles(Day_);
   }
-  line.reserve(line.size() + text.size() + 2);
+  line.reserve(line.size() + threadLabel.size() + 3 + text.size() + 2);
+  if (!threadLabel.empty()) line += "[" + threadLabel + "] ";
   line += text;
   std::string entry = codepage::ToSystem(line);
   entry += "\r\n";
@@ -145,6 +149,10 @@ void TLogFile::WriteLine(std::string_view text) const {
   Failing_ = error != 0;
   Notice_(Failing_ ? "Unable to write to the log " + FileName_ + ": " + std::strerror(error)
                    : "The log " + FileName_ + " is written again");
+}
+
+void SetThreadLogLabel(std::string label) {
+  threadLabel = std::move(label);
 }
 
 void LogLine(std::string_view text) {

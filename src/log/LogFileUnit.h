@@ -71,6 +71,12 @@ extern TLogFile* LogFile;
 // Writes one entry to the process-wide log, if there is one.
 void LogLine(std::string_view text);
 
+// The name of what the calling thread serves, when a run has several devices of its kind
+// ("Encoder2"): each entry written from the thread then begins with it in brackets
+// ("[Encoder2] 收到消息: ..."), so that a device's lines read as one sequence. Empty (every
+// thread's start): none.
+void SetThreadLogLabel(std::string label);
+
 // One line on standard error, the service's journal: where the log and the record store say
 // by default that they can't write, and that they write again.
 void JournalLine(const std::string& line);

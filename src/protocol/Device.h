@@ -13,10 +13,31 @@
 
 class TDoorlockRecordManager;
 
+// Where one device of a run is, as the settings place it.
+struct TDevicePlace {
+  // 1 for the kind's first device (its port setting, the installation folder, the kind's own
+  // options); 2, 3, ... for further ones.
+  int Number = 1;
+  // How the log, the status and the windows name a further device ("Encoder2"); empty for
+  // the first.
+  std::string Name;
+  // The port its listener serves.
+  int Port = 0;
+  // Its folder: its driver library and the files that library reads. Ends with its separator.
+  std::string Directory;
+  // The settings section of its own options; empty: the kind's own.
+  std::string OptionsSection;
+};
+
 // What a run hands each device it builds; everything referred to outlives the device.
 struct TDeviceNeeds {
-  // The installation folder: the driver library beside the program.
+  // The device's folder: its driver library (the installation folder for a kind's first
+  // device).
   std::string Directory;
+  // Which of the kind's devices it is, its name and its options' section.
+  int Number = 1;
+  std::string Name;
+  std::string OptionsSection;
   // The settings file (Option.ini), which also holds the door lock's own options.
   std::string SettingsFile;
   // The run's settings.

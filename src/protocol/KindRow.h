@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "protocol/Device.h"
 #include "settings/SysOptionUnit.h"
@@ -32,4 +33,10 @@ struct TKindRow {
   std::function<void(const std::string&)> WriteFailed;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;
+  // The kind's further devices as the settings file `settingsFile` places them, beside the
+  // first on `firstPort` in the installation folder `directory`; empty: the kind has one.
+  // Raises std::runtime_error naming the section when the settings are wrong.
+  std::function<std::vector<TDevicePlace>(const std::string& settingsFile,
+                                          const std::string& directory, int firstPort)>
+      FurtherDevices;
 };

@@ -279,6 +279,22 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
   return Value(FileName_, section, key).has_value();
 }
 
+std::vector<std::string> TIniFile::Sections() const {
+  std::vector<std::string> names;
+  const auto bytes = ReadBytes(FileName_);
+  if (!bytes) return names;
+  const FileText file = Decode(*bytes);
+  for (const Line& line : file.lines) {
+    const Parsed p = ParseLine(line.text);
+    if (p.kind != LineKind::Section) continue;
+    std::string name = ToUtf8(p.name, file.encoding);
+    bool seen = false;
+    for (const std::string& known : names) seen = seen || SameText(known, name);
+    if (!seen) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   const std::string failure = "Unable to write to " + FileName_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class TIniFile {
  public:
@@ -23,6 +24,9 @@ class TIniFile {
   bool ReadBool(const std::string& section, const std::string& key, bool def) const;
   // True when the section holds the key.
   bool ValueExists(const std::string& section, const std::string& key) const;
+  // The names of the file's sections in their order, each once (the first spelling of names
+  // that differ only in letter case); none when the file is missing.
+  std::vector<std::string> Sections() const;
 
   // Writes one entry, creating the file and the section when missing. Raises EWriteError
   // "Unable to write to <file>" when the file can't be written.

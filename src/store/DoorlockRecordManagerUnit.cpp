@@ -34,16 +34,24 @@ std::unique_ptr<TDoorlockRecordManager> TDoorlockRecordManager::Create(
 
 template <typename TStep>
 TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
+  // The engine's notes come before the step's own error: they are what it did first.
+  auto notes = [&] {
+    for (const std::string& line : Backend_->TakeNotes()) LogLine(line);
+  };
   try {
     step();
+    notes();
     return TOutcome::Done;
   } catch (const ERecordRejected& e) {
+    notes();
     LogLine(e.what());
     return TOutcome::Rejected;
   } catch (const std::exception& e) {
+    notes();
     LogLine(e.what());
     Failing(e.what());
   } catch (...) {
+    notes();
     LogLine("unknown database error");
     Failing("unknown database error");
   }
@@ -183,7 +191,13 @@ bool TDoorlockRecordManager::Submit(const TPendingWrite& write) {
   return false;
 }
 
+size_t TDoorlockRecordManager::PendingWrites() const {
+  std::lock_guard lock(Mutex_);
+  return Pending_.size();
+}
+
 bool TDoorlockRecordManager::Connect() {
+  std::lock_guard lock(Mutex_);
   LoadJournal();
   if (Attempt([&] { Backend_->Connect(); }) != TOutcome::Done) return false;
   WritePending();
@@ -191,6 +205,7 @@ bool TDoorlockRecordManager::Connect() {
 }
 
 std::optional<TDateTime> TDoorlockRecordManager::FindLastCheckInTime(const std::string& RoomNo) {
+  std::lock_guard lock(Mutex_);
   WritePending();
   for (auto write = Pending_.rbegin(); write != Pending_.rend(); ++write) {
     if (write->Kind != TPendingWrite::TKind::History && write->RoomNo == RoomNo) return write->Time;
@@ -203,22 +218,26 @@ std::optional<TDateTime> TDoorlockRecordManager::FindLastCheckInTime(const std::
 }
 
 TDateTime TDoorlockRecordManager::GetLastCheckInTime(const std::string& RoomNo) {
+  // Locks in FindLastCheckInTime.
   return FindLastCheckInTime(RoomNo).value_or(0);
 }
 
 void TDoorlockRecordManager::UpdateLastCheckInTime(const std::string& RoomNo,
                                                    TDateTime LastCheckInTime) {
+  std::lock_guard lock(Mutex_);
   Submit(TPendingWrite::RoomTime(RoomNo, LastCheckInTime));
 }
 
 bool TDoorlockRecordManager::InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime) {
+  std::lock_guard lock(Mutex_);
   return Submit(TPendingWrite::NewRoom(RoomNo, LastCheckInTime));
 }
 
 void TDoorlockRecordManager::AddIssueCardRecord(
     const std::string& RegisterId, const std::string& CardNo, const std::string& RoomNo,
     int CardType, TDateTime LastCheckInTime, TDateTime CheckInTime, TDateTime CheckOutTime,
-    bool IsCopy, const std::string& GuestName, TDateTime OpratingTime) {
+    bool IsCopy, const std::string& GuestName, TDateTime OpratingTime, int EncoderNo) {
+  std::lock_guard lock(Mutex_);
   Submit(TPendingWrite::History({RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime,
-                                 CheckOutTime, IsCopy, GuestName, OpratingTime}));
+                                 CheckOutTime, IsCopy, GuestName, OpratingTime, EncoderNo}));
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,14 @@
 // The store's first failure is told once on the notice sink (standard error: the service's
 // journal), and so is the first write that succeeds after it.
 //
-// The store takes no lock of its own: one connection serves the whole process, so its callers
-// run one operation at a time (all of them go through the device worker thread).
+// One connection serves the whole process, and the device worker of every encoder calls on it:
+// the store runs one public operation at a time, under its own lock, the pending writes and
+// the journal included, so the operations of different encoders never interleave (an update
+// and the insert of its room stay one operation). Standing takes no lock: any thread may ask
+// it at any time.
+//
+// What the engine did to the tables when it connected (a store of an earlier version brought
+// up to date, or left as it is) is logged, one line each.
 class TDoorlockRecordManager {
  public:
   // Where the notices of a failing and a working store go: one line each.
@@ -66,14 +73,14 @@ class TDoorlockRecordManager {
   // Inserts one room and logs "新建房间" + the room key; false when the insert failed (then
   // pending, unless the store refused it).
   bool InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
-  // Inserts one history row.
+  // Inserts one history row, written by encoder `EncoderNo` (1 the first, 2 [Encoder2] ...).
   void AddIssueCardRecord(const std::string& RegisterId, const std::string& CardNo,
                           const std::string& RoomNo, int CardType, TDateTime LastCheckInTime,
                           TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
-                          const std::string& GuestName, TDateTime OpratingTime);
+                          const std::string& GuestName, TDateTime OpratingTime, int EncoderNo = 1);
 
   // How many writes are pending.
-  size_t PendingWrites() const { return Pending_.size(); }
+  size_t PendingWrites() const;
 
   // How the store stands, for a report from any thread: failing since its last failure until
   // a write succeeds with nothing left pending, and its pending writes.
@@ -86,7 +93,8 @@ class TDoorlockRecordManager {
  private:
   enum class TOutcome { Done, Failed, Rejected };
 
-  // Runs one store step; on an error logs its message, and tells a failure.
+  // Runs one store step; logs the engine's notes, on an error its message, and tells a
+  // failure.
   template <typename TStep>
   TOutcome Attempt(TStep&& step);
   // One write on the store, with its log lines.
@@ -107,6 +115,9 @@ class TDoorlockRecordManager {
   // Brings the pending count that other threads read in line.
   void ShowPending();
 
+  // Held by every public operation but Standing, for the whole operation; the private ones
+  // run under it.
+  mutable std::mutex Mutex_;
   std::unique_ptr<TRecordBackend> Backend_;
   std::optional<TPendingJournal> Journal_;
   TNoticeSink Notice_;
@@ -115,7 +126,7 @@ class TDoorlockRecordManager {
   // The journal's file no longer matches the pending writes (a write to it failed).
   bool JournalStale_ = false;
   bool JournalFailing_ = false;
-  // Written on the store's thread, read by Standing from any thread.
+  // Written under the lock, read by Standing from any thread.
   std::atomic<bool> Failing_{false};
   // The pending writes' count as Standing reports it; brought in line by ShowPending.
   std::atomic<size_t> PendingShown_{0};

@@ -213,6 +213,8 @@ std::string PendingWriteLine(const TPendingWrite& write) {
       AddField(text, r.IsCopy ? "1" : "0");
       AddField(text, r.GuestName);
       AddField(text, TimeField(r.OpratingTime));
+      // The first encoder's rows as an earlier version wrote them, which reads them still.
+      if (r.EncoderNo != 1) AddField(text, std::to_string(r.EncoderNo));
       break;
     }
   }
@@ -232,7 +234,7 @@ std::optional<TPendingWrite> ParsePendingWriteLine(std::string_view line) {
     return f[0] == "room" ? TPendingWrite::RoomTime(f[1], *time)
                           : TPendingWrite::NewRoom(f[1], *time);
   }
-  if (f[0] == "history" && f.size() == 11) {
+  if (f[0] == "history" && (f.size() == 11 || f.size() == 12)) {
     TIssueCardRecord r;
     r.RegisterId = f[1];
     r.CardNo = f[2];
@@ -251,6 +253,11 @@ std::optional<TPendingWrite> ParsePendingWriteLine(std::string_view line) {
     r.IsCopy = f[8] == "1";
     r.GuestName = f[9];
     r.OpratingTime = *operating;
+    if (f.size() == 12) {
+      const auto encoderNo = ReadInt(f[11]);
+      if (!encoderNo) return std::nullopt;
+      r.EncoderNo = *encoderNo;
+    }
     return TPendingWrite::History(std::move(r));
   }
   return std::nullopt;

@@ -31,7 +31,8 @@ struct TPendingWrite {
 // The write as one line of the journal, without its line break: a check value (eight hex
 // digits of a 32-bit FNV-1a hash over the rest of the line), then the kind and the fields,
 // each after a tab; tab, line breaks and backslash inside a field are escaped with a
-// backslash; times to the millisecond, 0 as an empty field.
+// backslash; times to the millisecond, 0 as an empty field. A history row's encoder number is
+// its last field, left out for the first encoder (so a line without it is the first's).
 std::string PendingWriteLine(const TPendingWrite& write);
 // The write of a journal line; empty when the line is damaged (cut short, a wrong check value,
 // a field that does not read).

@@ -176,6 +176,7 @@ void TPostgresRecordStore::Open() {
   try {
     if (PQstatus(Conn_) != CONNECTION_OK) throw EDatabaseError(OneLine(PQerrorMessage(Conn_)));
     PrepareSession();
+    AddEncoderColumn();
   } catch (const EDatabaseError& e) {
     Drop();
     // A server that did not answer in time is not asked again by every operation.
@@ -192,6 +193,33 @@ void TPostgresRecordStore::PrepareSession() {
   // Both in one statement under the answer limit: no blocking call on a server that went
   // silent right after the connection was made.
   Exec("set client_encoding to 'UTF8'; set DateStyle to ISO", {});
+}
+
+void TPostgresRecordStore::AddEncoderColumn() {
+  TResult found = Exec(
+      "select to_regclass('t_issuecardrecord') is not null, exists(select 1 from pg_attribute "
+      "where attrelid = to_regclass('t_issuecardrecord') and attname = 'encoderno' "
+      "and not attisdropped)",
+      {});
+  const bool table = std::strcmp(PQgetvalue(found.Get(), 0, 0), "t") == 0;
+  const bool column = std::strcmp(PQgetvalue(found.Get(), 0, 1), "t") == 0;
+  EncoderColumn_ = column || !table;
+  if (EncoderColumn_) return;
+  try {
+    Exec(EncoderColumnSql, {});
+    EncoderColumn_ = true;
+    Note(EncoderColumnAddedNote);
+  } catch (const EDatabaseError& e) {
+    // The connection is gone: the open fails. Else the table stays as it is.
+    if (!Conn_) throw;
+    if (!EncoderColumnFailureNoted_) {
+      EncoderColumnFailureNoted_ = true;
+      Note(std::string("记录库未能升级 (") + e.what() +
+           "): T_IssueCardRecord 没有列 EncoderNo, 发卡记录暂不记编码器号; "
+           "请管理员以表的所有者执行: " +
+           EncoderColumnSql);
+    }
+  }
 }
 
 pg_conn* TPostgresRecordStore::Conn() {
@@ -278,12 +306,30 @@ void TPostgresRecordStore::InsertRoom(const std::string& roomNo, TDateTime lastC
 }
 
 void TPostgresRecordStore::InsertIssueCardRecord(const TIssueCardRecord& record) {
+  TParams params = {record.RegisterId,
+                    record.CardNo,
+                    record.RoomNo,
+                    std::to_string(record.CardType),
+                    TimeParam(record.LastCheckInTime),
+                    TimeParam(record.CheckInTime),
+                    TimeParam(record.CheckOutTime),
+                    std::string(record.IsCopy ? "true" : "false"),
+                    record.GuestName,
+                    TimeParam(record.OpratingTime)};
+  // The connection, and with it whether the table has the column, comes first.
+  Conn();
+  if (!EncoderColumn_) {
+    Exec(
+        "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
+        "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime)"
+        " Values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
+        params);
+    return;
+  }
+  params.push_back(std::to_string(record.EncoderNo));
   Exec(
       "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
-      "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime)"
-      " Values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10)",
-      {record.RegisterId, record.CardNo, record.RoomNo, std::to_string(record.CardType),
-       TimeParam(record.LastCheckInTime), TimeParam(record.CheckInTime),
-       TimeParam(record.CheckOutTime), std::string(record.IsCopy ? "true" : "false"),
-       record.GuestName, TimeParam(record.OpratingTime)});
+      "CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime, EncoderNo)"
+      " Values($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11)",
+      params);
 }

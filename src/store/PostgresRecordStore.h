@@ -52,7 +52,9 @@ class TPostgresRecordStore : public TRecordBackend {
   TPostgresRecordStore(const TPostgresRecordStore&) = delete;
   TPostgresRecordStore& operator=(const TPostgresRecordStore&) = delete;
 
-  // Opens a new connection, closing the old one.
+  // Opens a new connection, closing the old one. A history table without EncoderNo gets the
+  // column (noted); when the role may not change the table, the history rows go without it,
+  // and the note (once) says what the administrator runs.
   void Connect() override;
   // A connection that was lost is re-established by the next operation: one attempt, whose
   // failure is that operation's error.
@@ -73,6 +75,8 @@ class TPostgresRecordStore : public TRecordBackend {
   void Drop();
   // Session settings every connection needs: UTF-8 texts and ISO date output.
   void PrepareSession();
+  // Gives the history table its column EncoderNo when it lacks it.
+  void AddEncoderColumn();
   // Runs one statement with text parameters (nullopt is NULL); raises on failure.
   TResult Exec(const char* sql, const TParams& params);
 
@@ -82,4 +86,8 @@ class TPostgresRecordStore : public TRecordBackend {
   // Until when operations fail at once after a slow failed connection attempt, and its error.
   std::chrono::steady_clock::time_point RetryAt_{};
   std::string RetryError_;
+  // The history table has the column EncoderNo (or there is no such table).
+  bool EncoderColumn_ = true;
+  // A refused change of the table has been noted.
+  bool EncoderColumnFailureNoted_ = false;
 };

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "text/DateTime.h"
 
@@ -38,10 +40,16 @@ struct TIssueCardRecord {
   bool IsCopy = false;
   std::string GuestName;
   TDateTime OpratingTime = 0;
+  int EncoderNo = 1;  // which encoder wrote the card: 1 the first, 2 [Encoder2] ...
 };
 
 // One database connection and the statements of the record store. Not thread-safe: the
 // caller runs one operation at a time.
+//
+// Every connection it opens (Connect, or a reconnection inside an operation) first brings a
+// store of an earlier version up to date: a T_IssueCardRecord without the column EncoderNo
+// gets it, its rows counted as the first encoder's. Where the store may not be changed, the
+// history rows are written without the column.
 class TRecordBackend {
  public:
   virtual ~TRecordBackend() = default;
@@ -56,7 +64,22 @@ class TRecordBackend {
   virtual void InsertRoom(const std::string& roomNo, TDateTime lastCheckInTime) = 0;
   // Inserts one T_IssueCardRecord row.
   virtual void InsertIssueCardRecord(const TIssueCardRecord& record) = 0;
+
+  // The lines for the log since the last call: what the connections did to the tables.
+  std::vector<std::string> TakeNotes() { return std::exchange(Notes_, {}); }
+
+ protected:
+  void Note(std::string line) { Notes_.push_back(std::move(line)); }
+
+ private:
+  std::vector<std::string> Notes_;
 };
+
+// The log line of a store that got the column EncoderNo.
+inline constexpr char EncoderColumnAddedNote[] = "记录库已升级: T_IssueCardRecord 增加列 EncoderNo";
+// What an administrator runs to give a PostgreSQL store the column.
+inline constexpr char EncoderColumnSql[] =
+    "ALTER TABLE T_IssueCardRecord ADD COLUMN IF NOT EXISTS EncoderNo integer NOT NULL DEFAULT 1";
 
 // "yyyy-mm-dd hh:nn:ss", with ".zzz" when `milliseconds`: the stores' text form of a local
 // date-time.

@@ -114,7 +114,40 @@ void TSqliteRecordStore::Connect() {
     sqlite3_close(db);
     throw EDatabaseError(message + ": " + DatabaseFile_);
   }
+  try {
+    AddEncoderColumn(db);
+  } catch (const EDatabaseError&) {
+    sqlite3_close(db);
+    throw;
+  }
   Db_ = db;
+}
+
+void TSqliteRecordStore::AddEncoderColumn(sqlite3* db) {
+  bool table = false;
+  bool column = false;
+  {
+    TStatement query(db, "select name from pragma_table_info('T_IssueCardRecord')");
+    while (query.Step()) {
+      table = true;
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query.Handle(), 0));
+      if (name && sqlite3_stricmp(name, "EncoderNo") == 0) column = true;
+    }
+  }
+  EncoderColumn_ = column || !table;
+  if (EncoderColumn_) return;
+  char* message = nullptr;
+  if (sqlite3_exec(db,
+                   "alter table T_IssueCardRecord add column EncoderNo INTEGER NOT NULL DEFAULT 1",
+                   nullptr, nullptr, &message) == SQLITE_OK) {
+    EncoderColumn_ = true;
+    Note(EncoderColumnAddedNote);
+  } else if (!EncoderColumnFailureNoted_) {
+    EncoderColumnFailureNoted_ = true;
+    Note(std::string("记录库未能升级 (") + (message ? message : sqlite3_errmsg(db)) +
+         "): " + DatabaseFile_ + " 的 T_IssueCardRecord 没有列 EncoderNo, 发卡记录暂不记编码器号");
+  }
+  sqlite3_free(message);
 }
 
 bool TSqliteRecordStore::FileHasMoved() const {
@@ -158,11 +191,18 @@ void TSqliteRecordStore::InsertRoom(const std::string& roomNo, TDateTime lastChe
 }
 
 void TSqliteRecordStore::InsertIssueCardRecord(const TIssueCardRecord& record) {
-  TStatement query(Db(),
-                   "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, "
-                   "LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, GuestName, OpratingTime)"
-                   " Values(:RegisterId, :CardNo, :RoomNo, :CardType, :LastCheckInTime, "
-                   ":CheckInTime, :CheckOutTime, :IsCopy, :GuestName, :OpratingTime)");
+  sqlite3* db = Db();
+  TStatement query(db, EncoderColumn_
+                           ? "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, "
+                             "LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, GuestName, "
+                             "OpratingTime, EncoderNo) Values(:RegisterId, :CardNo, :RoomNo, "
+                             ":CardType, :LastCheckInTime, :CheckInTime, :CheckOutTime, :IsCopy, "
+                             ":GuestName, :OpratingTime, :EncoderNo)"
+                           : "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, "
+                             "LastCheckInTime, CheckInTime, CheckOutTime, IsCopy, GuestName, "
+                             "OpratingTime) Values(:RegisterId, :CardNo, :RoomNo, :CardType, "
+                             ":LastCheckInTime, :CheckInTime, :CheckOutTime, :IsCopy, "
+                             ":GuestName, :OpratingTime)");
   query.BindText(":RegisterId", record.RegisterId);
   query.BindText(":CardNo", record.CardNo);
   query.BindText(":RoomNo", record.RoomNo);
@@ -173,5 +213,6 @@ void TSqliteRecordStore::InsertIssueCardRecord(const TIssueCardRecord& record) {
   query.BindInt(":IsCopy", record.IsCopy ? 1 : 0);
   query.BindText(":GuestName", record.GuestName);
   query.BindDateTime(":OpratingTime", record.OpratingTime);
+  if (EncoderColumn_) query.BindInt(":EncoderNo", record.EncoderNo);
   query.Step();
 }

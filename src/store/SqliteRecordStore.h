@@ -21,7 +21,9 @@ class TSqliteRecordStore : public TRecordBackend {
   // Full path of the database file.
   const std::string& DatabaseFile() const { return DatabaseFile_; }
 
-  // Opens the file; a missing file or one that is no database is an error.
+  // Opens the file; a missing file or one that is no database is an error. A history table
+  // without EncoderNo gets the column (noted); when the file can't take the change (read-only,
+  // locked), the history rows go without it (noted once).
   void Connect() override;
   TDateTime SelectLastCheckInTime(const std::string& roomNo) override;
   int64_t UpdateLastCheckInTime(const std::string& roomNo, TDateTime lastCheckInTime) override;
@@ -35,7 +37,13 @@ class TSqliteRecordStore : public TRecordBackend {
   // True when the open file was deleted, renamed or replaced since it was opened.
   bool FileHasMoved() const;
   void Close();
+  // Gives the history table of the newly opened file its column EncoderNo when it lacks it.
+  void AddEncoderColumn(sqlite3* db);
 
   std::string DatabaseFile_;
   sqlite3* Db_ = nullptr;
+  // The open file's history table has the column EncoderNo (or no table at all).
+  bool EncoderColumn_ = true;
+  // A failed change of the table has been noted.
+  bool EncoderColumnFailureNoted_ = false;
 };

@@ -205,11 +205,15 @@ bool ProgramFixture::WaitForStderr(const std::string& text) {
     return ::testing::AssertionFailure() << "no start line\n" << Output();
   // The start line comes just before the listener opens: wait for the port.
   const auto deadline = std::chrono::steady_clock::now() + kPatience;
-  while (!Accepts(port_)) {
-    std::unique_lock lock(mutex_);
-    if (outputEnded_ || std::chrono::steady_clock::now() > deadline)
-      return ::testing::AssertionFailure() << "port " << port_ << " never accepted\n" << Output();
-    changed_.wait_for(lock, 5ms, [&] { return outputEnded_; });
+  std::vector<int> ports = {port_};
+  ports.insert(ports.end(), morePorts_.begin(), morePorts_.end());
+  for (const int port : ports) {
+    while (!Accepts(port)) {
+      std::unique_lock lock(mutex_);
+      if (outputEnded_ || std::chrono::steady_clock::now() > deadline)
+        return ::testing::AssertionFailure() << "port " << port << " never accepted\n" << Output();
+      changed_.wait_for(lock, 5ms, [&] { return outputEnded_; });
+    }
   }
   return ::testing::AssertionSuccess();
 }

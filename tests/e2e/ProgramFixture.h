@@ -40,6 +40,8 @@ class ProgramFixture {
   // The port that WriteOptionIni puts into the kind's port setting and Start waits on.
   int Port() const { return port_; }
   void SetPort(int port) { port_ = port; }
+  // A further port that Start waits on as well (a further encoder's).
+  void AlsoListensOn(int port) { morePorts_.push_back(port); }
 
   // Command-line arguments of the next Launch or Start, and the start line Start waits for
   // (the door-lock kind's when not set).
@@ -125,6 +127,7 @@ class ProgramFixture {
 
   testsupport::TempDir dir_;
   int port_;
+  std::vector<int> morePorts_;
   std::vector<std::string> arguments_;
   std::string portSetting_ = "DoorlockPortNo";
   std::string startLine_ = kStartLine;

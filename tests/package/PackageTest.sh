@@ -75,6 +75,7 @@ drwxr-xr-x root/root .$dir/
 -rw-r--r-- root/root .$dir/Install.ini
 -rwxr-xr-x root/root .$dir/VarnokMFDoorlock
 -rwxr-xr-x root/root .$dir/doorlock-client
+-rwxr-xr-x root/root .$dir/doorlock_driver_host
 drwxr-xr-x root/root .$dir/simulators/
 -rw-r--r-- root/root .$dir/simulators/libHandTag.so
 -rw-r--r-- root/root .$dir/simulators/libMemberCard.so
@@ -123,7 +124,7 @@ EOT
   # Built hardened: the whole relocation table read-only after start (full RELRO: a
   # GNU_RELRO segment and immediate binding).
   if command -v readelf >/dev/null; then
-    for program in VarnokMFDoorlock doorlock-client; do
+    for program in VarnokMFDoorlock doorlock-client doorlock_driver_host; do
       readelf -lW "$control/root$dir/$program" | grep -q GNU_RELRO ||
         fail "$program has no GNU_RELRO segment"
       readelf -dW "$control/root$dir/$program" | grep -Eq '\(FLAGS\).*BIND_NOW|\(FLAGS_1\).*NOW' ||

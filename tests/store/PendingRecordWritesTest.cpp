@@ -23,7 +23,8 @@ std::string Describe(const TPendingWrite& w) {
   return std::to_string(static_cast<int>(w.Kind)) + "|" + w.RoomNo + "|" + time(w.Time) + "|" +
          r.RegisterId + "|" + r.CardNo + "|" + r.RoomNo + "|" + std::to_string(r.CardType) + "|" +
          time(r.LastCheckInTime) + "|" + time(r.CheckInTime) + "|" + time(r.CheckOutTime) + "|" +
-         (r.IsCopy ? "1" : "0") + "|" + r.GuestName + "|" + time(r.OpratingTime);
+         (r.IsCopy ? "1" : "0") + "|" + r.GuestName + "|" + time(r.OpratingTime) + "|" +
+         std::to_string(r.EncoderNo);
 }
 
 std::vector<TPendingWrite> Samples() {
@@ -35,6 +36,7 @@ std::vector<TPendingWrite> Samples() {
       TPendingWrite::History({"R-1", "9223372036854775807", "大堂01", 1, t, 0, t, true,
                               "张三\tO'Neil\\\n", At(2099, 12, 31, 23, 59, 59)}),
       TPendingWrite::History({"", "0", "", -2147483647 - 1, 0, 0, 0, false, "", 0}),
+      TPendingWrite::History({"R-2", "7", "101", 1, t, t, t, false, "", t, 3}),
   };
 }
 
@@ -48,6 +50,20 @@ TEST(PendingRecordWritesTest, EveryLineReadsBackAsItsWrite) {
     ASSERT_TRUE(read);
     EXPECT_EQ(Describe(*read), Describe(write));
   }
+}
+
+// The first encoder's history rows are written as the earlier version wrote them, so that
+// either version reads the other's journal.
+TEST(PendingRecordWritesTest, AHistoryLineWithoutItsEncoderIsTheFirstEncoders) {
+  const std::string earlier =
+      "600ad761\thistory\tR-7\t123\t000101\t1\t2024-05-01 13:50:00.000\t\t2024-05-03 "
+      "12:00:00.000\t0\t李四\t2024-05-01 13:50:01.000";
+  const auto read = ParsePendingWriteLine(earlier);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Record.RegisterId, "R-7");
+  EXPECT_EQ(read->Record.GuestName, "李四");
+  EXPECT_EQ(read->Record.EncoderNo, 1);
+  EXPECT_EQ(PendingWriteLine(*read), earlier);
 }
 
 TEST(PendingRecordWritesTest, ADamagedLineIsNoWrite) {
@@ -88,7 +104,7 @@ TEST(PendingRecordWritesTest, TheJournalFileHoldsTheWritesInOrder) {
 
   journal.Replace({samples.begin() + 3, samples.end()});
   loaded = journal.Load();
-  ASSERT_EQ(loaded.Writes.size(), 2u);
+  ASSERT_EQ(loaded.Writes.size(), samples.size() - 3);
   EXPECT_EQ(Describe(loaded.Writes[0]), Describe(samples[3]));
   EXPECT_EQ(loaded.DamagedLines, 0u);
   EXPECT_FALSE(std::filesystem::exists(journal.File() + ".new"));

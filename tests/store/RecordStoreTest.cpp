@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "RecordStoreTestSupport.h"
 #include "store/DoorlockRecordManagerUnit.h"
@@ -275,8 +276,121 @@ TEST_P(RecordStoreTest, HistoryRowsKeepEveryColumn) {
                       "2024-05-02 08:05:30")));
 }
 
+// Each history row names its encoder; the first encoder's is the default.
+TEST_P(RecordStoreTest, HistoryRowsSayWhichEncoderWroteTheCard) {
+  Store->AddIssueCardRecord("R-1", "5", "101", 1, T1, T1, T2, false, "", T1);
+  Store->AddIssueCardRecord("R-2", "6", "101", 1, T1, T1, T2, true, "", T2, 3);
+  EXPECT_THAT(Log.Take(), IsEmpty());
+  EXPECT_THAT(Engine->Rows("select RegisterId, EncoderNo from T_IssueCardRecord order by Id"),
+              ElementsAre(ElementsAre("R-1", "1"), ElementsAre("R-2", "3")));
+}
+
+// A store and a journal that an earlier version left: the history table gets its column at
+// connect (logged once), every row stays, the old rows and the journal's row as the first
+// encoder's.
+TEST_P(RecordStoreTest, AStoreAndAJournalOfAnEarlierVersionAreTakenUp) {
+  Engine->Exec("alter table T_IssueCardRecord drop column EncoderNo");
+  Engine->Exec(
+      "insert into T_Room(RoomNo, LastCheckInTime) values ('000101', '2024-05-01 13:50:00');"
+      "insert into T_IssueCardRecord(RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
+      "IsCopy, GuestName) values ('R-old', '42', '000101', 1, '2024-05-01 13:50:00', "
+      "false, '王五')");
+  TempDir dir;
+  const std::string journal = dir.dir() + "Client.pending";
+  // One history row as the earlier version wrote it.
+  WriteFile(journal,
+            "600ad761\thistory\tR-7\t123\t000101\t1\t2024-05-01 13:50:00.000\t\t2024-05-03 "
+            "12:00:00.000\t0\t李四\t2024-05-01 13:50:01.000\n");
+  auto quiet = [](const std::string&) {};
+  {
+    TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+    ASSERT_TRUE(store.Connect());
+    EXPECT_THAT(Log.Take(), ElementsAre(EncoderColumnAddedNote));
+    EXPECT_FALSE(std::filesystem::exists(journal));
+    EXPECT_EQ(Text(store.GetLastCheckInTime("000101")), Text(T1));
+    store.AddIssueCardRecord("R-new", "43", "000101", 1, T1, T1, T2, true, "", T2, 2);
+  }
+  TDoorlockRecordManager again(Engine->Backend(), journal, quiet);
+  ASSERT_TRUE(again.Connect());
+  EXPECT_THAT(Log.Take(), IsEmpty());
+  EXPECT_THAT(
+      Engine->Rows("select RegisterId, CardNo, GuestName, EncoderNo from T_IssueCardRecord "
+                   "order by Id"),
+      ElementsAre(ElementsAre("R-old", "42", "王五", "1"), ElementsAre("R-7", "123", "李四", "1"),
+                  ElementsAre("R-new", "43", "", "2")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreTest, testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return info.param; });
+
+// Two encoders on one store, each from its own worker thread: a new card or a copy in turn,
+// on the same rooms. An update and the insert of its room are one operation, so each room is
+// made once and nothing fails; every copy carries a start time that a new card of its room
+// wrote, at either encoder.
+class RecordStoreThreadsTest : public RecordStoreTest {};
+
+TEST_P(RecordStoreThreadsTest, TwoEncodersShareTheStoreOneOperationAtATime) {
+  constexpr int Cards = 60;
+  const std::vector<std::string> rooms = {"101", "102", "103", "104"};
+  auto encoder = [&](int encoderNo) {
+    for (int i = 0; i < Cards; ++i) {
+      const std::string& room = rooms[(i / 2) % rooms.size()];
+      const bool copy = i % 2 == 1;
+      TDateTime start = At(2024, 5, encoderNo, 10, 0, 0) + i / 86400.0;
+      if (copy) {
+        start = Store->GetLastCheckInTime(room);
+      } else {
+        Store->UpdateLastCheckInTime(room, start);
+      }
+      Store->AddIssueCardRecord("E" + std::to_string(encoderNo) + "-" + std::to_string(i), "1",
+                                room, 1, start, start, start + 1, copy, "", start, encoderNo);
+    }
+  };
+  std::thread first(encoder, 1);
+  std::thread second(encoder, 2);
+  first.join();
+  second.join();
+
+  EXPECT_THAT(Log.Take(), testing::UnorderedElementsAre("新建房间101", "新建房间102", "新建房间103",
+                                                        "新建房间104"));
+  EXPECT_EQ(Store->PendingWrites(), 0u);
+  EXPECT_THAT(Engine->Rows("select EncoderNo, count(*) from T_IssueCardRecord "
+                           "group by EncoderNo order by EncoderNo"),
+              ElementsAre(ElementsAre("1", "60"), ElementsAre("2", "60")));
+  EXPECT_THAT(Engine->Rows("select count(*) from T_IssueCardRecord c where c.IsCopy = true and "
+                           "not exists (select 1 from T_IssueCardRecord n where n.IsCopy = false "
+                           "and n.RoomNo = c.RoomNo and n.LastCheckInTime = c.LastCheckInTime)"),
+              ElementsAre(ElementsAre("0")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordStoreThreadsTest, testing::Values("SQLite", "PostgreSQL"),
+                         [](const auto& info) { return info.param; });
+
+// A desk's login may write rows but not change the tables: an earlier store stays as it is,
+// the history rows go without the column, and the log says once what the administrator runs.
+// Once the administrator has run it, the next connection writes the column.
+TEST(PostgresRecordStoreUpgradeTest, ALoginThatMayNotAddTheColumnWritesRowsWithoutIt) {
+  TLogCapture log;
+  auto engine = MakeEngine("PostgreSQL");
+  if (!engine) GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: no PostgreSQL server to test";
+  engine->Exec("alter table T_IssueCardRecord drop column EncoderNo");
+  TDoorlockRecordManager store(engine->DeskBackend());
+  ASSERT_TRUE(store.Connect());
+  EXPECT_THAT(log.Take(), ElementsAre(HasSubstr(EncoderColumnSql)));
+  store.AddIssueCardRecord("R-1", "5", "101", 1, T1, T1, T2, false, "", T1, 2);
+  ASSERT_TRUE(store.Connect());
+  store.AddIssueCardRecord("R-2", "6", "101", 1, T1, T1, T2, false, "", T1, 2);
+  EXPECT_THAT(log.Take(), IsEmpty());
+  EXPECT_EQ(store.PendingWrites(), 0u);
+
+  engine->Exec(EncoderColumnSql);
+  ASSERT_TRUE(store.Connect());
+  store.AddIssueCardRecord("R-3", "7", "101", 1, T1, T1, T2, false, "", T1, 2);
+  EXPECT_THAT(log.Take(), IsEmpty());
+  EXPECT_THAT(
+      engine->Rows("select RegisterId, EncoderNo from T_IssueCardRecord order by Id"),
+      ElementsAre(ElementsAre("R-1", "1"), ElementsAre("R-2", "1"), ElementsAre("R-3", "2")));
+}
 
 // How the SQLite store reads the forms a date-time can take in the file.
 TEST(SqliteRecordStoreTest, ReadsTheStoredFormsOfADateTime) {

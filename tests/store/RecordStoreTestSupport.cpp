@@ -28,6 +28,7 @@ class TSqliteEngine : public TStoreEngine {
   std::unique_ptr<TRecordBackend> Backend() override {
     return std::make_unique<TSqliteRecordStore>(File_);
   }
+  std::unique_ptr<TRecordBackend> DeskBackend() override { return nullptr; }
   std::unique_ptr<TRecordBackend> UnreachableBackend() override {
     return std::make_unique<TSqliteRecordStore>(Dir_.dir() + "missing/Client.db");
   }
@@ -99,13 +100,27 @@ class TPostgresEngine : public TStoreEngine {
     StoreConninfo_ = WithOptions(conninfo, "-c search_path=" + Schema_);
   }
   ~TPostgresEngine() override {
-    PGresult* result = PQexec(Conn_, ("drop schema " + Schema_ + " cascade").c_str());
+    std::string sql = "drop schema " + Schema_ + " cascade";
+    if (Desk_) sql += "; drop owned by " + Schema_ + "_desk; drop role " + Schema_ + "_desk";
+    PGresult* result = PQexec(Conn_, sql.c_str());
     PQclear(result);
     PQfinish(Conn_);
   }
 
   std::unique_ptr<TRecordBackend> Backend() override {
     return std::make_unique<TPostgresRecordStore>(StoreConninfo_);
+  }
+  // The rights the README gives the desks' role.
+  std::unique_ptr<TRecordBackend> DeskBackend() override {
+    const std::string role = Schema_ + "_desk";
+    if (!Desk_) {
+      Exec("create role " + role + " login; grant usage on schema " + Schema_ + " to " + role +
+           "; grant select, insert, update on T_Room to " + role +
+           "; grant insert on T_IssueCardRecord to " + role);
+      Desk_ = true;
+    }
+    // A keyword given twice counts with its last value.
+    return std::make_unique<TPostgresRecordStore>(StoreConninfo_ + " user=" + role);
   }
   std::unique_ptr<TRecordBackend> UnreachableBackend() override {
     return std::make_unique<TPostgresRecordStore>(
@@ -158,6 +173,7 @@ class TPostgresEngine : public TStoreEngine {
   PGconn* Conn_ = nullptr;
   std::string Schema_;
   std::string StoreConninfo_;
+  bool Desk_ = false;
 };
 
 }  // namespace

@@ -25,6 +25,9 @@ class TStoreEngine {
   virtual ~TStoreEngine() = default;
   // A back end over the store.
   virtual std::unique_ptr<TRecordBackend> Backend() = 0;
+  // A back end whose login may read and write the rows but not change the tables; null where
+  // the engine has no logins.
+  virtual std::unique_ptr<TRecordBackend> DeskBackend() = 0;
   // A back end whose database can't be reached.
   virtual std::unique_ptr<TRecordBackend> UnreachableBackend() = 0;
   // Runs SQL directly on the store.

@@ -6,6 +6,7 @@
 #include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
 #include "kinds/door/DoorlockMessageHandlerUnit.h"
+#include "kinds/door/EncoderPlaces.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
@@ -34,8 +35,11 @@ void OnWorker(TDeviceWorker& worker, F call) {
 }  // namespace
 
 TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
-    : Options_(needs.SettingsFile), Directory_(needs.Directory) {
+    : Options_(needs.SettingsFile,
+               needs.OptionsSection.empty() ? "DoorlockOption" : needs.OptionsSection),
+      Directory_(needs.Directory) {
   Options_.Load();
+  Parts_.EncoderNo = needs.Number;
   Parts_.Store = needs.Store;
   Parts_.Settings = needs.Settings;
   Parts_.Clock = needs.Clock;
@@ -101,6 +105,7 @@ const TKindRow& DoorlockKindRow() {
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };
+    r.FurtherDevices = FurtherEncoders;
     return r;
   }();
   return row;

@@ -21,4 +21,6 @@ struct TDoorlockParts {
   // Set by issue requests that carry the keep-open element; read by the listener after each
   // request. Null: the element is read and not kept.
   std::atomic<bool>* KeepConnectionOpen = nullptr;
+  // Which encoder of the run writes the card (1 the first), for its history rows.
+  int EncoderNo = 1;
 };

@@ -1,21 +1,20 @@
 #include "kinds/door/OptionUnit.h"
 
+#include <utility>
+
 #include "settings/IniFileUnit.h"
 
-namespace {
-const std::string kSection = "DoorlockOption";
-}
-
-TOption::TOption(std::string FileName) : FileName(std::move(FileName)) {}
+TOption::TOption(std::string FileName, std::string Section)
+    : FileName(std::move(FileName)), Section(std::move(Section)) {}
 
 void TOption::Load() {
   const TIniFile ini(FileName);
-  PortName = ini.ReadString(kSection, "PortName", "COM1");
-  Loss = ini.ReadBool(kSection, "Loss", true);
+  PortName = ini.ReadString(Section, "PortName", "COM1");
+  Loss = ini.ReadBool(Section, "Loss", true);
 }
 
 void TOption::Save() {
   TIniFile ini(FileName);
-  ini.WriteString(kSection, "PortName", PortName);
-  ini.WriteBool(kSection, "Loss", Loss);
+  ini.WriteString(Section, "PortName", PortName);
+  ini.WriteBool(Section, "Loss", Loss);
 }

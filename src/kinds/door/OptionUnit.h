@@ -1,12 +1,13 @@
-// The encoder driver's own settings, keys PortName and Loss of [DoorlockOption].
+// The encoder driver's own settings, keys PortName and Loss of [DoorlockOption] (the first
+// encoder's) or of a further encoder's section ([Encoder2]).
 #pragma once
 
 #include <string>
 
 class TOption {
  public:
-  // Keeps the settings file path; reads nothing.
-  explicit TOption(std::string FileName);
+  // Keeps the settings file path and the section; reads nothing.
+  explicit TOption(std::string FileName, std::string Section = "DoorlockOption");
 
   // Reads PortName and Loss, with their defaults where absent or unreadable.
   void Load();
@@ -14,6 +15,7 @@ class TOption {
   void Save();
 
   std::string FileName;
+  std::string Section;
   std::string PortName = "COM1";
   bool Loss = true;
 };
