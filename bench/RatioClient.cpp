@@ -6,8 +6,10 @@
 //   bench_ratio keep PORT REQUESTS              one client, one connection held open (an issue
 //                                               request with the keep-open field first, one
 //                                               clearing it last): "p50_us p90_us"
-//   bench_ratio rate PORT CLIENTS MS            CLIENTS clients, a new connection per read
-//                                               request, for MS ms: "per_second answered"
+//   bench_ratio rate PORTS CLIENTS MS           CLIENTS clients, a new connection per read
+//                                               request, for MS ms: "per_second answered";
+//                                               PORTS one port or several ("8886,8887"), the
+//                                               clients spread over them in turn
 //   bench_ratio idle PORT COUNT PID REQUESTS    COUNT idle connections held open while one
 //                                               client times REQUESTS fresh reads: "threads_before
 //                                               threads_after rss_before_kb rss_after_kb p50_us
@@ -177,13 +179,13 @@ int Keep(int port, int requests) {
   return 0;
 }
 
-int Rate(int port, int clients, int ms) {
+int Rate(const std::vector<int>& ports, int clients, int ms) {
   std::atomic<long> answered{0};
   std::atomic<bool> go{false};
   Clock::time_point end;
   std::vector<std::thread> threads;
   for (int c = 0; c < clients; ++c)
-    threads.emplace_back([&] {
+    threads.emplace_back([&, port = ports[static_cast<std::size_t>(c) % ports.size()]] {
       while (!go) std::this_thread::yield();
       long n = 0;
       while (Clock::now() < end)
@@ -361,7 +363,15 @@ int main(int argc, char* argv[]) {
   auto arg = [&](int i) { return i < argc ? std::atoll(argv[i]) : 0LL; };
   if (mode == "rtt" && argc == 4) return Rtt(arg(2), arg(3));
   if (mode == "keep" && argc == 4) return Keep(arg(2), arg(3));
-  if (mode == "rate" && argc == 5) return Rate(arg(2), arg(3), arg(4));
+  if (mode == "rate" && argc == 5) {
+    std::vector<int> ports;
+    for (const char* p = argv[2]; *p != '\0';) {
+      ports.push_back(std::atoi(p));
+      while (*p != '\0' && *p != ',') ++p;
+      if (*p == ',') ++p;
+    }
+    return Rate(ports, arg(3), arg(4));
+  }
   if (mode == "idle" && argc == 6) return Idle(arg(2), arg(3), arg(4), arg(5));
   if (mode == "burst" && argc == 5) return Burst(arg(2), arg(3), arg(4));
   if (mode == "crash" && argc == 5) return Crash(arg(2), argv[3], arg(4));

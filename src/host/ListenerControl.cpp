@@ -40,8 +40,8 @@ void TListenerControl::Start() {
     const int port = first ? KindPort(row, settings) : device.Place.Port;
     TListener listener;
     listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
-    listener.Server = std::make_unique<TTCPServer>(DispatchFor(row, *device.Device, listener.Status),
-                                                   device.Device->Worker());
+    listener.Server = std::make_unique<TTCPServer>(
+        DispatchFor(row, *device.Device, listener.Status), device.Device->Worker());
     listener.Server->SetLogLabel(device.Place.Name);
     // Several devices: a line for each, naming its port.
     if (Run_.Devices().size() > 1) Info_(DeviceLine(device.Place, port));
@@ -63,8 +63,8 @@ void TListenerControl::Start() {
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;
   for (std::size_t i = 0; i < Listeners_.size(); ++i)
-    watched.push_back({Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(),
-                       Listeners_[i].Status});
+    watched.push_back(
+        {Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(), Listeners_[i].Status});
   Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), settings);
 }
 

@@ -40,7 +40,9 @@ class TListenerControl {
   void Stop();
 
   // The first device's listener while it exists.
-  TTCPServer* Server() const { return Listeners_.empty() ? nullptr : Listeners_.front().Server.get(); }
+  TTCPServer* Server() const {
+    return Listeners_.empty() ? nullptr : Listeners_.front().Server.get();
+  }
 
  private:
   struct TListener {

@@ -110,8 +110,8 @@ TServiceMonitor::TProbe AllOf(std::vector<TServiceMonitor::TProbe> probes) {
 
 }  // namespace
 
-std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
-    std::vector<TWatched> watched, const TSysOption& settings) {
+std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(std::vector<TWatched> watched,
+                                                                    const TSysOption& settings) {
   if (!ServiceManagerWatching() || watched.empty()) return nullptr;
   TSetup setup;
   std::vector<std::shared_ptr<TServiceStatus>> statuses;
@@ -152,6 +152,6 @@ std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice&
     };
   sources.DefaultPassword = [&settings] { return settings.UsesDefaultPassword(); };
   return std::make_shared<TServiceStatus>(
-      deviceName.empty() ? std::string(kind.Name) : std::string(kind.Name) + " " + deviceName,
-      port, std::move(sources));
+      deviceName.empty() ? std::string(kind.Name) : std::string(kind.Name) + " " + deviceName, port,
+      std::move(sources));
 }

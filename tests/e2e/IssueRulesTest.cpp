@@ -6,6 +6,7 @@
 
 #include "ProgramFixture.h"
 #include "SilentServer.h"
+#include "store/SqliteSchema.h"
 
 namespace e2e {
 namespace {
@@ -57,6 +58,35 @@ TEST(IssueRules, CopyCardCarriesTheStartOfTheNewCard) {
                              "from T_IssueCardRecord order by Id"),
               ElementsAre(ElementsAre("REG-1", "439041101", "000101", "1", "0", "1"),
                           ElementsAre("REG-1", "439041101", "000101", "1", "1", "1")));
+}
+
+// A Client.db of an older version (its history without the encoder's number) is upgraded in
+// place at start: its rows stay, a copy card still takes the room's stored start, and new
+// rows say which encoder wrote them.
+TEST(IssueRules, AnOlderRecordStoreIsUpgradedInPlaceAndKeepsItsRows) {
+  ProgramFixture program;
+  program.RemoveFile("Client.db");
+  CreateSqliteDatabase(
+      (program.Dir() / "Client.db").string(),
+      "CREATE TABLE T_Room (RoomNo TEXT NOT NULL PRIMARY KEY, LastCheckInTime TEXT);"
+      "CREATE TABLE T_IssueCardRecord (Id INTEGER PRIMARY KEY, RegisterId TEXT, CardNo TEXT,"
+      " RoomNo TEXT, CardType INTEGER, LastCheckInTime TEXT, CheckInTime TEXT,"
+      " CheckOutTime TEXT, IsCopy INTEGER CHECK (IsCopy IN (0, 1)), GuestName TEXT,"
+      " OpratingTime TEXT);"
+      "INSERT INTO T_Room VALUES ('000101', '2024-01-01 10:00:00');"
+      "INSERT INTO T_IssueCardRecord (RegisterId, CardNo, RoomNo, CardType, IsCopy)"
+      " VALUES ('OLD', '7', '000101', 1, 0);");
+  program.WriteOptionIni("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  ASSERT_TRUE(program.Start());
+  IssueFields copy;
+  copy.isCopy = "1";
+  EXPECT_EQ(Serve(program.Port(), IssueCardRequest(copy)).reply, Answer(kIssueCardOk));
+  EXPECT_EQ(CardField(program.EncoderSimValue("Card", "Data"), 'D'), "D2401011000");
+  ASSERT_EQ(program.Stop(), 0) << program.Output();
+  EXPECT_THAT(program.LogLines(), Contains(HasSubstr("记录库已升级")));
+  EXPECT_THAT(program.DbRows("select RegisterId, CardNo, EncoderNo from T_IssueCardRecord "
+                             "order by Id"),
+              ElementsAre(ElementsAre("OLD", "7", "1"), ElementsAre("REG-1", "439041101", "1")));
 }
 
 TEST(IssueRules, WithoutClientDbTheErrorIsLoggedAndCardsAreStillIssued) {

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ProgramFixture.h"
+#include "RecordStoreTestSupport.h"
 
 namespace e2e {
 namespace {
@@ -126,7 +128,7 @@ TEST(SeveralEncoders, AStopWithCardsOnTwoEncodersAnswersBothAndEndsInOrder) {
 
   EXPECT_EQ(encoders.program.Stop(SIGTERM), 0) << encoders.program.Output();
   EXPECT_EQ(first.Read(), Answer(kIssueCardOk));
-  EXPECT_EQ(second.Read().text.find("<ResultCode>200</ResultCode>") != std::string::npos, true);
+  EXPECT_EQ(second.Read(), Answer(kIssueCardOk));
   EXPECT_THAT(encoders.program.Stdout(), HasSubstr(kStopLine));
   EXPECT_EQ(encoders.SimValue(2, "Port", "IsOpen"), "0");
 }
@@ -152,9 +154,7 @@ TEST_P(SeveralEncodersStore, ACopyAtOneEncoderCarriesTheStartIssuedAtAnother) {
   copy.checkInDate = "2009-06-02";
   copy.checkOutDate = "2009-06-04";
   copy.isCopy = "1";
-  EXPECT_EQ(Serve(encoders.Port(2), IssueCardRequest(copy)).reply.text.find("发卡成功") !=
-                std::string::npos,
-            true);
+  EXPECT_EQ(Serve(encoders.Port(2), IssueCardRequest(copy)).reply, Answer(kIssueCardOk));
   EXPECT_EQ(encoders.program.Stop(SIGTERM), 0) << encoders.program.Output();
 
   const std::string newCard = encoders.SimValue(1, "Card", "Data");
@@ -162,6 +162,16 @@ TEST_P(SeveralEncodersStore, ACopyAtOneEncoderCarriesTheStartIssuedAtAnother) {
   EXPECT_NE(CardField(newCard, 'D'), "D0805011400") << "a new card starts now";
   EXPECT_EQ(CardField(copyCard, 'D'), CardField(newCard, 'D'));
   EXPECT_EQ(CardField(copyCard, 'O'), "O0906041200");
+
+  // Each history row says which encoder wrote the card.
+  const std::string history = "select EncoderNo from T_IssueCardRecord order by Id";
+  std::vector<std::string> writers;
+  if (engine) {
+    for (const auto& row : engine->Rows(history)) writers.push_back(row[0].value_or("NULL"));
+  } else {
+    for (const auto& row : encoders.program.DbRows(history)) writers.push_back(row[0]);
+  }
+  EXPECT_EQ(writers, (std::vector<std::string>{"1", "2"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SeveralEncodersStore, ::testing::Values("SQLite", "PostgreSQL"),
@@ -177,8 +187,8 @@ TEST(SeveralEncoders, BadSettingsEndTheStartNamingTheSection) {
       {"[Encoder2]\nPortNo=" + std::to_string(first) + "\nFolder=desk\n",
        "Option.ini [Encoder2] PortNo=" + std::to_string(first) +
            ": the port of [SysOption] DoorlockPortNo too"},
-      {"[Encoder2]\nPortNo=" + std::to_string(taken) + "\nFolder=desk\n[Encoder3]\nPortNo=" +
-           std::to_string(taken) + "\nFolder=desk3\n",
+      {"[Encoder2]\nPortNo=" + std::to_string(taken) +
+           "\nFolder=desk\n[Encoder3]\nPortNo=" + std::to_string(taken) + "\nFolder=desk3\n",
        "Option.ini [Encoder3] PortNo=" + std::to_string(taken) + ": the port of [Encoder2] too"},
       {"[Encoder2]\nPortNo=70000\nFolder=desk\n",
        "Option.ini [Encoder2] PortNo=70000: not a port number (1 to 65535)"},
@@ -196,7 +206,8 @@ TEST(SeveralEncoders, BadSettingsEndTheStartNamingTheSection) {
     SCOPED_TRACE(c.sections);
     ProgramFixture program;
     program.SetPort(first);
-    for (const char* folder : {"desk", "desk3", "empty"}) fs::create_directory(program.Dir() / folder);
+    for (const char* folder : {"desk", "desk3", "empty"})
+      fs::create_directory(program.Dir() / folder);
     for (const char* folder : {"desk", "desk3"})
       fs::copy_file(program.Dir() / "libNewICdll.so", program.Dir() / folder / "libNewICdll.so");
     program.WriteOptionIni(c.sections);

@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <filesystem>
+#include <vector>
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
@@ -194,6 +196,53 @@ TEST_F(MainFormTest, WithoutADriverTestAndOptionsShowNothing) {
   Trigger(form, "OptionMenuItem");
   EXPECT_EQ(script.Opened(), QStringList({"TCheckPasswordForm"}));
   EXPECT_TRUE(Boxes.Take().empty());
+}
+
+// With a further encoder, Options and Test ask which encoder, one line each with its port,
+// and open that encoder's window; no choice opens none.
+TEST_F(MainFormTest, WithSeveralEncodersOptionsAndTestAskWhichOne) {
+  const int port = testsupport::FreePort();
+  const int further = testsupport::FreePort();
+  std::filesystem::create_directory(Installation.Dir().path() / "desk2");
+  std::filesystem::copy_file(std::filesystem::path(DOORLOCK_BIN_DIR) / "libNewICdll.so",
+                             Installation.Dir().path() / "desk2" / "libNewICdll.so");
+  Installation.WriteOptionIni("[SysOption]\nDoorlockPortNo=" + std::to_string(port) +
+                              "\n[Encoder2]\nPortNo=" + std::to_string(further) +
+                              "\nFolder=desk2\n");
+  Installation.Load();
+  Installation.InstallDriver();
+  ASSERT_EQ(Installation.Run().Devices().size(), 2u);
+  TOptionsDriver second;
+  DoorlockDevice(*Installation.Run().Devices()[1].Device).Use(&second);
+  DoorlockDevice(Installation.Device()).Use(&Driver);
+
+  TMainForm form(Installation.Run());
+  std::vector<QStringList> asked;
+  int choice = 1;
+  form.ChooseDevice = [&](const QStringList& items) {
+    asked.push_back(items);
+    return choice;
+  };
+  guitest::TModalScript script;
+  script.Then(Answer("mizdex"));
+  Trigger(form, "OptionMenuItem");
+  EXPECT_EQ(second.OptionsShown, 1);
+  EXPECT_EQ(Driver.OptionsShown, 0);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(
+      asked[0],
+      QStringList({QString::fromUtf8("编码器 1 (DoorlockOption) 监听端口 ") + QString::number(port),
+                   QString::fromUtf8("编码器 2 (Encoder2) 监听端口 ") + QString::number(further)}));
+
+  choice = -1;
+  script.Then(Answer("mizdex"));
+  Trigger(form, "OptionMenuItem");
+  Trigger(form, "T1");
+  EXPECT_EQ(second.OptionsShown, 1);
+  EXPECT_EQ(Driver.OptionsShown, 0);
+  EXPECT_EQ(script.Opened(), QStringList({"TCheckPasswordForm", "TCheckPasswordForm"}));
+  EXPECT_TRUE(
+      form.InfoMemo()->toPlainText().contains(QString::fromUtf8("编码器 2 (Encoder2) 监听端口 ")));
 }
 
 TEST_F(MainFormTest, AnErrorInACommandShowsInTheErrorBoxAndTheWindowStays) {

@@ -29,6 +29,7 @@ class TSqliteEngine : public TStoreEngine {
     return std::make_unique<TSqliteRecordStore>(File_);
   }
   std::unique_ptr<TRecordBackend> DeskBackend() override { return nullptr; }
+  std::string Conninfo() const override { return {}; }
   std::unique_ptr<TRecordBackend> UnreachableBackend() override {
     return std::make_unique<TSqliteRecordStore>(Dir_.dir() + "missing/Client.db");
   }
@@ -122,6 +123,7 @@ class TPostgresEngine : public TStoreEngine {
     // A keyword given twice counts with its last value.
     return std::make_unique<TPostgresRecordStore>(StoreConninfo_ + " user=" + role);
   }
+  std::string Conninfo() const override { return StoreConninfo_; }
   std::unique_ptr<TRecordBackend> UnreachableBackend() override {
     return std::make_unique<TPostgresRecordStore>(
         "host=127.0.0.1 port=" + std::to_string(testsupport::FreePort()) +

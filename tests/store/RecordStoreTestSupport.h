@@ -30,6 +30,9 @@ class TStoreEngine {
   virtual std::unique_ptr<TRecordBackend> DeskBackend() = 0;
   // A back end whose database can't be reached.
   virtual std::unique_ptr<TRecordBackend> UnreachableBackend() = 0;
+  // The connection string of the store for [Database] Connection; empty for the embedded
+  // engine, whose store is a file.
+  virtual std::string Conninfo() const = 0;
   // Runs SQL directly on the store.
   virtual void Exec(const std::string& sql) = 0;
   // Every row of a query, values as text (nullopt for NULL).

@@ -53,9 +53,10 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
     if (!number) continue;
     const std::string where = "Option.ini [" + section + "]";
     if (*number < 2)
-      throw std::runtime_error(where + ": the first encoder is set in [SysOption] DoorlockPortNo "
-                                       "and [DoorlockOption]; further encoders are [Encoder2], "
-                                       "[Encoder3], ...");
+      throw std::runtime_error(where +
+                               ": the first encoder is set in [SysOption] DoorlockPortNo "
+                               "and [DoorlockOption]; further encoders are [Encoder2], "
+                               "[Encoder3], ...");
     TDevicePlace place;
     place.Number = *number;
     place.Name = "Encoder" + std::to_string(*number);
@@ -64,7 +65,8 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
     const std::string port = Trim(ini.ReadString(section, "PortNo", ""));
     place.Port = ini.ReadInteger(section, "PortNo", 0);
     if (port.empty())
-      throw std::runtime_error(where + " PortNo: missing (each encoder listens on a port of its own)");
+      throw std::runtime_error(where +
+                               " PortNo: missing (each encoder listens on a port of its own)");
     if (place.Port < 1 || place.Port > 65535)
       throw std::runtime_error(where + " PortNo=" + port + ": not a port number (1 to 65535)");
 
@@ -92,8 +94,9 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
                                ": the port of [SysOption] DoorlockPortNo too (each encoder "
                                "listens on a port of its own)");
     if (SameFolder(places[i].Directory) == SameFolder(directory))
-      throw std::runtime_error(where + " Folder: the installation folder, the first encoder's "
-                                       "(each encoder has a folder of its own)");
+      throw std::runtime_error(where +
+                               " Folder: the installation folder, the first encoder's "
+                               "(each encoder has a folder of its own)");
     for (std::size_t j = 0; j < i; ++j) {
       if (places[i].Port == places[j].Port)
         throw std::runtime_error(where + " PortNo=" + std::to_string(places[i].Port) +

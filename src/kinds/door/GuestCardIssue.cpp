@@ -51,6 +51,6 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t
   if (settings.SaveDoorlockRecord && store)
     store->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1, StartTime,
                               card.CheckInTime, card.CheckOutTime, card.IsCopy, card.GuestName,
-                              clock());
+                              clock(), parts.EncoderNo);
   return result;
 }
