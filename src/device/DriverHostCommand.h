@@ -34,7 +34,7 @@ struct TWineLoaders {
 };
 
 // Debian's loaders (/usr/lib/wine/wine for 32-bit programs, /usr/lib/wine/wine64 for 64-bit
-// ones), then wine64 and wine on PATH.
+// ones), then the loaders on PATH: wine, and for 64-bit programs wine64 before it.
 TWineLoaders DefaultWineLoaders();
 
 // An absolute path as a Windows program under wine sees it, on the Z: drive that holds the
