@@ -130,6 +130,7 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
   const std::string host =
       std::filesystem::absolute(
           JoinPath(programDirectory, std::string("doorlock_driver_host") + bits + ".exe"))
+          .lexically_normal()
           .string();
   if (access(host.c_str(), R_OK) != 0)
     throw ELibraryError(what + " " + library + " 是 " + bits + " 位 Windows 库, 需要 " + bits +
@@ -139,7 +140,8 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
 
   setup.Command = {loader, host, kind, WinePath(library), what};
   setup.Environment = {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
-  setup.WorkingDirectory = std::filesystem::absolute(library).parent_path().string();
+  setup.WorkingDirectory =
+      std::filesystem::absolute(library).lexically_normal().parent_path().string();
   setup.StartTimeout = std::max(callTimeout, kWineStartTimeout);
   return setup;
 }

@@ -126,6 +126,13 @@ TEST(DriverHostCommandTest, AWindowsLibraryRunsInTheWindowsHostOfItsMachineUnder
     EXPECT_EQ(setup.StartTimeout, kWineStartTimeout);
   }
 
+  // The host starts in the library's folder: its path is absolute, wherever the program's
+  // folder was given from.
+  const std::string relative = std::filesystem::relative(install.Path("")).string();
+  TDriverHostSetup fromRelative = DriverHostSetup(relative, "encoder", install.Library(0x8664),
+                                                  "编码器库", 15s, install.Loaders());
+  EXPECT_EQ(fromRelative.Command.at(1), install.Path("doorlock_driver_host64.exe"));
+
   // A library of this platform runs in the native host, as it is.
   const std::string native = install.Path("库/libNewICdll.so");
   testsupport::WriteFile(native,
