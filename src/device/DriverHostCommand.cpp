@@ -90,7 +90,11 @@ std::string DriverLibraryFile(const std::string& directory, const std::string& f
 }
 
 TWineLoaders DefaultWineLoaders() {
-  return {{"/usr/lib/wine/wine", "wine"}, {"/usr/lib/wine/wine64", "wine64", "wine"}};
+  // Debian's wine command is a script that runs a 32-bit program with the 64-bit loader when
+  // the 32-bit one is not installed, which fails; where Debian's loaders are, only they count.
+  if (access("/usr/lib/wine/wine64", F_OK) == 0 || access("/usr/lib/wine/wine", F_OK) == 0)
+    return {{"/usr/lib/wine/wine"}, {"/usr/lib/wine/wine64"}};
+  return {{"wine"}, {"wine64", "wine"}};
 }
 
 std::string WinePath(const std::string& path) {

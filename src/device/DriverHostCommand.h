@@ -33,8 +33,9 @@ struct TWineLoaders {
   std::vector<std::string> X64;
 };
 
-// Debian's loaders (/usr/lib/wine/wine for 32-bit programs, /usr/lib/wine/wine64 for 64-bit
-// ones), then the loaders on PATH: wine, and for 64-bit programs wine64 before it.
+// Debian's loaders where they are installed (/usr/lib/wine/wine for 32-bit programs,
+// /usr/lib/wine/wine64 for 64-bit ones); elsewhere the loaders on PATH: wine, and for 64-bit
+// programs wine64 before it.
 TWineLoaders DefaultWineLoaders();
 
 // An absolute path as a Windows program under wine sees it, on the Z: drive that holds the
