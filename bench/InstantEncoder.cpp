@@ -18,7 +18,11 @@
 
 #include <unistd.h>
 
+#ifdef _WIN32
+#define BENCH_EXPORT extern "C" __declspec(dllexport)
+#else
 #define BENCH_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace {
 

@@ -228,12 +228,13 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
       void* address = nullptr;
       library.Optional(function->Name, address);
 #if defined(_WIN32) && !defined(_WIN64)
-      // A 32-bit library may export a stdcall function under its decorated name only.
-      if (address == nullptr) {
-        std::string decorated =
-            "_" + std::string(function->Name) + "@" + std::to_string(function->ArgumentBytes);
-        library.Optional(decorated.c_str(), address);
-      }
+      // A 32-bit library may export a stdcall function under its decorated name only: with a
+      // leading underscore (Microsoft's compilers) or without (GCC's), then "@" and the bytes
+      // of its arguments.
+      const std::string decorated =
+          std::string(function->Name) + "@" + std::to_string(function->ArgumentBytes);
+      if (address == nullptr) library.Optional(("_" + decorated).c_str(), address);
+      if (address == nullptr) library.Optional(decorated.c_str(), address);
 #endif
       // A required function found under neither name: the loader's text for the plain one.
       if (address == nullptr && function->Required) library.Require(function->Name, address);
@@ -276,6 +277,15 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
   }
 }
 
+#ifdef _WIN32
+// A library that faults ends the host at once, the fault's code its exit status, with no
+// error box and no debugger waiting for someone who is not there.
+LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
+  TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+#endif
+
 // The command line's words in UTF-8, as the server wrote them: on Windows main's own are in
 // the system's code page, which can't hold every name.
 std::vector<std::string> Words(int argc, char** argv) {
@@ -301,6 +311,10 @@ std::vector<std::string> Words(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(EndOnFault);
+#endif
   CloseInherited();
   std::vector<std::string> words = Words(argc, argv);
   if (words.size() < 3 || words.size() > 4) {

@@ -18,17 +18,45 @@ namespace sims {
 
 namespace {
 
+#ifdef _WIN32
+// Paths are kept in UTF-8 and handed to the system as wide strings, so that a folder name the
+// system's narrow code page can't hold still works.
+std::wstring Wide(const std::string& utf8) {
+  int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(size > 0 ? size : 0, L'\0');
+  if (size > 0)
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* wide, int length) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string utf8(size > 0 ? size : 0, '\0');
+  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+#endif
+
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+#ifdef _WIN32
+  return _wfopen(Wide(path).c_str(), Wide(mode).c_str());
+#else
+  return std::fopen(path.c_str(), mode);
+#endif
+}
+
 // The directory of the library this code is linked into, with its trailing separator.
 std::string LibraryDirectory() {
   std::string path;
 #ifdef _WIN32
   HMODULE module = nullptr;
-  if (GetModuleHandleExA(
+  if (GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-          reinterpret_cast<LPCSTR>(&LibraryDirectory), &module)) {
-    char buffer[MAX_PATH * 4];
-    DWORD size = GetModuleFileNameA(module, buffer, sizeof buffer);
-    path.assign(buffer, size);
+          reinterpret_cast<LPCWSTR>(&LibraryDirectory), &module)) {
+    wchar_t buffer[MAX_PATH * 4];
+    DWORD size = GetModuleFileNameW(module, buffer, MAX_PATH * 4);
+    path = Utf8(buffer, static_cast<int>(size));
   }
 #else
   Dl_info info{};
@@ -68,7 +96,7 @@ std::mutex& StateMutex() {
 bool TSimState::Load(const char* fileName) {
   Path_ = LibraryDirectory() + fileName;
   std::string text;
-  if (std::FILE* in = std::fopen(Path_.c_str(), "rb")) {
+  if (std::FILE* in = OpenFile(Path_, "rb")) {
     char chunk[4096];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) text.append(chunk, got);
@@ -130,16 +158,21 @@ bool TSimState::Save() const {
 #else
   std::string temp = Path_ + "." + std::to_string(getpid()) + ".tmp";
 #endif
-  std::FILE* out = std::fopen(temp.c_str(), "wb");
+  std::FILE* out = OpenFile(temp, "wb");
   if (out == nullptr) return false;
   bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
   written = std::fclose(out) == 0 && written;
 #ifdef _WIN32
-  written = written && MoveFileExA(temp.c_str(), Path_.c_str(), MOVEFILE_REPLACE_EXISTING);
+  written =
+      written && MoveFileExW(Wide(temp).c_str(), Wide(Path_).c_str(), MOVEFILE_REPLACE_EXISTING);
 #else
   written = written && std::rename(temp.c_str(), Path_.c_str()) == 0;
 #endif
+#ifdef _WIN32
+  if (!written) DeleteFileW(Wide(temp).c_str());
+#else
   if (!written) std::remove(temp.c_str());
+#endif
   return written;
 }
 

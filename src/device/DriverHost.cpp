@@ -148,8 +148,10 @@ void TDriverHost::Start() {
   Socket_ = sockets[0];
 
   // The host's first reply says whether the library loaded.
+  const std::chrono::milliseconds startTimeout =
+      Setup_.StartTimeout.count() > 0 ? Setup_.StartTimeout : Setup_.CallTimeout;
   std::string payload, error;
-  TWait wait = ReadReply(Clock::now() + Setup_.CallTimeout, payload, error);
+  TWait wait = ReadReply(Clock::now() + startTimeout, payload, error);
   if (wait == TWait::Reply) {
     driverframe::TReply ready;
     try {
@@ -167,7 +169,7 @@ void TDriverHost::Start() {
     return;
   }
   std::string how = wait == TWait::TimedOut
-                        ? "在 " + Milliseconds(Setup_.CallTimeout) + " 内未加载" + Setup_.What
+                        ? "在 " + Milliseconds(startTimeout) + " 内未加载" + Setup_.What
                         : "启动时结束";
   std::string end = EndHost();
   throw ELibraryError("驱动宿主 " + Program() + " " + how + " (" + end +

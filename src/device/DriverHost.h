@@ -25,8 +25,11 @@ struct TDriverHostSetup {
   std::string WorkingDirectory;
   // The library's name in messages ("手牌驱动库").
   std::string What;
-  // The longest a start or one call may take.
+  // The longest one call may take, and a start when StartTimeout is zero.
   std::chrono::milliseconds CallTimeout{15000};
+  // The longest a start (until the library is loaded) may take; zero: CallTimeout. A host
+  // under wine may first have to make its prefix.
+  std::chrono::milliseconds StartTimeout{0};
 };
 
 // The outcome of one call.

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "device/DriverHost.h"
 
@@ -25,9 +26,36 @@ std::string WindowsLibraryName(const std::string& fileName);
 std::string DriverLibraryFile(const std::string& directory, const std::string& fileName,
                               bool allowWindows);
 
+// Where the wine loaders are looked for, for each machine in order: a path, or a bare name
+// looked for on PATH.
+struct TWineLoaders {
+  std::vector<std::string> X86;
+  std::vector<std::string> X64;
+};
+
+// Debian's loaders where they are installed (/usr/lib/wine/wine for 32-bit programs,
+// /usr/lib/wine/wine64 for 64-bit ones); elsewhere the loaders on PATH: wine, and for 64-bit
+// programs wine64 before it.
+TWineLoaders DefaultWineLoaders();
+
+// An absolute path as a Windows program under wine sees it, on the Z: drive that holds the
+// whole file system: "/opt/hotel/NewICdll.dll" gives "Z:\opt\hotel\NewICdll.dll".
+std::string WinePath(const std::string& path);
+
+// The longest a host under wine may take to start: a cold prefix is made first.
+inline constexpr std::chrono::milliseconds kWineStartTimeout{60000};
+
 // How to start a host for `library` (a kind's file as DriverLibraryFile chose it) of the kind
 // `kind` ("encoder", "hand", "member", "police"), called `what` in messages, each call given
 // `callTimeout`. The host programs are looked for in `programDirectory`.
+//
+// A Windows library runs in the Windows host of its machine (doorlock_driver_host32.exe or
+// doorlock_driver_host64.exe) under the wine loader of that machine, in the library's own
+// folder (where a maker's library looks for its settings and the libraries it needs), with
+// wine's own messages off; the server's WINEPREFIX is the host's. Raises ELibraryError naming
+// what is missing, and how to install it, when there is no loader or no Windows host for the
+// library's machine, and for a library of another machine.
 TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std::string& kind,
                                  const std::string& library, const std::string& what,
-                                 std::chrono::milliseconds callTimeout);
+                                 std::chrono::milliseconds callTimeout,
+                                 const TWineLoaders& loaders = DefaultWineLoaders());

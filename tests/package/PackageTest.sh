@@ -95,8 +95,21 @@ drwxr-xr-x root/root ./usr/bin/
 lrwxrwxrwx root/root ./usr/bin/doorlock-client -> $dir/doorlock-client
 EOT
 )
+  # The Windows driver hosts, when the build made them (DOORLOCK_PACKAGE_WINDOWS_HOSTS names
+  # them), and wine recommended for them.
+  local host
+  for host in ${DOORLOCK_PACKAGE_WINDOWS_HOSTS:-}; do
+    expected+=$'\n'"-rwxr-xr-x root/root .$dir/$host"
+  done
   expected=$(tr -s ' ' <<<"$expected" | sort)
   expect_eq "package contents" "$expected" "$listing"
+  local recommends
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  if [ -n "${DOORLOCK_PACKAGE_WINDOWS_HOSTS:-}" ]; then
+    expect_eq "Recommends" "fonts-wqy-microhei, wine, wine64" "$recommends"
+  else
+    expect_eq "Recommends" "fonts-wqy-microhei" "$recommends"
+  fi
 
   expect_eq "package name" "$name" "$(dpkg-deb -f "$deb" Package)"
   local depends
