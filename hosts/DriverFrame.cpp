@@ -7,7 +7,7 @@ namespace driverframe {
 namespace {
 
 enum : std::uint8_t { kTagInt = 0, kTagBytes = 1 };
-enum : std::uint8_t { kTagReturned = 0, kTagHostError = 1 };
+enum : std::uint8_t { kTagReturned = 0, kTagHostError = 1, kTagHostEnding = 2 };
 
 void PutU32(std::string& out, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -105,8 +105,8 @@ std::string EncodeCall(const TCall& call) {
 
 std::string EncodeReply(const TReply& reply) {
   std::string payload;
-  if (reply.HostError) {
-    payload.push_back(static_cast<char>(kTagHostError));
+  if (reply.HostError || reply.HostEnding) {
+    payload.push_back(static_cast<char>(reply.HostError ? kTagHostError : kTagHostEnding));
     PutBytes(payload, reply.Error);
   } else {
     payload.push_back(static_cast<char>(kTagReturned));
@@ -139,8 +139,9 @@ TReply DecodeReply(std::string_view payload) {
   TReader reader(payload);
   TReply reply;
   std::uint8_t tag = reader.Byte();
-  if (tag == kTagHostError) {
-    reply.HostError = true;
+  if (tag == kTagHostError || tag == kTagHostEnding) {
+    reply.HostError = tag == kTagHostError;
+    reply.HostEnding = tag == kTagHostEnding;
     reply.Error = reader.Bytes();
   } else if (tag == kTagReturned) {
     reply.Status = reader.I32();

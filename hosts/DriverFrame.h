@@ -48,6 +48,8 @@ struct TCall {
 struct TReply {
   // True when the host could not make the call (no such function, not loaded); Error says why.
   bool HostError = false;
+  // True when the host ends in the middle of the call (the library faulted); Error says how.
+  bool HostEnding = false;
   std::string Error;
   std::int32_t Status = 0;
   // The output buffers in the order of the function's parameters.
@@ -57,6 +59,12 @@ struct TReply {
   static TReply Failed(std::string text) {
     TReply reply;
     reply.HostError = true;
+    reply.Error = std::move(text);
+    return reply;
+  }
+  static TReply Ending(std::string text) {
+    TReply reply;
+    reply.HostEnding = true;
     reply.Error = std::move(text);
     return reply;
   }

@@ -278,10 +278,43 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
 }
 
 #ifdef _WIN32
+// Where the fault handler says how the host ends: the reply stream. The handler is called by
+// the system with nothing of the host's own, so this one stream is the host's only global.
+std::FILE* faultReplies = nullptr;
+
+// The fault's name for the log, for the faults a library commits.
+const char* FaultName(DWORD code) {
+  switch (code) {
+    case EXCEPTION_ACCESS_VIOLATION:
+      return "EXCEPTION_ACCESS_VIOLATION";
+    case EXCEPTION_STACK_OVERFLOW:
+      return "EXCEPTION_STACK_OVERFLOW";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "EXCEPTION_ILLEGAL_INSTRUCTION";
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      return "EXCEPTION_INT_DIVIDE_BY_ZERO";
+    case EXCEPTION_PRIV_INSTRUCTION:
+      return "EXCEPTION_PRIV_INSTRUCTION";
+    case EXCEPTION_IN_PAGE_ERROR:
+      return "EXCEPTION_IN_PAGE_ERROR";
+    default:
+      return "";
+  }
+}
+
 // A library that faults ends the host at once, the fault's code its exit status, with no
-// error box and no debugger waiting for someone who is not there.
+// error box and no debugger waiting for someone who is not there. The call's reply says which
+// fault it was first: an exit status holds only its low 8 bits.
 LONG WINAPI EndOnFault(EXCEPTION_POINTERS* fault) {
-  TerminateProcess(GetCurrentProcess(), fault->ExceptionRecord->ExceptionCode);
+  const DWORD code = fault->ExceptionRecord->ExceptionCode;
+  if (faultReplies != nullptr) {
+    char text[96];
+    const char* name = FaultName(code);
+    std::snprintf(text, sizeof text, "异常 0x%08lX%s%s%s", static_cast<unsigned long>(code),
+                  *name ? " (" : "", name, *name ? ")" : "");
+    driverframe::WriteFrame(faultReplies, driverframe::EncodeReply(TReply::Ending(text)));
+  }
+  TerminateProcess(GetCurrentProcess(), code);
   return EXCEPTION_EXECUTE_HANDLER;
 }
 #endif
@@ -328,6 +361,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "driver host: no reply stream\n");
     return 2;
   }
+#ifdef _WIN32
+  faultReplies = replies;
+#endif
   const std::string& kindName = words[1];
   for (const TKind& kind : kKinds)
     if (kindName == kind.Name)

@@ -259,6 +259,14 @@ TDriverCallResult TDriverHost::Receive(const std::string& function, Clock::time_
       result.Failure = reply.Error;
       return result;
     }
+    if (reply.HostEnding) {
+      // The host said how it ends (a fault in the library) and ends.
+      auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
+      std::string end = EndHost();
+      result.Failure = Setup_.What + "函数 " + function + " 调用中驱动宿主结束: " + reply.Error +
+                       " (" + end + ", " + Milliseconds(elapsed) + ")";
+      return result;
+    }
     result.Returned = true;
     result.Status = reply.Status;
     result.Outputs = std::move(reply.Outputs);

@@ -50,6 +50,7 @@ const std::vector<TReply> kReplies = {
     Returned(-5, {std::string(256, 'x'), kBinary, ""}),
     TReply::Failed("无法加载手牌驱动库 /x/libHandTag.so: no such file"),
     TReply::Failed(""),
+    TReply::Ending("异常 0xC0000005 (EXCEPTION_ACCESS_VIOLATION)"),
 };
 
 TEST(DriverFrameTest, CallsAndRepliesReadBackAsWritten) {

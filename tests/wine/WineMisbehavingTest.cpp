@@ -39,7 +39,7 @@ TEST_P(WineMisbehavingTest, ACallThatFailsIsAnsweredAndANewHostServesTheNext) {
       {"crash", "ReadData 调用中驱动宿主结束: 退出状态 3"},
       // An access violation ends the host with its code 0xC0000005; an exit status keeps the
       // low 8 bits.
-      {"fault", "ReadData 调用中驱动宿主结束: 退出状态 5"},
+      {"fault", "ReadData 调用中驱动宿主结束: 异常 0xC0000005 (EXCEPTION_ACCESS_VIOLATION) ("},
       {"exit", "ReadData 调用中驱动宿主结束: 退出状态 3"},
   };
   for (const auto& failure : failures) {
