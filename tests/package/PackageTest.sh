@@ -90,6 +90,7 @@ drwxr-xr-x root/root .$dir/share/
 -rw-r--r-- root/root .$dir/share/Client.db
 -rw-r--r-- root/root .$dir/share/postgresql.sql
 -rw-r--r-- root/root .$dir/share/sqlite.sql
+-rw-r--r-- root/root .$dir/share/wine-service.conf
 drwxr-xr-x root/root ./usr/
 drwxr-xr-x root/root ./usr/bin/
 lrwxrwxrwx root/root ./usr/bin/doorlock-client -> $dir/doorlock-client
