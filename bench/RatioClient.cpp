@@ -197,7 +197,7 @@ int Rate(const std::vector<int>& ports, int clients, int ms) {
   go = true;
   for (auto& t : threads) t.join();
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  std::printf("%.0f %ld\n", answered / seconds, answered.load());
+  std::printf("%.1f %ld\n", answered / seconds, answered.load());
   return 0;
 }
 
