@@ -1,7 +1,5 @@
 #include "device/DriverHost.h"
 
-#include <algorithm>
-
 #ifndef _WIN32
 
 #include <poll.h>
@@ -306,21 +304,16 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
       error = frameError.what();
       return TWait::Ended;
     }
-    // Past the deadline the stream is still looked at once: a posted call's reply may have
-    // been waiting there since long before.
-    const auto left = std::max<std::chrono::milliseconds::rep>(
-        0, std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count());
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return TWait::TimedOut;
     pollfd ready{Socket_, POLLIN, 0};
-    int polled = poll(&ready, 1, static_cast<int>(left));
+    int polled = poll(&ready, 1, static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) {
       error = ErrnoText(errno);
       return TWait::Ended;
     }
-    if (polled == 0) {
-      if (Clock::now() >= deadline) return TWait::TimedOut;
-      continue;
-    }
+    if (polled == 0) continue;  // the deadline is checked above
     char bytes[4096];
     ssize_t got = recv(Socket_, bytes, sizeof bytes, 0);
     if (got < 0 && errno == EINTR) continue;
