@@ -74,7 +74,6 @@ TDriverHost::~TDriverHost() {
 }
 
 std::string TDriverHost::Stop() {
-  Failed_.clear();
   if (!Running()) return {};
   // The host reads the end of its input, leaves its loop and exits; its end of the stream
   // closes as it does.
@@ -176,7 +175,6 @@ void TDriverHost::Start() {
 
 TDriverCallResult TDriverHost::Call(const std::string& function,
                                     std::vector<driverframe::TValue> inputs) {
-  Settle();
   TDriverCallResult result;
   if (!Running()) {
     try {
@@ -186,62 +184,28 @@ TDriverCallResult TDriverHost::Call(const std::string& function,
       return result;
     }
   }
-  const auto started = Clock::now();
-  std::string error;
-  if (!Send(function, std::move(inputs), result, error))
-    return result.Failure.empty() ? Ended(function, started, error) : result;
-  return Receive(function, started);
-}
-
-void TDriverHost::Post(const std::string& function, std::vector<driverframe::TValue> inputs) {
-  if (!Running()) return;
-  const auto started = Clock::now();
-  TDriverCallResult result;
-  std::string error;
-  if (Send(function, std::move(inputs), result, error))
-    Posted_.push_back({function, started});
-  else  // its failure waits for Settle
-    Failed_.push_back(result.Failure.empty() ? Ended(function, started, error) : result);
-}
-
-std::vector<TDriverCallResult> TDriverHost::Settle() {
-  std::vector<TDriverCallResult> failed = std::move(Failed_);
-  Failed_.clear();
-  while (!Posted_.empty() && Running()) {
-    const TPosted posted = Posted_.front();
-    Posted_.pop_front();
-    TDriverCallResult result = Receive(posted.Function, posted.Started);
-    if (!result.Returned) failed.push_back(std::move(result));
-  }
-  Posted_.clear();
-  return failed;
-}
-
-bool TDriverHost::Send(const std::string& function, std::vector<driverframe::TValue> inputs,
-                       TDriverCallResult& result, std::string& error) {
   std::string frame;
   try {
     frame = driverframe::EncodeCall({function, std::move(inputs)});
-  } catch (const driverframe::EFrameError& frameError) {
-    result.Failure = Setup_.What + "函数 " + function + " 的调用无法发送: " + frameError.what();
-    return false;
+  } catch (const driverframe::EFrameError& error) {
+    result.Failure = Setup_.What + "函数 " + function + " 的调用无法发送: " + error.what();
+    return result;
   }
+
+  auto started = Clock::now();
+  std::string payload, error;
+  TWait wait = TWait::Reply;
   for (std::size_t sent = 0; sent < frame.size();) {
     ssize_t written = send(Socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0) {
+      wait = TWait::Ended;
       error = ErrnoText(errno);
-      return false;
+      break;
     }
     sent += static_cast<std::size_t>(written);
   }
-  return true;
-}
-
-TDriverCallResult TDriverHost::Receive(const std::string& function, Clock::time_point started) {
-  TDriverCallResult result;
-  std::string payload, error;
-  const TWait wait = ReadReply(started + Setup_.CallTimeout, payload, error);
+  if (wait == TWait::Reply) wait = ReadReply(started + Setup_.CallTimeout, payload, error);
 
   if (wait == TWait::Reply) {
     driverframe::TReply reply;
@@ -277,12 +241,6 @@ TDriverCallResult TDriverHost::Receive(const std::string& function, Clock::time_
                      " 内未返回, 已结束驱动宿主 (" + end + ")";
     return result;
   }
-  return Ended(function, started, error);
-}
-
-TDriverCallResult TDriverHost::Ended(const std::string& function, Clock::time_point started,
-                                     const std::string& error) {
-  TDriverCallResult result;
   auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
   std::string end = EndHost();
   result.Failure = Setup_.What + "函数 " + function + " 调用中驱动宿主结束: " + end + " (" +
@@ -326,7 +284,6 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
 }
 
 std::string TDriverHost::EndHost() {
-  Posted_.clear();
   if (Socket_ >= 0) close(Socket_);
   Socket_ = -1;
   Received_.clear();

@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -66,16 +65,8 @@ class TDriverHost {
   // exited within CallTimeout is killed. Says how it ended (empty when none was up).
   std::string Stop();
 
-  // Calls a function of the library, starting a host first when none is up; the posted calls'
-  // replies are taken first (Settle).
+  // Calls a function of the library, starting a host first when none is up.
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {});
-  // Sends a call whose outcome no one waits for (a function whose result is not used, such as
-  // the encoder's beep) and returns at once; nothing without a host. Its reply is taken before
-  // the next call's, or by the stop.
-  void Post(const std::string& function, std::vector<driverframe::TValue> inputs = {});
-  // Takes the replies of the posted calls, each within its time-out: the calls that failed
-  // (the host's error, a time-out or the host's end, which ends the host as Call does).
-  std::vector<TDriverCallResult> Settle();
 
  private:
   enum class TWait { Reply, TimedOut, Ended };
@@ -86,21 +77,6 @@ class TDriverHost {
                   std::string& error);
   // Closes the stream, kills the host if it is still there and reaps it; says how it ended.
   std::string EndHost();
-  // Sends one call; false with the failure in `result` (a call that can't be framed) or the
-  // stream's error in `error`.
-  bool Send(const std::string& function, std::vector<driverframe::TValue> inputs,
-            TDriverCallResult& result, std::string& error);
-  // Waits for the reply of the call sent at `started`.
-  TDriverCallResult Receive(const std::string& function,
-                            std::chrono::steady_clock::time_point started);
-  // The failure of a call whose host ended (the stream closed or broke) in it; ends the host.
-  TDriverCallResult Ended(const std::string& function,
-                          std::chrono::steady_clock::time_point started, const std::string& error);
-
-  struct TPosted {
-    std::string Function;
-    std::chrono::steady_clock::time_point Started;
-  };
 
   TDriverHostSetup Setup_;
   int Pid_ = -1;
@@ -108,8 +84,4 @@ class TDriverHost {
   std::string Received_;
   std::string SimulatedDevice_;
   std::vector<std::string> Functions_;
-  // Calls sent whose replies are still to be taken, oldest first, and posted calls that failed
-  // before Settle.
-  std::deque<TPosted> Posted_;
-  std::vector<TDriverCallResult> Failed_;
 };

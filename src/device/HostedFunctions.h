@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "device/DriverBuffer.h"
@@ -48,38 +47,15 @@ void Route(std::function<std::int32_t(TParameters...)>& routed, THostedLibrary& 
   };
 }
 
-// A function without output buffers whose result is not used, posted to the host: it
-// returns 0 at once.
-template <typename... TParameters>
-void RoutePosted(std::function<std::int32_t(TParameters...)>& routed, THostedLibrary& library,
-                 std::string name) {
-  if constexpr ((std::is_same_v<TParameters, char*> || ...)) {
-    Route(routed, library, std::move(name));
-  } else {
-    routed = [&library, name = std::move(name)](TParameters... parameters) -> std::int32_t {
-      std::vector<driverframe::TValue> inputs;
-      std::vector<char*> outputs;
-      (Take(inputs, outputs, parameters), ...);
-      library.Post(name, std::move(inputs));
-      return 0;
-    };
-  }
-}
-
 }  // namespace hostedcall
 
 // The table TFunctions (a DRIVER_LIBRARY's) with each function the hosted library has routed
-// to it; the library must outlive the table. The functions named in `posted` (whose results
-// the driver does not use, without output buffers) are posted rather than waited for.
+// to it; the library must outlive the table.
 template <typename TFunctions>
-TFunctions HostedFunctions(THostedLibrary& library, const std::vector<std::string>& posted = {}) {
+TFunctions HostedFunctions(THostedLibrary& library) {
   TFunctions table;
-  TFunctions::ForEach(table, [&library, &posted](const char* name, bool, auto& slot) {
-    if (!library.Has(name)) return;
-    if (std::find(posted.begin(), posted.end(), name) != posted.end())
-      hostedcall::RoutePosted(slot.Routed, library, name);
-    else
-      hostedcall::Route(slot.Routed, library, name);
+  TFunctions::ForEach(table, [&library](const char* name, bool, auto& slot) {
+    if (library.Has(name)) hostedcall::Route(slot.Routed, library, name);
   });
   return table;
 }

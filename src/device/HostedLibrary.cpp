@@ -37,22 +37,8 @@ void THostedLibrary::Failed() {
   PauseLogged_ = false;
 }
 
-void THostedLibrary::Post(const std::string& function, std::vector<driverframe::TValue> inputs) {
-  // Without a host up, the call is made as any other (a new host first, or it fails at once).
-  if (!Host_.Running()) {
-    Call(function, std::move(inputs));
-    return;
-  }
-  Host_.Post(function, std::move(inputs));
-}
-
 TDriverCallResult THostedLibrary::Call(const std::string& function,
                                        std::vector<driverframe::TValue> inputs) {
-  // A posted call that failed is told as a call of its own, and counts as a failure.
-  for (const TDriverCallResult& failed : Host_.Settle()) {
-    LogLine(failed.Failure);
-    if (!Host_.Running()) Failed();
-  }
   TDriverCallResult result;
   if (!Host_.Running()) {
     if (Stopped_) {

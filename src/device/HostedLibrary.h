@@ -33,9 +33,6 @@ class THostedLibrary {
 
   // Calls a function; a call that does not return is logged and fails (Returned false).
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs);
-  // Calls a function whose result no one uses without waiting for it: its failure is logged
-  // at the next call, which a new host then serves as after any failed call.
-  void Post(const std::string& function, std::vector<driverframe::TValue> inputs);
 
   // Run after a new host has started in place of one that ended, before the call that
   // started it; its own calls go to the new host.

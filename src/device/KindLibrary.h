@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "device/DriverHostCommand.h"
 #include "device/HostedFunctions.h"
@@ -34,10 +33,8 @@ class TKindLibrary {
   // the settings place it; a host is the program's own, beside it. Raises ELibraryError with the
   // loader's text (the file, the missing function), for a Windows library that is to run inline,
   // and for an unknown CodePage.
-  // The functions named in `posted` (their results unused, no output buffers) are not waited
-  // for in a host.
   TKindLibrary(const std::string& directory, const std::string& hostKind,
-               const TSysOption& settings, const std::vector<std::string>& posted = {})
+               const TSysOption& settings)
       : CodeSet_(settings.DriverCodePage) {
     if (!CodeSet_.empty() && !codepage::KnownCodeSet(CodeSet_))
       throw ELibraryError("[Driver] CodePage=" + CodeSet_ + " 不是可用的代码页");
@@ -54,7 +51,7 @@ class TKindLibrary {
         DriverHostSetup(ExecutableDirectory(), hostKind, file, TDLL::What,
                         std::chrono::milliseconds(settings.DriverCallTimeoutMs)));
     Hosted_->Start();
-    Functions_ = HostedFunctions<TFunctions>(*Hosted_, posted);
+    Functions_ = HostedFunctions<TFunctions>(*Hosted_);
   }
 
   // The functions the driver calls.

@@ -108,20 +108,6 @@ TEST_F(HostedLibraryTest, ALibraryThatKeepsFailingWaitsLongerEachTimeAndSaysSoOn
   EXPECT_EQ(Beep(), 7);
 }
 
-// A posted call is not waited for; when it fails, the next call says so in the log first and
-// is served by a new host.
-TEST_F(HostedLibraryTest, APostedCallsFailureIsToldAtTheNextCall) {
-  Library_.Post("HandBeep", {});
-  EXPECT_EQ(Beep(), 7);
-  Log_.Take();
-  Library_.Post("HandClosePort", {});  // ends the host
-  EXPECT_EQ(Beep(), 7);
-  const std::vector<std::string> lines = Log_.Take();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_THAT(lines[0], HasSubstr("HandClosePort 调用中驱动宿主结束: 退出状态 3"));
-  EXPECT_EQ(lines[1], std::string("已重新启动驱动宿主: ") + kWhat);
-}
-
 TEST_F(HostedLibraryTest, AfterAStopCallsFailAndStartNoHost) {
   EXPECT_EQ(Beep(), 7);
   Library_.Stop();

@@ -250,13 +250,11 @@ TEST_F(DoorlockTestFormTest, PortBeepAndEraseButtonsReachTheEncoder) {
   Click(*form, "OpenPortBtn");
   EXPECT_EQ(sim.ReadString("Port", "IsOpen", ""), "1");
   Click(*form, "beepBtn");
+  EXPECT_EQ(sim.ReadString("Counters", "Beeps", ""), "1");
   Click(*form, "EraseCardBtn");
   EXPECT_EQ(CardData(), "");
   Click(*form, "ClosePortBtn");
   EXPECT_EQ(sim.ReadString("Port", "IsOpen", ""), "0");
-  // The button's beep and the erase's: a beep is not waited for, and the call after it takes
-  // its reply first.
-  EXPECT_EQ(sim.ReadString("Counters", "Beeps", ""), "2");
   EXPECT_TRUE(Boxes.Take().empty());
 }
 

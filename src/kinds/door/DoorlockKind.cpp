@@ -14,8 +14,7 @@
 // The MF encoder driver over the encoder library, in the server or in a driver host.
 struct TDoorlockDevice::TInstalled {
   TInstalled(const std::string& directory, const TSysOption& settings, const TOption& options)
-      // The beep's result is not used: a request is answered without waiting for it.
-      : Library(directory, "encoder", settings, {"BeepNow"}),
+      : Library(directory, "encoder", settings),
         Driver(Library.Functions(), &options, Library.CodeSet()) {}
   TKindLibrary<TNewICDLL> Library;
   TVarnokMFDoorlock Driver;
