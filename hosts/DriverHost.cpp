@@ -18,6 +18,7 @@
 #include <NewICdll.h>
 #include <PoliceGuest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -205,6 +207,21 @@ void CloseInherited() {
 
 // The stream the replies go to: the process's standard output, which from here on is the
 // standard error instead, so that what a library prints does not break a frame.
+// A device's calls often come in pairs (a card, then the beep): for a moment after a reply the
+// host looks for the next call before it sleeps in its read, which spares the wake-up. The
+// server sends one call at a time and waits for its reply, so nothing is buffered in stdin
+// here; the look costs at most kCallSpin of this process's time.
+void AwaitCall() {
+#ifndef _WIN32
+  constexpr auto kCallSpin = std::chrono::microseconds(50);
+  const auto until = std::chrono::steady_clock::now() + kCallSpin;
+  do {
+    pollfd input{0, POLLIN, 0};
+    if (poll(&input, 1, 0) != 0) return;
+  } while (std::chrono::steady_clock::now() < until);
+#endif
+}
+
 std::FILE* TakeReplyStream() {
 #ifdef _WIN32
   _setmode(0, _O_BINARY);
@@ -254,6 +271,7 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
     std::optional<std::string> payload;
     driverframe::TCall call;
     try {
+      AwaitCall();
       payload = driverframe::ReadFrame(stdin);
       if (!payload) return 0;
       call = driverframe::DecodeCall(*payload);

@@ -22,6 +22,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a caller looks for a reply before it sleeps.
+constexpr auto kReplySpin = std::chrono::microseconds(50);
+
 std::string Milliseconds(std::chrono::milliseconds duration) {
   return std::to_string(duration.count()) + " ms";
 }
@@ -250,6 +253,7 @@ TDriverCallResult TDriverHost::Call(const std::string& function,
 
 TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::string& payload,
                                           std::string& error) {
+  const auto spinUntil = Clock::now() + kReplySpin;
   for (;;) {
     try {
       if (auto size = driverframe::CompleteFrameSize(Received_)) {
@@ -264,6 +268,20 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return TWait::TimedOut;
+    // Most calls come back within tens of microseconds: the reply is looked for that long
+    // before the thread sleeps in poll, which spares a wake-up for each call.
+    if (spinUntil > Clock::now()) {
+      char bytes[4096];
+      ssize_t got = recv(Socket_, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got > 0) {
+        Received_.append(bytes, static_cast<std::size_t>(got));
+        continue;
+      }
+      if (got == 0) return TWait::Ended;
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      error = ErrnoText(errno);
+      return TWait::Ended;
+    }
     pollfd ready{Socket_, POLLIN, 0};
     int polled = poll(&ready, 1, static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;
