@@ -268,22 +268,11 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return TWait::TimedOut;
-    // Most calls come back within tens of microseconds: the reply is looked for that long
-    // before the thread sleeps in poll, which spares a wake-up for each call.
-    if (spinUntil > Clock::now()) {
-      char bytes[4096];
-      ssize_t got = recv(Socket_, bytes, sizeof bytes, MSG_DONTWAIT);
-      if (got > 0) {
-        Received_.append(bytes, static_cast<std::size_t>(got));
-        continue;
-      }
-      if (got == 0) return TWait::Ended;
-      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
-      error = ErrnoText(errno);
-      return TWait::Ended;
-    }
+    // Most calls come back within tens of microseconds: for that long the stream is only
+    // looked at, and the thread sleeps in poll after, which spares a wake-up for each call.
+    const bool spinning = Clock::now() < spinUntil;
     pollfd ready{Socket_, POLLIN, 0};
-    int polled = poll(&ready, 1, static_cast<int>(left.count()));
+    int polled = poll(&ready, 1, spinning ? 0 : static_cast<int>(left.count()));
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) {
       error = ErrnoText(errno);

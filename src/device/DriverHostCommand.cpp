@@ -19,10 +19,6 @@ std::uint32_t Little(const unsigned char* bytes, int count) {
   return value;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The first of `candidates` that can be run: a path as it is, a bare name from PATH.
 std::string FindProgram(const std::vector<std::string>& candidates) {
   for (const std::string& candidate : candidates) {
@@ -74,10 +70,10 @@ TWindowsMachine WindowsLibraryMachine(const std::string& file) {
 }
 
 std::string WindowsLibraryName(const std::string& fileName) {
-  if (EndsWith(fileName, ".dll")) return fileName;
+  if (fileName.ends_with(".dll")) return fileName;
   std::string base = fileName;
-  if (base.rfind("lib", 0) == 0) base.erase(0, 3);
-  if (EndsWith(base, ".so")) base.erase(base.size() - 3);
+  if (base.starts_with("lib")) base.erase(0, 3);
+  if (base.ends_with(".so")) base.erase(base.size() - 3);
   return base + ".dll";
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <exception>
 
-#include "host/KindRows.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerLines.h"
 #include "host/RequestDispatch.h"
@@ -35,9 +34,7 @@ void TListenerControl::Start() {
   if (settings.UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   std::string failure;
   for (const TRun::TRunDevice& device : Run_.Devices()) {
-    // The first device listens on the kind's port as the settings hold it now.
-    const bool first = device.Place.Name.empty();
-    const int port = first ? KindPort(row, settings) : device.Place.Port;
+    const int port = Run_.Port(device);
     TListener listener;
     listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
     listener.Server = std::make_unique<TTCPServer>(
@@ -48,9 +45,10 @@ void TListenerControl::Start() {
     try {
       listener.Server->SetListenRules(ListenRules(settings));
       listener.Server->Activate(port);
-      listener.Listening = true;
     } catch (const std::exception& e) {
-      const std::string text = first ? std::string(e.what()) : device.Place.Name + ": " + e.what();
+      // A further device's error names it.
+      const std::string text =
+          device.Place.Name.empty() ? std::string(e.what()) : device.Place.Name + ": " + e.what();
       if (failure.empty()) failure = text;
       Error_(text);
     }

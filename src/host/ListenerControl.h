@@ -48,7 +48,6 @@ class TListenerControl {
   struct TListener {
     std::unique_ptr<TTCPServer> Server;
     std::shared_ptr<TServiceStatus> Status;
-    bool Listening = false;
   };
 
   TRun& Run_;

@@ -12,7 +12,6 @@
 #include "admin/MessageBoxUnit.h"
 #include "host/AboutFormUnit.h"
 #include "host/HostPicturesUnit.h"
-#include "host/KindRows.h"
 #include "host/KindWindowsUnit.h"
 #include "host/ListenerControl.h"
 #include "host/Run.h"
@@ -148,9 +147,7 @@ TDevice* TMainForm::ChosenDevice() {
   if (devices.size() == 1) return devices.front().Device.get();
   QStringList items;
   for (const TRun::TRunDevice& device : devices)
-    items << QString::fromStdString(
-        DeviceLine(device.Place, device.Place.Name.empty() ? KindPort(Run_.Row(), Run_.Settings())
-                                                           : device.Place.Port));
+    items << QString::fromStdString(DeviceLine(device.Place, Run_.Port(device)));
   const int chosen = ChooseDevice ? ChooseDevice(items) : AskForDevice(items);
   if (chosen < 0 || chosen >= static_cast<int>(devices.size())) return nullptr;
   return devices[static_cast<std::size_t>(chosen)].Device.get();

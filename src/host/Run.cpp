@@ -16,7 +16,6 @@ TRun::TRun(const TKindRow& row, TRunSetup setup) : Row_(row), Setup_(std::move(s
   LogFile = Log_.get();
   Store_ = TDoorlockRecordManager::Create(Setup_.Directory, Setup_.SettingsFile);
   TDevicePlace first;
-  first.Port = (*Settings_).*Row_.PortSetting;
   first.Directory = Setup_.Directory;
   AddDevice(std::move(first));
   Device().Worker().Post([store = Store_.get()] { store->Connect(); }, {});
@@ -31,6 +30,10 @@ TRun::~TRun() {
   LogFile = PreviousLog_;
   Log_.reset();
   Settings_.reset();
+}
+
+int TRun::Port(const TRunDevice& device) const {
+  return device.Place.Number == 1 ? (*Settings_).*Row_.PortSetting : device.Place.Port;
 }
 
 void TRun::AddDevice(TDevicePlace place) {
@@ -54,7 +57,7 @@ void TRun::InstallDriver() {
   Device().Install();
   if (!Row_.FurtherDevices || Devices_.size() > 1) return;
   for (TDevicePlace& place :
-       Row_.FurtherDevices(Setup_.SettingsFile, Setup_.Directory, Devices_.front().Place.Port)) {
+       Row_.FurtherDevices(Setup_.SettingsFile, Setup_.Directory, Port(Devices_.front()))) {
     const std::string name = place.OptionsSection;
     AddDevice(std::move(place));
     try {

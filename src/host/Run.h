@@ -63,6 +63,9 @@ class TRun {
   };
   // Every device, the first one first; further ones once InstallDriver has placed them.
   const std::vector<TRunDevice>& Devices() const { return Devices_; }
+  // The port a device is served on: the kind's port setting for the first, as the settings
+  // hold it now; its own for a further one.
+  int Port(const TRunDevice& device) const;
 
  private:
   // Builds a device of the kind at `place`, its worker's log lines named after it.

@@ -133,8 +133,8 @@ std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(std::vector<
     return line;
   };
   setup.Watchdog = ServiceWatchdogInterval();
-  setup.Listener = listeners.size() == 1 ? listeners.front() : AllOf(std::move(listeners));
-  setup.Worker = workers.size() == 1 ? workers.front() : AllOf(std::move(workers));
+  setup.Listener = AllOf(std::move(listeners));
+  setup.Worker = AllOf(std::move(workers));
   setup.WorkerLimit = std::chrono::seconds(std::max(1, settings.WatchdogBusySeconds));
   return std::make_unique<TServiceMonitor>(std::move(setup));
 }

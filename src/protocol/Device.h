@@ -21,7 +21,8 @@ struct TDevicePlace {
   // How the log, the status and the windows name a further device ("Encoder2"); empty for
   // the first.
   std::string Name;
-  // The port its listener serves.
+  // The port its listener serves; the kind's first device has none here, its port is the
+  // kind's port setting as the settings hold it when its listener starts.
   int Port = 0;
   // Its folder: its driver library and the files that library reads. Ends with its separator.
   std::string Directory;

@@ -1,6 +1,7 @@
 // Where the installation lives: the running executable's directory.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 // The running executable's directory, with its trailing separator.
@@ -10,3 +11,6 @@ std::string ExecutableDirectory();
 std::string JoinPath(const std::string& directory, const std::string& name);
 // The folder part of a path, with its trailing separator; empty when the path has none.
 std::string DirectoryOf(const std::string& path);
+// A UTF-8 path (as the program keeps every text) as the system's path, and back.
+std::filesystem::path FsPath(const std::string& utf8);
+std::string Utf8Path(const std::filesystem::path& path);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "settings/AppPaths.h"
 #include "text/CodePage.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
@@ -109,10 +110,6 @@ std::string_view Unquoted(std::string_view value) {
       value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
-}
-
-std::filesystem::path FsPath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
 // The file's bytes; nullopt when it can't be opened (missing or unreadable).

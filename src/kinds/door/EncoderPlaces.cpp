@@ -26,20 +26,12 @@ std::optional<int> EncoderNumber(const std::string& section) {
   return number;
 }
 
-std::filesystem::path FsPath(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
-std::string Utf8(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
-// The folder as one spelling, for telling two encoders' folders apart.
-std::string SameFolder(const std::string& folder) {
+// A folder in one spelling, with its trailing separator, so that two names of one folder
+// compare equal.
+std::string FolderName(const std::filesystem::path& folder) {
   std::error_code ec;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(FsPath(folder), ec);
-  return ec ? folder : Utf8(canonical / "");
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(folder, ec);
+  return Utf8Path((ec ? folder : canonical) / "");
 }
 
 }  // namespace
@@ -75,9 +67,9 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
     if (path.is_relative()) path = FsPath(directory) / path;
     std::error_code ec;
     if (!std::filesystem::is_directory(path, ec))
-      throw std::runtime_error(where + " Folder=" + folder + ": no such folder (" + Utf8(path) +
+      throw std::runtime_error(where + " Folder=" + folder + ": no such folder (" + Utf8Path(path) +
                                ")");
-    place.Directory = Utf8(path / "");
+    place.Directory = FolderName(path);
     places.push_back(std::move(place));
   }
   std::sort(places.begin(), places.end(),
@@ -85,6 +77,7 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
 
   // Each encoder listens on a port of its own and keeps its library's files in a folder of its
   // own: two on one port could not both listen, two in one folder would share one state.
+  const std::string installation = FolderName(FsPath(directory));
   for (std::size_t i = 0; i < places.size(); ++i) {
     const std::string where = "Option.ini [" + places[i].OptionsSection + "]";
     if (i > 0 && places[i].Number == places[i - 1].Number)
@@ -93,7 +86,7 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
       throw std::runtime_error(where + " PortNo=" + std::to_string(places[i].Port) +
                                ": the port of [SysOption] DoorlockPortNo too (each encoder "
                                "listens on a port of its own)");
-    if (SameFolder(places[i].Directory) == SameFolder(directory))
+    if (places[i].Directory == installation)
       throw std::runtime_error(where +
                                " Folder: the installation folder, the first encoder's "
                                "(each encoder has a folder of its own)");
@@ -102,7 +95,7 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
         throw std::runtime_error(where + " PortNo=" + std::to_string(places[i].Port) +
                                  ": the port of [" + places[j].OptionsSection +
                                  "] too (each encoder listens on a port of its own)");
-      if (SameFolder(places[i].Directory) == SameFolder(places[j].Directory))
+      if (places[i].Directory == places[j].Directory)
         throw std::runtime_error(where + " Folder: the folder of [" + places[j].OptionsSection +
                                  "] too (each encoder has a folder of its own)");
     }
