@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -24,6 +25,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long a caller looks for a reply before it sleeps.
 constexpr auto kReplySpin = std::chrono::microseconds(50);
+// How often a caller waiting for a reply looks whether the host has ended: a process the
+// library started may hold the stream open after the host's end.
+constexpr auto kEndCheck = std::chrono::milliseconds(100);
 
 std::string Milliseconds(std::chrono::milliseconds duration) {
   return std::to_string(duration.count()) + " ms";
@@ -102,7 +106,9 @@ void TDriverHost::Start() {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], 0);
   posix_spawn_file_actions_adddup2(&actions, sockets[1], 1);
-  // The host starts with no blocked signals and the default SIGPIPE, whatever the server's.
+  // The host starts with no blocked signals and the default SIGPIPE, whatever the server's,
+  // in a session and process group of its own, which whatever its library starts shares (and
+  // no terminal of the server's).
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   sigset_t none, defaults;
@@ -111,7 +117,8 @@ void TDriverHost::Start() {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSID);
 
   if (!Setup_.WorkingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&actions, Setup_.WorkingDirectory.c_str());
@@ -179,6 +186,7 @@ void TDriverHost::Start() {
 TDriverCallResult TDriverHost::Call(const std::string& function,
                                     std::vector<driverframe::TValue> inputs) {
   TDriverCallResult result;
+  EndIfGone();
   if (!Running()) {
     try {
       Start();
@@ -251,9 +259,27 @@ TDriverCallResult TDriverHost::Call(const std::string& function,
   return result;
 }
 
+std::string TDriverHost::EndIfGone() {
+  if (!Running()) return {};
+  // Between calls the host sends nothing: anything to read is its end, a broken stream or
+  // bytes that no call asked for.
+  pollfd stream{Socket_, POLLIN, 0};
+  const bool used = poll(&stream, 1, 0) > 0;
+  if (!used && !HostEnded()) return {};
+  return EndHost();
+}
+
+bool TDriverHost::HostEnded() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(Pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid != 0;
+}
+
 TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::string& payload,
                                           std::string& error) {
   const auto spinUntil = Clock::now() + kReplySpin;
+  // Once the host has ended, what it wrote before is read and nothing more is waited for.
+  bool ended = false;
   for (;;) {
     try {
       if (auto size = driverframe::CompleteFrameSize(Received_)) {
@@ -272,13 +298,22 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     // looked at, and the thread sleeps in poll after, which spares a wake-up for each call.
     const bool spinning = Clock::now() < spinUntil;
     pollfd ready{Socket_, POLLIN, 0};
-    int polled = poll(&ready, 1, spinning ? 0 : static_cast<int>(left.count()));
+    const int timeout =
+        spinning || ended
+            ? 0
+            : static_cast<int>(std::min<std::chrono::milliseconds>(left, kEndCheck).count());
+    int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) {
       error = ErrnoText(errno);
       return TWait::Ended;
     }
-    if (polled == 0) continue;  // the deadline is checked above
+    if (polled == 0) {
+      if (ended) return TWait::Ended;
+      // The deadline is checked above.
+      if (!spinning) ended = HostEnded();
+      continue;
+    }
     char bytes[4096];
     ssize_t got = recv(Socket_, bytes, sizeof bytes, 0);
     if (got < 0 && errno == EINTR) continue;
@@ -296,7 +331,10 @@ std::string TDriverHost::EndHost() {
   Received_.clear();
   if (Pid_ <= 0) return {};
   // The host's end of the stream is closed once it is ending: its status is settled then, and
-  // a kill changes it no more. A host that closed it and lives on is killed all the same.
+  // a kill changes it no more. A host that closed it and lives on is killed all the same, and
+  // with it every process of its group, which its library may have started. Until the host is
+  // reaped below, no other group can have its number.
+  kill(-Pid_, SIGKILL);
   kill(Pid_, SIGKILL);
   int status = 0;
   while (waitpid(Pid_, &status, 0) < 0 && errno == EINTR) {

@@ -2,7 +2,8 @@
 // server's side. Each call is sent to the host and its reply awaited at most CallTimeout; a
 // call that does not return in time, or a host that dies in a call, fails that call with a
 // text saying which call and what happened, and the host is ended. The next call starts a new
-// one. One caller at a time.
+// one, as does a call after the host ended between calls. Each host leads a process group of
+// its own: whatever its library started ends with it. One caller at a time.
 #pragma once
 
 #include <chrono>
@@ -20,7 +21,7 @@ struct TDriverHostSetup {
   std::vector<std::string> Command;
   // Variables set for the host ("NAME=value") over the server's own environment.
   std::vector<std::string> Environment;
-  // The folder the host starts in; empty: the server's.
+  // The folder the host runs in (the library's); empty: the server's.
   std::string WorkingDirectory;
   // The library's name in messages ("手牌驱动库").
   std::string What;
@@ -56,26 +57,39 @@ class TDriverHost {
   void Start();
   // Whether a host is up.
   bool Running() const { return Pid_ > 0; }
+  // The host's process id, which is its process group's too; -1 when none is up.
+  int Pid() const { return Pid_; }
   // The simulator's line the library gave at the last start (empty for a maker's library).
   const std::string& SimulatedDevice() const { return SimulatedDevice_; }
   // The functions of its list that the library has, as the last start found them.
   const std::vector<std::string>& Functions() const { return Functions_; }
 
   // Ends the host: its input ends, so that it unloads the library and exits; one that has not
-  // exited within CallTimeout is killed. Says how it ended (empty when none was up).
+  // exited within CallTimeout is killed. What the library started in the host's process group
+  // is killed, and never waited for. Says how it ended (empty when none was up).
   std::string Stop();
 
-  // Calls a function of the library, starting a host first when none is up.
+  // Ends a host that is gone since its last reply: one that has exited or been killed, closed
+  // its end of the stream, or sent what no call asked for. Says how it ended; empty when the
+  // host is up and waiting for a call, or none is up.
+  std::string EndIfGone();
+
+  // Calls a function of the library, starting a host first when none is up (or the one up is
+  // gone).
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {});
 
  private:
   enum class TWait { Reply, TimedOut, Ended };
   // The program started, for messages.
   std::string Program() const;
-  // Waits for one reply frame until the deadline.
+  // Whether the host process has ended (its status waiting to be collected).
+  bool HostEnded() const;
+  // Waits for one reply frame until the deadline; Ended once the host has ended (or closed the
+  // stream) and left no more of one, whoever else holds the stream.
   TWait ReadReply(std::chrono::steady_clock::time_point deadline, std::string& payload,
                   std::string& error);
-  // Closes the stream, kills the host if it is still there and reaps it; says how it ended.
+  // Closes the stream, kills the host's process group (the host too if it is still there) and
+  // reaps the host; says how it ended.
   std::string EndHost();
 
   TDriverHostSetup Setup_;

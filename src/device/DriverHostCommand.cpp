@@ -107,9 +107,17 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
   TDriverHostSetup setup;
   setup.What = what;
   setup.CallTimeout = callTimeout;
+  // Every host runs in its library's folder, where a maker's library looks for its settings and
+  // the libraries it needs: the paths it is given are absolute.
+  const std::filesystem::path file = std::filesystem::absolute(library).lexically_normal();
+  setup.WorkingDirectory = file.parent_path().string();
   const TWindowsMachine machine = WindowsLibraryMachine(library);
   if (machine == TWindowsMachine::None) {
-    setup.Command = {JoinPath(programDirectory, "doorlock_driver_host"), kind, library, what};
+    const std::string host =
+        std::filesystem::absolute(JoinPath(programDirectory, "doorlock_driver_host"))
+            .lexically_normal()
+            .string();
+    setup.Command = {host, kind, file.string(), what};
     return setup;
   }
   if (machine == TWindowsMachine::Other)
@@ -140,8 +148,6 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
 
   setup.Command = {loader, host, kind, WinePath(library), what};
   setup.Environment = {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
-  setup.WorkingDirectory =
-      std::filesystem::absolute(library).lexically_normal().parent_path().string();
   setup.StartTimeout = std::max(callTimeout, kWineStartTimeout);
   return setup;
 }

@@ -47,12 +47,13 @@ inline constexpr std::chrono::milliseconds kWineStartTimeout{60000};
 
 // How to start a host for `library` (a kind's file as DriverLibraryFile chose it) of the kind
 // `kind` ("encoder", "hand", "member", "police"), called `what` in messages, each call given
-// `callTimeout`. The host programs are looked for in `programDirectory`.
+// `callTimeout`. The host programs are looked for in `programDirectory`. Every host runs in the
+// library's own folder (where a maker's library looks for its settings and the libraries it
+// needs), so that the libraries of two encoders each read their own folder's files.
 //
 // A Windows library runs in the Windows host of its machine (doorlock_driver_host32.exe or
-// doorlock_driver_host64.exe) under the wine loader of that machine, in the library's own
-// folder (where a maker's library looks for its settings and the libraries it needs), with
-// wine's own messages off; the server's WINEPREFIX is the host's. Raises ELibraryError naming
+// doorlock_driver_host64.exe) under the wine loader of that machine, with wine's own messages
+// off; the server's WINEPREFIX is the host's. Raises ELibraryError naming
 // what is missing, and how to install it, when there is no loader or no Windows host for the
 // library's machine, and for a library of another machine.
 TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std::string& kind,

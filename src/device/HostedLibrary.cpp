@@ -40,6 +40,10 @@ void THostedLibrary::Failed() {
 TDriverCallResult THostedLibrary::Call(const std::string& function,
                                        std::vector<driverframe::TValue> inputs) {
   TDriverCallResult result;
+  if (std::string end = Host_.EndIfGone(); !end.empty()) {
+    LogLine(What_ + "的驱动宿主在两次调用之间已结束 (" + end + ")");
+    Failed();
+  }
   if (!Host_.Running()) {
     if (Stopped_) {
       result.Failure = What_ + "的驱动宿主已停止";

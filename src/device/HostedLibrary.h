@@ -1,6 +1,7 @@
 // A driver library run in a driver host, as a device uses it: each call carried out by the
 // host; a call that fails because the host hung or died is logged, and the next call starts a
-// new host (after a hook that sets the library up again, such as opening the encoder port).
+// new host (after a hook that sets the library up again, such as opening the encoder port). A
+// host that ended between calls is replaced the same way before the next call is sent.
 // A library that fails again and again is restarted after a growing pause; meanwhile its calls
 // fail at once, said once in the log.
 #pragma once
@@ -26,12 +27,15 @@ class THostedLibrary {
   std::string Stop();
   // Whether a host is up.
   bool Running() const { return Host_.Running(); }
+  // The host's process id; -1 when none is up.
+  int Pid() const { return Host_.Pid(); }
   // The simulator's line the library gave at the start.
   const std::string& SimulatedDevice() const { return Host_.SimulatedDevice(); }
   // Whether the library has the function of its list named `function`.
   bool Has(const std::string& function) const;
 
-  // Calls a function; a call that does not return is logged and fails (Returned false).
+  // Calls a function; a call that does not return is logged and fails (Returned false). A host
+  // that ended since the last call counts as a failure and is replaced before the call.
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs);
 
   // Run after a new host has started in place of one that ended, before the call that
@@ -50,7 +54,9 @@ class THostedLibrary {
   std::string What_;
   bool Stopped_ = false;
   bool Restarting_ = false;
-  // Host failures since a call last returned.
+  // Host failures since a call last returned: a host that ended in a call or between calls, a
+  // start that failed. A call the host refused (no such function, inputs that don't fit) is
+  // none.
   int Failures_ = 0;
   TClock::time_point RestartAt_{};
   bool PauseLogged_ = false;

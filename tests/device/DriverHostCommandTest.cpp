@@ -133,14 +133,18 @@ TEST(DriverHostCommandTest, AWindowsLibraryRunsInTheWindowsHostOfItsMachineUnder
                                                   "编码器库", 15s, install.Loaders());
   EXPECT_EQ(fromRelative.Command.at(1), install.Path("doorlock_driver_host64.exe"));
 
-  // A library of this platform runs in the native host, as it is.
+  // A library of this platform runs in the native host, in its folder as well; the paths it is
+  // given are absolute, wherever the library and the program's folder were named from.
   const std::string native = install.Path("库/libNewICdll.so");
   testsupport::WriteFile(native,
                          "\x7f"
                          "ELF");
-  TDriverHostSetup setup = install.Setup(native, install.Loaders());
+  TDriverHostSetup setup =
+      DriverHostSetup(relative, "encoder", std::filesystem::relative(native).string(), "编码器库",
+                      15s, install.Loaders());
   EXPECT_THAT(setup.Command,
               ElementsAre(install.Path("doorlock_driver_host"), "encoder", native, "编码器库"));
+  EXPECT_EQ(setup.WorkingDirectory, install.Path("库"));
   EXPECT_TRUE(setup.Environment.empty());
   EXPECT_EQ(setup.StartTimeout, 0ms);
 }

@@ -1,7 +1,8 @@
 // A driver library run in a host process: calls carried out by the simulated hand-tag
-// library; load failures naming the file or the function; and a library that hangs, crashes
+// library; load failures naming the file or the function; a library that hangs, crashes
 // or exits in a call, which fails that call with a text saying what happened while the next
-// call is served by a new host.
+// call is served by a new host; a host that ended between calls, replaced before the next; the
+// library's folder as the host's; and what a library starts, ended with its host.
 #include "device/DriverHost.h"
 
 #include <HandTag.h>
@@ -9,13 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
+#include "HostProcesses.h"
 #include "TestSupport.h"
+#include "device/DriverHostCommand.h"
 #include "device/SharedLibrary.h"
 
 namespace {
@@ -243,6 +249,113 @@ TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
     ASSERT_TRUE(next.Returned) << next.Failure;
     EXPECT_EQ(next.Status, 7);
     EXPECT_TRUE(host.Running());
+  }
+}
+
+// A slow load is allowed the start's own time (a DLL under wine may first make its prefix);
+// without one, a call's.
+TEST(DriverHostTest, AStartIsAllowedItsOwnTimeOrElseACalls) {
+  const struct {
+    const char* Name;
+    std::chrono::milliseconds StartTimeout;
+    bool Starts;
+  } cases[] = {{"start allowance", 20s, true}, {"none", 0ms, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE, 100ms);
+    setup.StartTimeout = c.StartTimeout;
+    setup.Environment = {"PROBE_LOAD_MS=600"};
+    TDriverHost host(setup);
+    if (c.Starts) {
+      EXPECT_NO_THROW(host.Start());
+      EXPECT_EQ(host.Call("HandBeep").Status, 7);
+    } else {
+      EXPECT_THAT([&] { host.Start(); },
+                  ::testing::ThrowsMessage<ELibraryError>(HasSubstr("在 100 ms 内未加载")));
+    }
+    EXPECT_EQ(host.Running(), c.Starts);
+  }
+}
+
+// A host that ended between two calls (killed from outside, say) is replaced before the next
+// call is sent, even while a process its library started still holds the stream.
+TEST(DriverHostTest, AHostThatEndedBetweenCallsIsReplacedBeforeTheNext) {
+  const struct {
+    const char* Name;
+    bool Child;
+  } cases[] = {{"alone", false}, {"its library's process holding the stream", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testsupport::TempDir dir;
+    TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE, 10s);
+    if (c.Child) setup.Environment = {"PROBE_CHILD_FILE=" + (dir.path() / "child").string()};
+    TDriverHost host(setup);
+    host.Start();
+    const int first = host.Pid();
+    const pid_t child = hostprocesses::PidIn(dir.path() / "child");
+    ASSERT_EQ(kill(first, SIGKILL), 0);
+    ASSERT_TRUE(hostprocesses::Ends(first));
+
+    auto call = std::async(std::launch::async, [&] { return host.Call("HandBeep"); });
+    ASSERT_EQ(call.wait_for(5s), std::future_status::ready) << "the call waits on the old host";
+    TDriverCallResult beep = call.get();
+    ASSERT_TRUE(beep.Returned) << beep.Failure;
+    EXPECT_EQ(beep.Status, 7);
+    EXPECT_NE(host.Pid(), first);
+    if (c.Child) {
+      EXPECT_TRUE(hostprocesses::Ends(child));
+    }
+  }
+}
+
+// The host runs in its library's folder, however the library was named: a maker's library that
+// reads ./its.ini reads the one beside it.
+TEST(DriverHostTest, TheHostRunsInItsLibrarysFolder) {
+  testsupport::TempDir dir;
+  const std::filesystem::path folder = dir.path() / "编码器2";
+  std::filesystem::create_directory(folder);
+  std::filesystem::copy_file(DOORLOCK_HOST_PROBE, folder / "libHandTag.so");
+  const std::string relative = std::filesystem::relative(folder / "libHandTag.so").string();
+  TDriverHostSetup setup =
+      DriverHostSetup(std::filesystem::path(DOORLOCK_DRIVER_HOST).parent_path().string(), "hand",
+                      relative, kWhat, 10s);
+  setup.Environment = {"PROBE_FOLDER_FILE=" + (dir.path() / "folder").string()};
+  TDriverHost host(setup);
+  host.Start();
+  EXPECT_EQ(testsupport::ReadFile(dir.path() / "folder"),
+            std::filesystem::canonical(folder).string());
+  EXPECT_EQ(host.Call("HandBeep").Status, 7);
+}
+
+// A library that starts a process of its own, which holds the host's stream open: a stop ends
+// when the host has, a call in which the host crashes fails as one, and that process ends with
+// the host.
+TEST(DriverHostTest, WhatALibraryStartedEndsWithItsHostAndIsNotWaitedFor) {
+  const struct {
+    const char* Name;
+    std::function<std::string(TDriverHost&)> End;
+    const char* Ended;
+  } cases[] = {
+      {"stop", [](TDriverHost& host) { return host.Stop(); }, "退出状态 0"},
+      {"crash", [](TDriverHost& host) { return host.Call("IssueHand").Failure; },
+       "调用中驱动宿主结束: 信号 6 (SIGABRT)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    testsupport::TempDir dir;
+    TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE, 10s);
+    setup.Environment = {"PROBE_CHILD_FILE=" + (dir.path() / "child").string()};
+    TDriverHost host(setup);
+    host.Start();
+    const pid_t child = hostprocesses::PidIn(dir.path() / "child");
+    ASSERT_GT(child, 0);
+
+    auto ended = std::async(std::launch::async, [&] { return c.End(host); });
+    ASSERT_EQ(ended.wait_for(5s), std::future_status::ready)
+        << "waits for the stream that the library's process holds";
+    EXPECT_THAT(ended.get(), HasSubstr(c.Ended));
+    EXPECT_FALSE(host.Running());
+    EXPECT_TRUE(hostprocesses::Ends(child));
   }
 }
 

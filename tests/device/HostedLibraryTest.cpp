@@ -1,15 +1,20 @@
 // A library in a driver host as a device uses it: a failed call is logged and the next call
-// starts a new host (after the device's own set-up); a library that keeps failing is restarted
-// after a growing pause, meanwhile its calls fail at once with one log line; the function table
-// routes each call and copies each output buffer back, never more than the buffer holds.
+// starts a new host (after the device's own set-up), as does a call after the host ended
+// between calls; a library that keeps failing is restarted after a growing pause, meanwhile its
+// calls fail at once with one log line per pause; the function table routes each call and
+// copies each output buffer back, never more than the buffer holds.
 #include "device/HostedLibrary.h"
 
 #include <HandTag.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <string>
 
+#include "HostProcesses.h"
 #include "LogCapture.h"
 #include "device/DriverBuffer.h"
 #include "device/DriverLibrary.h"
@@ -27,14 +32,21 @@ const char* const kWhat = "手牌驱动库";
 // The hand-tag header's function table, as a kind binds it.
 DRIVER_LIBRARY(TProbeDLL, TProbeFunctions, HANDTAG_FUNCTIONS, "libHandTag.so", "手牌驱动库");
 
-// The probe library (HostProbe.c): HandBeep returns 7, IssueHand crashes, ReadHand hangs,
-// HandClosePort exits, EraseHand fills its buffer with no 0 byte.
+// A copy of the probe library (HostProbe.c): HandBeep returns 7, IssueHand crashes, ReadHand
+// hangs, HandClosePort exits, EraseHand fills its buffer with no 0 byte.
 class HostedLibraryTest : public ::testing::Test {
  protected:
   HostedLibraryTest()
-      : Library_({{DOORLOCK_DRIVER_HOST, "hand", DOORLOCK_HOST_PROBE, kWhat}, {}, {}, kWhat, 300ms},
+      : Probe_(Copy()),
+        Library_({{DOORLOCK_DRIVER_HOST, "hand", Probe_, kWhat}, {}, {}, kWhat, 300ms},
                  [this] { return Now_; }) {
     Library_.Start();
+  }
+
+  std::string Copy() {
+    const std::filesystem::path copy = Dir_.path() / "libHandTag.so";
+    std::filesystem::copy_file(DOORLOCK_HOST_PROBE, copy);
+    return copy.string();
   }
 
   std::int32_t Beep() {
@@ -44,6 +56,8 @@ class HostedLibraryTest : public ::testing::Test {
   void Crash() { EXPECT_FALSE(Library_.Call("IssueHand", {}).Returned); }
 
   testsupport::LogCapture Log_;
+  testsupport::TempDir Dir_;
+  std::string Probe_;
   THostedLibrary::TClock::time_point Now_{};
   THostedLibrary Library_;
 };
@@ -84,21 +98,31 @@ TEST_F(HostedLibraryTest, AFailedCallIsLoggedAndTheNextStartsANewHostAfterTheSet
   EXPECT_EQ(setUps, 2);
 }
 
-TEST_F(HostedLibraryTest, ALibraryThatKeepsFailingWaitsLongerEachTimeAndSaysSoOnce) {
+std::string PauseText(int seconds) {
+  return "驱动宿主多次异常结束, " + std::to_string(seconds) + " 秒后重新启动; 在此之前" + kWhat +
+         "的调用直接失败";
+}
+
+TEST_F(HostedLibraryTest, ALibraryThatKeepsFailingWaitsLongerEachTimeAndSaysSoOncePerPause) {
+  // The device's set-up after each restart returns, which ends no run of failures.
+  Library_.AfterRestart = [this] { EXPECT_EQ(Beep(), 7); };
   Crash();
   Crash();  // the first restart is at once; this second failure in a row pauses 1 s
   Log_.Take();
   for (int i = 0; i < 3; ++i) {
     TDriverCallResult result = Library_.Call("HandBeep", {});
     EXPECT_FALSE(result.Returned);
-    EXPECT_EQ(result.Failure, std::string("驱动宿主多次异常结束, 1 秒后重新启动; 在此之前") +
-                                  kWhat + "的调用直接失败");
+    EXPECT_EQ(result.Failure, PauseText(1));
   }
   EXPECT_FALSE(Library_.Running());
   EXPECT_EQ(Log_.Take().size(), 1u);
 
   Now_ += 1s;
-  Crash();  // restarted, and failed a third time: 2 s now
+  Crash();  // restarted, and failed a third time: 2 s now, said once again
+  Log_.Take();
+  EXPECT_EQ(Beep(), kHostedCallFailed);
+  EXPECT_EQ(Beep(), kHostedCallFailed);
+  EXPECT_THAT(Log_.Take(), ElementsAre(PauseText(2)));
   Now_ += 1999ms;
   EXPECT_EQ(Beep(), kHostedCallFailed);
   Now_ += 1ms;
@@ -106,6 +130,50 @@ TEST_F(HostedLibraryTest, ALibraryThatKeepsFailingWaitsLongerEachTimeAndSaysSoOn
   EXPECT_EQ(Beep(), 7);
   Crash();
   EXPECT_EQ(Beep(), 7);
+}
+
+// A restart whose host does not start is a failure too: the next waits its pause rather than
+// every call trying a new host.
+TEST_F(HostedLibraryTest, ARestartThatFailsCountsAsAFailure) {
+  Crash();
+  std::filesystem::rename(Probe_, Probe_ + ".away");
+  TDriverCallResult restart = Library_.Call("HandBeep", {});
+  EXPECT_FALSE(restart.Returned);
+  EXPECT_THAT(restart.Failure, HasSubstr("无法加载"));
+  std::filesystem::rename(Probe_ + ".away", Probe_);
+  EXPECT_EQ(Library_.Call("HandBeep", {}).Failure, PauseText(1));
+  Now_ += 1s;
+  EXPECT_EQ(Beep(), 7);
+}
+
+// Calls the host refused (no such function, inputs that don't fit) are no failures of the
+// host: a crash after them is restarted at once.
+TEST_F(HostedLibraryTest, CallsTheHostRefusesAreNoFailures) {
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_THAT(Library_.Call("HandReset", {}).Failure, HasSubstr("no function HandReset"));
+    EXPECT_THAT(Library_.Call("HandBeep", {std::int32_t{1}}).Failure,
+                HasSubstr("1 inputs for 0 parameters"));
+  }
+  Crash();
+  EXPECT_EQ(Beep(), 7);
+}
+
+// A host that ended since the last call (killed from outside, say) is replaced before the next
+// call, with the device's set-up, and the log says how it ended.
+TEST_F(HostedLibraryTest, AHostThatEndedBetweenCallsIsReplacedBeforeTheNext) {
+  int setUps = 0;
+  Library_.AfterRestart = [&] { ++setUps; };
+  const int first = Library_.Pid();
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_TRUE(hostprocesses::Ends(first));
+  Log_.Take();
+
+  EXPECT_EQ(Beep(), 7);
+  EXPECT_EQ(setUps, 1);
+  EXPECT_NE(Library_.Pid(), first);
+  EXPECT_THAT(Log_.Take(),
+              ElementsAre(std::string(kWhat) + "的驱动宿主在两次调用之间已结束 (信号 9 (SIGKILL))",
+                          std::string("已重新启动驱动宿主: ") + kWhat));
 }
 
 TEST_F(HostedLibraryTest, AfterAStopCallsFailAndStartNoHost) {

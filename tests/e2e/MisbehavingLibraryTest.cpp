@@ -1,11 +1,19 @@
 // The program over a driver library that hangs, crashes or exits in a call, or fills a buffer
 // with no 0 byte: the request gets its kind's answer for a failed operation, the log says what
 // happened to the call, a new host serves the next request, and the service runs on. A stop
-// during a hung call still ends in order.
+// during a hung call still ends in order. A host killed between requests is replaced before the
+// next.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
 
 #include "ProgramFixture.h"
 
@@ -137,6 +145,46 @@ TEST(MisbehavingLibrary, AStopDuringAHungCallEndsWithinTheStopWaitAndTheTimeOut)
   EXPECT_EQ(encoder.program.Stop(SIGTERM), 0) << encoder.program.Output();
   EXPECT_EQ(hung.Read(), Answer(kReadCardFailed));
   EXPECT_THAT(encoder.program.LogText(), HasSubstr("ReadData 调用超时: 7000 ms 内未返回"));
+}
+
+// The program's child processes: its driver hosts.
+std::vector<pid_t> Children(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    // After the name in parentheses: the state, then the parent's id.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t ppid = -1;
+    if (rest >> state >> ppid && ppid == parent) children.push_back(std::stoi(name));
+  }
+  return children;
+}
+
+TEST(MisbehavingLibrary, AHostKilledBetweenRequestsIsReplacedBeforeTheNext) {
+  MisbehavingInstallation encoder("libNewICdll.so");
+  encoder.program.WriteOptionIni("[Driver]\nCallTimeout=5\n");
+  ASSERT_TRUE(encoder.program.Start());
+  EXPECT_EQ(Serve(encoder.program.Port(), ReadCardRequest()).reply, Answer(kMisbehavingReadCardOk));
+
+  const std::vector<pid_t> hosts = Children(encoder.program.Pid());
+  ASSERT_EQ(hosts.size(), 1u);
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, hosts[0], 0));
+  ASSERT_GE(process, 0);
+  ASSERT_EQ(kill(hosts[0], SIGKILL), 0);
+  pollfd ended{process, POLLIN, 0};
+  EXPECT_EQ(poll(&ended, 1, 5000), 1);
+  close(process);
+
+  EXPECT_EQ(Serve(encoder.program.Port(), ReadCardRequest()).reply, Answer(kMisbehavingReadCardOk));
+  EXPECT_TRUE(
+      encoder.program.WaitForLogLine("编码器库的驱动宿主在两次调用之间已结束 (信号 9 (SIGKILL))"));
+  EXPECT_THAT(encoder.program.LogLines(), Contains("已重新启动驱动宿主: 编码器库"));
+  EXPECT_EQ(encoder.program.Stop(SIGTERM), 0) << encoder.program.Output();
 }
 
 }  // namespace
