@@ -17,7 +17,7 @@ namespace {
 
 class InstantDoorlock : public TBaseDoorlock {
  public:
-  bool ReadCard(int64_t& CardNo) override {
+  bool ReadCard(uint64_t& CardNo) override {
     CardNo = 439041101;
     return true;
   }

@@ -13,6 +13,7 @@
 // DriverBufferSize stays inside the buffer; a longer one writes past its end.
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -141,8 +142,7 @@ struct TDrivers {
 
 // One request of one kind: its handler, its document, how many buffers its library call
 // fills, the elements that carry those buffers' texts (by buffer, empty: not sent), and
-// whether its driver may end the request with an error (a read card number that is no
-// number, a GenderID that is no whole number).
+// whether its driver may end the request with an error (a GenderID that is no whole number).
 struct TOperation {
   std::function<std::unique_ptr<TMessageHandler>(TDrivers&, const TSysOption&)> Handler;
   const char* Request;
@@ -151,6 +151,7 @@ struct TOperation {
   bool MayRaise;
   bool Police = false;             // answers a PoliceResponse, failed when it holds no guest
   bool FailedKeepsValues = false;  // a failed answer still carries the values handed back
+  int CardNoBuffer = -1;  // the buffer whose text must be a card number for a success; -1: none
 };
 
 const char* const kIssue =
@@ -179,7 +180,7 @@ std::unique_ptr<TMessageHandler> PoliceHandler(TDrivers& drivers, const TSysOpti
 
 const TOperation kOperations[] = {
     {DoorHandler, kIssue, 1, {}, false},
-    {DoorHandler, "<R type=\"ReadCard\"/>", 2, {}, true},
+    {DoorHandler, "<R type=\"ReadCard\"/>", 2, {}, false, false, false, 1},
     {DoorHandler, "<R type=\"EraseCard\"/>", 1, {}, false},
     {HandHandler, "<R type=\"IssueHand\"/>", 1, {"HandNo"}, false, false, true},
     {HandHandler, "<R type=\"ReadHand\"/>", 1, {"HandNo"}, false},
@@ -275,7 +276,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // An overrun gets the kind's failed answer; a success the kind's own.
   const bool succeeded = police ? !root.child("Guest").empty()
                                 : std::string_view(root.child_value("ResultCode")) == "200";
-  FUZZ_REQUIRE(succeeded == (!Outputs.Overran && Outputs.Status == 0));
+  bool numbered = true;
+  if (operation.CardNoBuffer >= 0) {
+    const std::string& bytes = Outputs.Bytes[static_cast<std::size_t>(operation.CardNoBuffer)];
+    const std::string text = bytes.substr(0, std::min(bytes.find('\0'), DriverBufferSize));
+    numbered = TVarnokMFDoorlock::CardNoFromHex(text).has_value();
+  }
+  FUZZ_REQUIRE(succeeded == (!Outputs.Overran && Outputs.Status == 0 && numbered));
 
   // Each value handed back arrives as its text; a failed answer carries none of them (but
   // the number of a tag that failed to issue), and none after an overrun.

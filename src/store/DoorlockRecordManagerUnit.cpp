@@ -1,5 +1,6 @@
 #include "store/DoorlockRecordManagerUnit.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -207,9 +208,13 @@ bool TDoorlockRecordManager::Connect() {
 std::optional<TDateTime> TDoorlockRecordManager::FindLastCheckInTime(const std::string& RoomNo) {
   std::lock_guard lock(Mutex_);
   WritePending();
-  for (auto write = Pending_.rbegin(); write != Pending_.rend(); ++write) {
-    if (write->Kind != TPendingWrite::TKind::History && write->RoomNo == RoomNo) return write->Time;
+  // The pending times go in as the update does: the latest stays.
+  std::optional<TDateTime> pending;
+  for (const TPendingWrite& write : Pending_) {
+    if (write.Kind != TPendingWrite::TKind::History && write.RoomNo == RoomNo)
+      pending = std::max(pending.value_or(write.Time), write.Time);
   }
+  if (pending) return pending;
   // Nothing pending for the room: the store has its time, even when it takes no writes.
   TDateTime value = 0;
   if (Attempt([&] { value = Backend_->SelectLastCheckInTime(RoomNo); }) != TOutcome::Done)

@@ -14,6 +14,7 @@
 
 #include "store/PendingRecordWrites.h"
 #include "store/RecordBackend.h"
+#include "store/RoomTurns.h"
 
 // Every operation catches its own errors, writes the error's message as one line to the
 // log, and never raises to its caller.
@@ -24,7 +25,7 @@
 // refuses for itself (a key it has already, a value it does not take) is logged and not kept.
 // With a journal file the pending writes are also kept on the disk and taken up again by the
 // next run (the first run in a folder owns the journal; another keeps its own in memory). A
-// lookup sees the pending writes: a room's pending start time is its time.
+// lookup sees the pending writes: the latest of a room's pending start times is its time.
 //
 // The store's first failure is told once on the notice sink (standard error: the service's
 // journal), and so is the first write that succeeds after it.
@@ -62,13 +63,15 @@ class TDoorlockRecordManager {
   // error when that fails.
   bool Connect();
 
-  // The room's start time: a pending one, else the stored one; 0 when the room has no row or
-  // its time is empty; empty when the lookup failed (logged).
+  // The room's start time: the latest pending one, else the stored one; 0 when the room has no
+  // row or its time is empty; empty when the lookup failed (logged).
   std::optional<TDateTime> FindLastCheckInTime(const std::string& RoomNo);
   // As FindLastCheckInTime, with 0 for a failed lookup.
   TDateTime GetLastCheckInTime(const std::string& RoomNo);
-  // Sets the room's start time; when no row was changed, inserts the room with InsertRoom and
-  // logs "创建房间失败" when that fails. A failed update inserts nothing.
+  // Sets the room's start time, unless the room holds a later one: a start time never goes
+  // back (a card that took longer than a later one, another workstation's card, a clock set
+  // back). When the room has no row, inserts it with InsertRoom and logs "创建房间失败" when that
+  // fails. A failed update inserts nothing.
   void UpdateLastCheckInTime(const std::string& RoomNo, TDateTime LastCheckInTime);
   // Inserts one room and logs "新建房间" + the room key; false when the insert failed (then
   // pending, unless the store refused it).
@@ -89,6 +92,10 @@ class TDoorlockRecordManager {
     size_t Pending = 0;
   };
   TStanding Standing() const { return {Failing_.load(), PendingShown_.load()}; }
+
+  // The rooms' turns of the cards that read and set the rooms' start times, across every
+  // encoder that shares the store; apart from the store's own lock.
+  TRoomTurns& RoomTurns() { return RoomTurns_; }
 
  private:
   enum class TOutcome { Done, Failed, Rejected };
@@ -130,4 +137,5 @@ class TDoorlockRecordManager {
   std::atomic<bool> Failing_{false};
   // The pending writes' count as Standing reports it; brought in line by ShowPending.
   std::atomic<size_t> PendingShown_{0};
+  TRoomTurns RoomTurns_;
 };

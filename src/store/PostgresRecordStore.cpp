@@ -295,8 +295,11 @@ TDateTime TPostgresRecordStore::SelectLastCheckInTime(const std::string& roomNo)
 
 int64_t TPostgresRecordStore::UpdateLastCheckInTime(const std::string& roomNo,
                                                     TDateTime lastCheckInTime) {
-  TResult result = Exec("update T_Room set LastCheckInTime=$1 where RoomNo=$2",
-                        {TimeParam(lastCheckInTime), roomNo});
+  // greatest() passes over a NULL on either side; every row with the key counts as changed.
+  TResult result = Exec(
+      "update T_Room set LastCheckInTime=greatest(LastCheckInTime, $1::timestamp) "
+      "where RoomNo=$2",
+      {TimeParam(lastCheckInTime), roomNo});
   return std::stoll(PQcmdTuples(result.Get()));
 }
 

@@ -58,7 +58,9 @@ class TRecordBackend {
   virtual void Connect() = 0;
   // LastCheckInTime of the first T_Room row with the key; 0 when no row or the value is empty.
   virtual TDateTime SelectLastCheckInTime(const std::string& roomNo) = 0;
-  // Sets LastCheckInTime of every T_Room row with the key; the number of rows changed.
+  // Sets LastCheckInTime of every T_Room row with the key to the given time where that is
+  // later than the row's (a row without a time, or with one the engine can't read as a time,
+  // takes it; no time (0) is later than none); the number of rows with the key.
   virtual int64_t UpdateLastCheckInTime(const std::string& roomNo, TDateTime lastCheckInTime) = 0;
   // Inserts one T_Room row.
   virtual void InsertRoom(const std::string& roomNo, TDateTime lastCheckInTime) = 0;

@@ -175,7 +175,13 @@ TDateTime TSqliteRecordStore::SelectLastCheckInTime(const std::string& roomNo) {
 int64_t TSqliteRecordStore::UpdateLastCheckInTime(const std::string& roomNo,
                                                   TDateTime lastCheckInTime) {
   sqlite3* db = Db();
-  TStatement query(db, "update T_Room set LastCheckInTime=:LastCheckInTime where RoomNo=:RoomNo");
+  // In one statement, so that another process's update can't come between the comparison and
+  // the write; every row with the key counts as changed, so that a room without a row is told
+  // from one that keeps its later time. julianday reads each form the file may hold a time in.
+  TStatement query(db,
+                   "update T_Room set LastCheckInTime=case when :LastCheckInTime is null or "
+                   "julianday(LastCheckInTime) >= julianday(:LastCheckInTime) then LastCheckInTime "
+                   "else :LastCheckInTime end where RoomNo=:RoomNo");
   query.BindDateTime(":LastCheckInTime", lastCheckInTime);
   query.BindText(":RoomNo", roomNo);
   query.Step();

@@ -11,6 +11,7 @@
 
 #include "ProgramFixture.h"
 #include "RecordStoreTestSupport.h"
+#include "SqliteRows.h"
 
 namespace e2e {
 namespace {
@@ -111,6 +112,33 @@ TEST(SeveralEncoders, ASlowCardOnOneEncoderHoldsUpNoOther) {
   EXPECT_THAT(encoders.program.LogLines(), Not(Contains("完成一次操作")));
   EXPECT_EQ(slow->Read(), Answer(kIssueCardOk));
   EXPECT_EQ(encoders.program.Stop(SIGTERM), 0) << encoders.program.Output();
+}
+
+// With the record store in use, a copy card at encoder 2 for a room whose new card encoder 1
+// is still writing waits for it and carries its start, not the start of the stay before.
+TEST(SeveralEncoders, ACopyWaitsForTheNewCardOfItsRoomUnderWayAtAnotherEncoder) {
+  Encoders encoders(2);
+  encoders.WriteOptions("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  encoders.WriteSim(1, "[Timing]\nDelayMs=3000\n");
+  testsupport::SqliteExec((encoders.program.Dir() / "Client.db").string(),
+                          "insert into T_Room values ('000101', '2008-04-30 10:00:00')");
+  ASSERT_TRUE(encoders.program.Start());
+  const auto newCard = encoders.program.IssueWhileTheEncoderWaits();
+  ASSERT_NE(newCard, nullptr);
+  IssueFields copy;
+  copy.isCopy = "1";
+  EXPECT_EQ(Serve(encoders.Port(2), IssueCardRequest(copy)).reply, Answer(kIssueCardOk));
+  EXPECT_EQ(newCard->Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(encoders.program.Stop(SIGTERM), 0) << encoders.program.Output();
+
+  const std::string newStart = CardField(encoders.SimValue(1, "Card", "Data"), 'D');
+  EXPECT_NE(newStart, "D0804301000") << "a new card starts now";
+  EXPECT_EQ(CardField(encoders.SimValue(2, "Card", "Data"), 'D'), newStart);
+  EXPECT_THAT(encoders.program.LogLines(),
+              Contains("[Encoder2] 房间000101正在其他编码器发卡，等待其完成"));
+  EXPECT_THAT(encoders.program.DbRows("select IsCopy, LastCheckInTime = (select LastCheckInTime "
+                                      "from T_Room) from T_IssueCardRecord order by Id"),
+              testing::ElementsAre(testing::ElementsAre("0", "1"), testing::ElementsAre("1", "1")));
 }
 
 TEST(SeveralEncoders, AStopWithCardsOnTwoEncodersAnswersBothAndEndsInOrder) {

@@ -196,8 +196,8 @@ TEST_F(DoorlockTestFormTest, TheStoredStartTimesFollowTheIssueRules) {
   EXPECT_TRUE(Boxes.Take().empty());
 }
 
-// A read shows the card number, 0 when no card lies on the encoder; a card number that is no
-// hexadecimal text is an error shown in the error box, and the number shown stays.
+// A read shows the card number, 0 when no card lies on the encoder or its number is no
+// hexadecimal text (a failed read, the log says why); no error box.
 TEST_F(DoorlockTestFormTest, AReadShowsTheNumberOrZero) {
   Start("", "");
   auto form = Open();
@@ -208,8 +208,8 @@ TEST_F(DoorlockTestFormTest, AReadShowsTheNumberOrZero) {
   } cases[] = {
       {"[Card]\nPresent=1\nNumber=1A2B3C4D\nData=x\n", "439041101", nullptr},
       {"[Card]\nPresent=0\n", "0", nullptr},
-      {"[Card]\nPresent=1\nNumber=XYZ\nData=x\n", "0",
-       "'XYZ' is not a valid hexadecimal card number"},
+      {"[Card]\nPresent=1\nNumber=FFFFFFFFFFFFFFFF\nData=x\n", "18446744073709551615", nullptr},
+      {"[Card]\nPresent=1\nNumber=XYZ\nData=x\n", "0", nullptr},
   };
   for (const auto& c : cases) {
     Installation.WriteFile("EncoderSim.ini", c.encoder);

@@ -101,7 +101,7 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
 
 // A door-lock driver that counts the cards it was asked to read.
 struct TCountingDoorlock : TBaseDoorlock {
-  bool ReadCard(int64_t& CardNo) override {
+  bool ReadCard(uint64_t& CardNo) override {
     CardNo = ++Reads;
     return true;
   }

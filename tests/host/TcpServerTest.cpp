@@ -384,7 +384,7 @@ TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
 // A mock encoder whose read takes 200 ms and notices any overlap.
 class SlowDoorlock : public TBaseDoorlock {
  public:
-  bool ReadCard(int64_t& CardNo) override {
+  bool ReadCard(uint64_t& CardNo) override {
     if (busy_.exchange(true)) overlapped_ = true;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the encoder at work
     CardNo = ++calls_;

@@ -7,7 +7,6 @@
 #include "LogCapture.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
-#include "text/Errors.h"
 
 namespace {
 
@@ -33,7 +32,7 @@ class EncoderSimTest : public ::testing::Test {
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
     return testsupport::IniValue(Ini(), section, key);
   }
-  bool Issue(int64_t& cardNo, const std::string& building = "00") {
+  bool Issue(uint64_t& cardNo, const std::string& building = "00") {
     return Driver->IssueCard("R1", building, "01", "01", "Guest", At(2008, 7, 15, 14, 30),
                              At(2008, 7, 17, 12, 0), false, cardNo);
   }
@@ -58,9 +57,9 @@ TEST(NewICDLLLoadTest, MissingLibraryNamesTheFileAndTheLoadersReason) {
 }
 
 TEST_F(EncoderSimTest, WithoutAFileEverythingTakesItsDefault) {
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   ASSERT_TRUE(Issue(cardNo));
-  EXPECT_EQ(cardNo, 0x1A2B3C4D);
+  EXPECT_EQ(cardNo, 0x1A2B3C4Du);
   EXPECT_EQ(Value("Card", "Data"), "T0|R00-01-01|S0|D0807151430|O0807171200|L1");
   EXPECT_EQ(Value("Counters", "Beeps"), "1");
 }
@@ -97,15 +96,15 @@ TEST_F(EncoderSimTest, IssueReadAndEraseOneCard) {
       "Beeps=0          ; written: incremented by every BeepNow\n");
   const std::string data = "T0|R00-01-01|S0|D0807151430|O0807171200|L1";
 
-  int64_t issued = 0, read = 0;
+  uint64_t issued = 0, read = 0;
   ASSERT_TRUE(Driver->OpenPort());
   ASSERT_TRUE(Issue(issued));
-  EXPECT_EQ(issued, 0xC0FFEE);
+  EXPECT_EQ(issued, 0xC0FFEEu);
   const std::string dataComment =
       "            ; written: the card data string of the last successful IssueData";
   EXPECT_EQ(Value("Card", "Data"), data + dataComment);
   ASSERT_TRUE(Driver->ReadCard(read));
-  EXPECT_EQ(read, 0xC0FFEE);
+  EXPECT_EQ(read, 0xC0FFEEu);
   ASSERT_TRUE(Driver->EraseCard());
   EXPECT_EQ(Value("Card", "Data"), dataComment);
   EXPECT_EQ(Value("Counters", "Beeps"), "3          ; written: incremented by every BeepNow");
@@ -120,7 +119,7 @@ TEST_F(EncoderSimTest, IssueReadAndEraseOneCard) {
 
 TEST_F(EncoderSimTest, NoCardAndResultCodes) {
   WriteIni("[Card]\nPresent=0\nData=kept\n");
-  int64_t cardNo = 42;
+  uint64_t cardNo = 42;
   EXPECT_FALSE(Issue(cardNo));
   EXPECT_FALSE(Driver->ReadCard(cardNo));
   EXPECT_FALSE(Driver->EraseCard());
@@ -132,7 +131,7 @@ TEST_F(EncoderSimTest, NoCardAndResultCodes) {
   EXPECT_FALSE(Driver->ReadCard(cardNo));
   EXPECT_FALSE(Driver->EraseCard());
 
-  EXPECT_EQ(cardNo, 42);
+  EXPECT_EQ(cardNo, 42u);
   EXPECT_EQ(Value("Counters", "Beeps"), std::nullopt);
   EXPECT_EQ(Log.Lines(), (Lines{"发卡失败无卡", "读卡失败无卡", "注销卡失败: 无卡",
                                 "发卡失败串口通讯错误", "读卡失败密码错误", "注销卡失败: 新卡"}));
@@ -142,12 +141,12 @@ TEST_F(EncoderSimTest, NoCardAndResultCodes) {
 // and returns that value, and the driver counts it as success.
 TEST_F(EncoderSimTest, ResultWithZeroLowBitsDoesTheWork) {
   WriteIni("[Card]\nNumber=00C0FFEE\n[Result]\nIssueData=256\nReadData=512\nCancelCard=-256\n");
-  int64_t issued = 0, read = 0;
+  uint64_t issued = 0, read = 0;
   ASSERT_TRUE(Issue(issued));
-  EXPECT_EQ(issued, 0xC0FFEE);
+  EXPECT_EQ(issued, 0xC0FFEEu);
   EXPECT_EQ(Value("Card", "Data"), "T0|R00-01-01|S0|D0807151430|O0807171200|L1");
   ASSERT_TRUE(Driver->ReadCard(read));
-  EXPECT_EQ(read, 0xC0FFEE);
+  EXPECT_EQ(read, 0xC0FFEEu);
   ASSERT_TRUE(Driver->EraseCard());
   EXPECT_EQ(Value("Card", "Data"), "");
   EXPECT_EQ(Value("Counters", "Beeps"), "3");
@@ -180,7 +179,7 @@ TEST_F(EncoderSimTest, FileThatCantBeReadGivesConfigurationErrorEverywhere) {
     SCOPED_TRACE(text);
     testsupport::LogCapture log;
     WriteIni(text);
-    int64_t cardNo = 42;
+    uint64_t cardNo = 42;
     EXPECT_FALSE(Driver->OpenPort());
     EXPECT_FALSE(Issue(cardNo));
     EXPECT_FALSE(Driver->ReadCard(cardNo));
@@ -194,7 +193,7 @@ TEST_F(EncoderSimTest, FileThatCantBeReadGivesConfigurationErrorEverywhere) {
 }
 
 TEST_F(EncoderSimTest, DataStringComesBackAsItWasWritten) {
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   ASSERT_TRUE(Issue(cardNo, " ;odd \"code\"; "));
   ASSERT_TRUE(Driver->ReadCard(cardNo));
   EXPECT_EQ(Log.Lines().at(1),
@@ -207,18 +206,18 @@ TEST_F(EncoderSimTest, DataStringComesBackAsItWasWritten) {
 
 TEST_F(EncoderSimTest, CardNumberTextIsHandedBackAsItStands) {
   WriteIni("[Card]\nNumber=FFFFFFFFFFFFFFFF\n");
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   ASSERT_TRUE(Driver->ReadCard(cardNo));
-  EXPECT_EQ(cardNo, -1);
+  EXPECT_EQ(cardNo, UINT64_MAX);
 
   WriteIni("[Card]\nNumber=\n");
-  EXPECT_THROW(Driver->ReadCard(cardNo), EConvertError);
-  EXPECT_EQ(cardNo, -1);
+  EXPECT_FALSE(Driver->ReadCard(cardNo));
+  EXPECT_EQ(cardNo, UINT64_MAX);
 
   // A longer text fills the 256-byte buffer without a NUL and is cut there.
   WriteIni("[Card]\nNumber=" + std::string(255, '0') + "1A2B\n");
   ASSERT_TRUE(Driver->ReadCard(cardNo));
-  EXPECT_EQ(cardNo, 1);
+  EXPECT_EQ(cardNo, 1u);
 }
 
 }  // namespace

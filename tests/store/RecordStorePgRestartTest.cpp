@@ -156,9 +156,10 @@ TEST_F(PostgresRecordStoreTest, SurvivesAServerRestart) {
   // runs and reconnects.
   server->Pause();
   server->Resume();
-  store.UpdateLastCheckInTime("101", t1);
+  const TDateTime t3 = IncMinute(t2, 60);
+  store.UpdateLastCheckInTime("101", t3);
   EXPECT_THAT(log.Take(), IsEmpty());
-  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t1));
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(t3));
 }
 
 }  // namespace

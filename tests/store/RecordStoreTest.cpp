@@ -70,11 +70,65 @@ TEST_P(RecordStoreTest, UpdateOfAMissingRoomInsertsItThenUpdatesIt) {
               ElementsAre(ElementsAre("2024-05-02 08:05:30")));
 
   // No time is stored as an empty value.
-  Store->UpdateLastCheckInTime("000101", 0);
-  EXPECT_EQ(Store->GetLastCheckInTime("000101"), 0);
-  EXPECT_THAT(Engine->Rows("select LastCheckInTime from T_Room"),
+  Store->UpdateLastCheckInTime("000102", 0);
+  EXPECT_EQ(Store->GetLastCheckInTime("000102"), 0);
+  EXPECT_THAT(Engine->Rows("select LastCheckInTime from T_Room where RoomNo='000102'"),
               ElementsAre(ElementsAre(std::nullopt)));
+  EXPECT_THAT(Log.Take(), ElementsAre("新建房间000102"));
+}
+
+// A start time never goes back: a card that took longer than a later one, another
+// workstation's card or a clock set back leaves the later time; a room without a time, or
+// with one that is no time, takes the new one. Pending writes go in the same way.
+TEST_P(RecordStoreTest, TheStoredStartNeverGoesBack) {
+  const TDateTime T0 = At(2024, 4, 30, 23, 59, 59);
+  const struct {
+    const char* stored;  // SQL value of the room's row; nullptr: no row
+    TDateTime update;
+    TDateTime expected;
+  } cases[] = {
+      {nullptr, T1, T1},
+      {"'2024-05-02 08:05:30'", T1, T2},
+      {"'2024-05-02 08:05:30'", T2, T2},
+      {"'2024-05-01 13:50:00'", T2, T2},
+      {"'2024-05-02 08:05:30'", 0, T2},
+      {"NULL", T0, T0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "no row");
+    Engine->Exec("delete from T_Room");
+    if (c.stored) Engine->Exec(std::string("insert into T_Room values ('101', ") + c.stored + ")");
+    Store->UpdateLastCheckInTime("101", c.update);
+    EXPECT_EQ(Text(Store->GetLastCheckInTime("101")), Text(c.expected));
+    EXPECT_THAT(Engine->Rows("select count(*) from T_Room"), ElementsAre(ElementsAre("1")));
+    EXPECT_EQ(Log.Take(),
+              c.stored ? std::vector<std::string>{} : std::vector<std::string>{"新建房间101"});
+  }
+
+  bool down = true;
+  TDoorlockRecordManager store(std::make_unique<TSwitchedBackend>(Engine->Backend(), down), "",
+                               [](const std::string&) {});
+  store.UpdateLastCheckInTime("101", T2);
+  store.UpdateLastCheckInTime("101", T1);
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(T2));
+  down = false;
+  EXPECT_EQ(store.PendingWrites(), 2u);
+  EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(T2));
+  EXPECT_EQ(store.PendingWrites(), 0u);
+  Log.Take();
+}
+
+// Card numbers up to 2^64-1 are kept as their decimal text.
+TEST_P(RecordStoreTest, HistoryRowsKeepEverySixtyFourBitCardNumber) {
+  const std::vector<std::string> numbers = {"0", "9223372036854775807", "9223372036854775808",
+                                            "18446744073709551615"};
+  for (const std::string& number : numbers)
+    Store->AddIssueCardRecord("R", number, "101", 1, T1, T1, T2, false, "", T2);
   EXPECT_THAT(Log.Take(), IsEmpty());
+  std::vector<std::string> stored;
+  for (const TRow& row : Engine->Rows("select CardNo from T_IssueCardRecord order by Id"))
+    stored.push_back(row.at(0).value_or("NULL"));
+  EXPECT_EQ(stored, numbers);
 }
 
 TEST_P(RecordStoreTest, AFailedInsertIsLoggedAndReported) {

@@ -25,13 +25,13 @@ class TBaseDoorlock {
   // Writes a guest card; on success stores its number in CardNo.
   virtual bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                          std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                         TDateTime EndTime, bool IsCopy, int64_t& CardNo) {
+                         TDateTime EndTime, bool IsCopy, uint64_t& CardNo) {
     (void)RegisterId, (void)BuildingCode, (void)FloorCode, (void)RoomCode, (void)GuestName;
     (void)StartTime, (void)EndTime, (void)IsCopy, (void)CardNo;
     return false;
   }
   // Reads the card on the encoder; on success stores its number in CardNo.
-  virtual bool ReadCard(int64_t& CardNo) {
+  virtual bool ReadCard(uint64_t& CardNo) {
     (void)CardNo;
     return false;
   }

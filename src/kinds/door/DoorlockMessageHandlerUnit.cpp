@@ -27,7 +27,7 @@ void TDoorlockMessageHandler::HandleRequest(TConnection& connection, const std::
 TLoggedAnswer TDoorlockMessageHandler::Serve(const TRequestDocument& document,
                                              const std::string& type) {
   TResponse response;
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   bool known = true;
   if (type == "IssueCard") {
     const bool ok = DoIssueCard(document, cardNo);
@@ -57,7 +57,7 @@ void TDoorlockMessageHandler::AnswerFailed(TConnection& connection, const std::s
   HandleRequest(connection, request);
 }
 
-bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64_t& CardNo) {
+bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, uint64_t& CardNo) {
   const TSysOption& settings = *Parts_.Settings;
   TGuestCard card;
   card.RegisterId = request.Required(1);
@@ -82,7 +82,7 @@ bool TDoorlockMessageHandler::DoIssueCard(const TRequestDocument& request, int64
   return IssueGuestCard(card, Parts_, CardNo);
 }
 
-bool TDoorlockMessageHandler::DoReadCard(int64_t& CardNo) {
+bool TDoorlockMessageHandler::DoReadCard(uint64_t& CardNo) {
   return !NoDevice_ && Parts_.Driver != nullptr && Parts_.Driver->ReadCard(CardNo);
 }
 

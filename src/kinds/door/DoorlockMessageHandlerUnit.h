@@ -19,7 +19,7 @@ class TResponse {
   std::string RequestID;
   std::string ResultCode;
   std::string ResultMessage;
-  int64_t CardNo = 0;
+  uint64_t CardNo = 0;
 
   // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
   // </ResultMessage><CardNo>..</CardNo></DoorResponse>", nothing escaped, nothing around it.
@@ -42,9 +42,9 @@ class TDoorlockMessageHandler : public TMessageHandler {
   // The operation of a request of the type, and its answer.
   TLoggedAnswer Serve(const TRequestDocument& document, const std::string& type);
   // Serves an issue request; the driver's result, false without a driver.
-  bool DoIssueCard(const TRequestDocument& request, int64_t& CardNo);
+  bool DoIssueCard(const TRequestDocument& request, uint64_t& CardNo);
   // Reads the card on the encoder; false without a driver.
-  bool DoReadCard(int64_t& CardNo);
+  bool DoReadCard(uint64_t& CardNo);
   // Erases the card on the encoder; false without a driver.
   bool DoEraseCard();
 

@@ -25,7 +25,7 @@ TDoorlockTestForm::TDoorlockTestForm(TDoorlockDevice& device, TClock clock, QWid
 TDoorlockTestForm::~TDoorlockTestForm() = default;
 
 void TDoorlockTestForm::ReadCardBtnClick() {
-  auto cardNo = std::make_shared<int64_t>(0);
+  auto cardNo = std::make_shared<uint64_t>(0);
   RunOnDevice([&device = Device_, cardNo] { *cardNo = ReadTestCard(device.Driver()); },
               [this, cardNo] { Ui_->CardNoTxt->setText(QString::number(*cardNo)); });
 }

@@ -4,7 +4,7 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
 
-int64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
+uint64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
   TGuestCard guest;
   guest.BuildingCode = card.BuildingCode;
   guest.FloorCode = card.FloorCode;
@@ -15,13 +15,13 @@ int64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
   guest.CheckOutTime = StrToDateTime(card.CheckOut);
   CheckCardTime(guest.CheckOutTime, "离店时间");
   guest.IsCopy = card.IsCopy;
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   IssueGuestCard(guest, parts, cardNo);
   return cardNo;
 }
 
-int64_t ReadTestCard(TBaseDoorlock* driver) {
-  int64_t cardNo = 0;
+uint64_t ReadTestCard(TBaseDoorlock* driver) {
+  uint64_t cardNo = 0;
   if (driver != nullptr) driver->ReadCard(cardNo);
   return cardNo;
 }

@@ -23,8 +23,8 @@ struct TTestCard {
 // parts' driver, store and settings, the parts' clock for the present. Raises EConvertError before
 // anything is written or stored when a time text is no date-time or a time a card can't carry
 // (outside 2000 to 2099; logged). The card number written, 0 when the write failed.
-int64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts);
+uint64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts);
 
 // Reads the card on the encoder of `driver`; its number, or 0 when nothing was read or there
 // is no driver.
-int64_t ReadTestCard(TBaseDoorlock* driver);
+uint64_t ReadTestCard(TBaseDoorlock* driver);

@@ -1,5 +1,6 @@
 #include "kinds/door/GuestCardIssue.h"
 
+#include <chrono>
 #include <optional>
 
 #include "kinds/door/BaseDoorlockUnit.h"
@@ -8,7 +9,25 @@
 #include "settings/SysOptionUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"
 
-bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t& CardNo) {
+namespace {
+
+// The room's turn, waiting up to `waitSeconds` (0 or less: as long as it takes) while a card for
+// the room is under way at another encoder; an empty turn, logged, when the wait ran out.
+TRoomTurns::TTurn TakeRoomTurn(TRoomTurns& turns, const std::string& RoomNo, int waitSeconds) {
+  if (TRoomTurns::TTurn turn = turns.TryTake(RoomNo); turn.Held()) return turn;
+  LogLine("房间" + RoomNo + "正在其他编码器发卡，等待其完成");
+  std::optional<TRoomTurns::TClock::time_point> deadline;
+  if (waitSeconds > 0) deadline = TRoomTurns::TClock::now() + std::chrono::seconds(waitSeconds);
+  TRoomTurns::TTurn turn = turns.Take(RoomNo, deadline);
+  if (!turn.Held())
+    LogLine("房间" + RoomNo + "等待其他编码器发卡超过" + std::to_string(waitSeconds) +
+            "秒，不再执行，答复失败");
+  return turn;
+}
+
+}  // namespace
+
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo) {
   const TSysOption& settings = *parts.Settings;
   const TClock& clock = parts.Clock;
   TDoorlockRecordManager* const store = parts.Store;
@@ -18,7 +37,18 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t
   // A copy card whose room's start time can't be read is not written: any other start would
   // not open the door the first card opens.
   bool startKnown = true;
-  if (settings.UseNativeDoorlockDb) {
+  // With the start times in the store, the cards of one room are written one at a time across
+  // the encoders, from the start time's lookup to its update: a copy takes the start of a new
+  // card under way at another encoder, and a new card's start is never before the last one's.
+  TRoomTurns::TTurn turn;
+  if (settings.UseNativeDoorlockDb && store) {
+    turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
+    if (!turn.Held()) {
+      startKnown = false;
+      StartTime = 0;
+    }
+  }
+  if (settings.UseNativeDoorlockDb && startKnown) {
     // A start time that a card can't carry ends the issue before the store or the card sees it.
     const int64_t delay = settings.DelayMinutes;
     if (card.IsCopy) {

@@ -28,6 +28,10 @@ struct TGuestCard {
 // stored for the room when written; with SaveDoorlockRecord a history row is written whether
 // the card was written or not. False when the driver failed or there is none; the driver's
 // own errors pass through, and then nothing more is stored.
+// With the store in use, a card waits for its room's turn (TRoomTurns) while another encoder
+// writes a card for the room, up to QueueTimeout seconds (0 or less: as long as that takes);
+// a card whose wait ran out is not written: false, logged, its history row without a start
+// time.
 // Raises EConvertError, after logging why, when the start time a card would carry falls
 // outside its years (2000 to 2099), before anything is stored.
-bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, int64_t& CardNo);
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo);

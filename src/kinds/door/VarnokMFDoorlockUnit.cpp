@@ -6,7 +6,6 @@
 #include "kinds/door/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
-#include "text/Errors.h"
 #include "text/StringUtils.h"
 
 namespace {
@@ -50,7 +49,7 @@ bool TVarnokMFDoorlock::ClosePort() {
 bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCode,
                                   std::string FloorCode, std::string RoomCode,
                                   std::string GuestName, TDateTime StartTime, TDateTime EndTime,
-                                  bool IsCopy, int64_t& CardNo) {
+                                  bool IsCopy, uint64_t& CardNo) {
   (void)RegisterId, (void)GuestName, (void)IsCopy;
   CheckCardTime(StartTime, "开始时间");
   CheckCardTime(EndTime, "结束时间");
@@ -65,21 +64,14 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
     return false;
   }
   Beep();
-  const std::string cardNoText = BufferText(cardNo, CodeSet_);
-  try {
-    CardNo = CardNoFromHex(cardNoText);
-  } catch (const EConvertError&) {
-    // The card is written and opens the door: it is issued with the number 0, and its number
-    // as the encoder gave it stays in the log, where the desk can find it.
-    CardNo = 0;
-    LogLine("已写卡,卡号无效:'" + cardNoText + "'");
-    return true;
-  }
-  LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
+  // A card written with a number that is none still opens the door: it is issued as card 0.
+  const std::optional<uint64_t> number = ReturnedCardNo(cardNo, "已写卡");
+  CardNo = number.value_or(0);
+  if (number) LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }
 
-bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
+bool TVarnokMFDoorlock::ReadCard(uint64_t& CardNo) {
   TDriverBuffer content;
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
@@ -89,10 +81,22 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
     return false;
   }
   Beep();
-  CardNo = CardNoFromHex(BufferText(cardNo, CodeSet_));
   LogLine("读取卡片内容：" + BufferText(content, CodeSet_));
+  // A card whose number is none is not read: there is no number to answer with.
+  const std::optional<uint64_t> number = ReturnedCardNo(cardNo, "读卡失败");
+  if (!number) return false;
+  CardNo = *number;
   LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
   return true;
+}
+
+std::optional<uint64_t> TVarnokMFDoorlock::ReturnedCardNo(const TDriverBuffer& buffer,
+                                                          const char* Outcome) const {
+  const std::string text = BufferText(buffer, CodeSet_);
+  std::optional<uint64_t> number = CardNoFromHex(text);
+  // The number as the encoder gave it stays in the log, where the desk can find it.
+  if (!number) LogLine(std::string(Outcome) + ",卡号无效:'" + text + "'");
+  return number;
 }
 
 bool TVarnokMFDoorlock::EraseCard() {
@@ -141,8 +145,6 @@ std::string TVarnokMFDoorlock::CardData(const std::string& BuildingCode,
          (Loss ? "|L1" : "|L0");
 }
 
-int64_t TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
-  const std::optional<uint64_t> value = ParseHex(Text);
-  if (!value) throw EConvertError("'" + Text + "' is not a valid hexadecimal card number");
-  return static_cast<int64_t>(*value);
+std::optional<uint64_t> TVarnokMFDoorlock::CardNoFromHex(const std::string& Text) {
+  return ParseHex(Text);
 }

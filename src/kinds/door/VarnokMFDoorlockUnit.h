@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "kinds/door/BaseDoorlockUnit.h"
@@ -33,14 +34,15 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
   // Raises EConvertError, without calling the library, when a card can't carry either time.
   // A card written with a returned number that is no 64-bit hexadecimal number is issued
-  // with CardNo 0, the number's text logged. False when the library wrote past a buffer.
+  // with CardNo 0, the number's text logged ("已写卡,卡号无效:'..'"). False when the library
+  // wrote past a buffer.
   bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                  std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                 TDateTime EndTime, bool IsCopy, int64_t& CardNo) override;
-  // Reads the card on the encoder; logs its content and number. Raises EConvertError when
-  // the returned card number is no 64-bit hexadecimal number. False when the library wrote
-  // past a buffer.
-  bool ReadCard(int64_t& CardNo) override;
+                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override;
+  // Reads the card on the encoder; logs its content and number. False when the library wrote
+  // past a buffer, and, its text logged ("读卡失败,卡号无效:'..'"), when the returned card
+  // number is no 64-bit hexadecimal number.
+  bool ReadCard(uint64_t& CardNo) override;
   // Erases the card on the encoder; logs the outcome. False when the library wrote past
   // its buffer.
   bool EraseCard() override;
@@ -52,13 +54,17 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
                               const std::string& RoomCode, TDateTime StartTime, TDateTime EndTime,
                               bool Loss);
   // The card number from its hexadecimal text (1 to 16 significant digits, leading zeros
-  // allowed), the 64 bits taken as signed. Raises EConvertError for any other text.
-  static int64_t CardNoFromHex(const std::string& Text);
+  // allowed, no sign, prefix or blank), unsigned; empty for any other text.
+  static std::optional<uint64_t> CardNoFromHex(const std::string& Text);
 
   // Shows the lock options window modally; set by the windows. Empty means no window.
   std::function<void()> OptionsWindow;
 
  private:
+  // The card number the library handed back in the buffer; empty, with the line Outcome +
+  // ",卡号无效:'<text>'" logged, when it is no card number.
+  std::optional<uint64_t> ReturnedCardNo(const TDriverBuffer& buffer, const char* Outcome) const;
+
   TNewICFunctions Library_;
   const TOption* Options_;
   std::string CodeSet_;

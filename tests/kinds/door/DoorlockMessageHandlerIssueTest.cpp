@@ -162,6 +162,40 @@ TEST_F(HandlerIssueTest, ACopyCardForARoomWithoutTimeStoresNowLessTheDelayBefore
   }
 }
 
+// While another encoder writes a card for the room (its turn taken here), a card for the room
+// waits, at most QueueTimeout seconds: then it is answered as failed without the driver, its
+// history row without a start. A card for another room does not wait.
+TEST_F(HandlerIssueTest, ACardWaitsForItsRoomWhileAnotherEncoderWritesOneAtMostQueueTimeout) {
+  Settings.UseNativeDoorlockDb = true;
+  Settings.SaveDoorlockRecord = true;
+  Settings.QueueTimeout = 1;
+  StoreRoomTime(At(2024, 6, 1, 8, 0));
+  TRoomTurns::TTurn other = Store->RoomTurns().TryTake("010203");
+  ASSERT_TRUE(other.Held());
+  std::vector<std::string> otherRoom = IssueFields();
+  otherRoom[4] = "04";
+  Handle(IssueRequest(otherRoom));
+  Issue(true);
+  other.Release();
+  Issue(true);
+
+  ASSERT_EQ(Driver.issues.size(), 2u);
+  EXPECT_EQ(Driver.issues[0].RoomCode, "04");
+  EXPECT_EQ(Text(Driver.issues[1].StartTime), "2024-06-01 08:00:00");
+  EXPECT_THAT(Connection.writes, ElementsAre(testing::HasSubstr("<ResultCode>200</ResultCode>"),
+                                             testing::HasSubstr("<ResultCode>500</ResultCode>"),
+                                             testing::HasSubstr("<ResultCode>200</ResultCode>")));
+  std::vector<std::string> roomLines;
+  for (const std::string& line : Entries())
+    if (line.starts_with("房间010203")) roomLines.push_back(line);
+  EXPECT_THAT(roomLines, ElementsAre("房间010203正在其他编码器发卡，等待其完成",
+                                     "房间010203等待其他编码器发卡超过1秒，不再执行，答复失败"));
+  EXPECT_THAT(
+      Rows("select RoomNo, LastCheckInTime from T_IssueCardRecord order by Id"),
+      ElementsAre(ElementsAre("010204", "2024-06-15 09:20:00"), ElementsAre("010203", std::nullopt),
+                  ElementsAre("010203", "2024-06-01 08:00:00")));
+}
+
 TEST_F(HandlerIssueTest, ACopyCardNeverWritesTheStoredTimeEvenWhenItsInsertFails) {
   // A room row without time: the copy card starts now less the delay, the insert fails on the
   // existing row, and the issued copy card leaves the row as it was.
@@ -180,15 +214,15 @@ TEST_F(HandlerIssueTest, EveryIssueThatGetsAnAnswerFromTheDriverLeavesAHistoryRo
   Driver.duringIssue = [this] { Now = IncMinute(Now, 5); };
   struct Case {
     bool useStore, copy, issued;
-    std::optional<int64_t> cardNo;
+    std::optional<uint64_t> cardNo;
     TRow row;
   };
   const Case cases[] = {
       {true,
        false,
        true,
-       -5,
-       {"R001", "-5", "010203", "1", "2024-06-15 09:20:00", "2008-05-01 13:50:00",
+       UINT64_MAX,
+       {"R001", "18446744073709551615", "010203", "1", "2024-06-15 09:20:00", "2008-05-01 13:50:00",
         "2008-05-03 12:30:00", "0", "张三", "2024-06-15 09:35:00"}},
       {true,
        false,

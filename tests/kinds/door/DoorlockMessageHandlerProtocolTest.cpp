@@ -30,8 +30,8 @@ TEST(DoorlockResponseTest, ToXmlWritesThirteenPiecesWithNothingEscaped) {
   EXPECT_EQ(response.ToXml(), kEmptyResponse);
   response.ResultCode = "200";
   response.ResultMessage = "注销卡成功 ";
-  response.CardNo = INT64_MIN;
-  EXPECT_EQ(response.ToXml(), Response("200", "注销卡成功 ", "-9223372036854775808"));
+  response.CardNo = UINT64_MAX;
+  EXPECT_EQ(response.ToXml(), Response("200", "注销卡成功 ", "18446744073709551615"));
   response.RequestID = "a<b";
   EXPECT_TRUE(response.ToXml().starts_with("<DoorResponse><RequestID>a<b</RequestID>"));
 }
@@ -79,7 +79,7 @@ struct OutcomeCase {
   std::string name;
   std::string request;
   bool result;
-  std::optional<int64_t> driverCardNo;
+  std::optional<uint64_t> driverCardNo;
   std::string response;
   std::string driverLine;
   std::string outcomeLine;
@@ -117,13 +117,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A failed issue answers with whatever number the driver left in the variable.
         OutcomeCase{"IssueFailedWithNumber", kIssue, false, 77, Response("500", "发卡失败", "77"),
                     "驱动:IssueCard", "房间(03)发卡失败"},
-        OutcomeCase{"ReadOk", kRead, true, -42, Response("200", "读卡成功", "-42"), "驱动:ReadCard",
-                    "读卡成功，卡号为：-42"},
         OutcomeCase{"ReadOkZero", kRead, true, 0, Response("200", "读卡成功", "0"), "驱动:ReadCard",
                     "读卡成功，卡号为：0"},
-        OutcomeCase{"ReadOkLargest", R"(<r type="ReadCard"><a/></r>)", true, INT64_MAX,
+        // Card numbers are unsigned 64-bit.
+        OutcomeCase{"ReadOkBelowTopBit", R"(<r type="ReadCard"><a/></r>)", true, INT64_MAX,
                     Response("200", "读卡成功", "9223372036854775807"), "驱动:ReadCard",
                     "读卡成功，卡号为：9223372036854775807"},
+        OutcomeCase{"ReadOkTopBit", kRead, true, uint64_t{1} << 63,
+                    Response("200", "读卡成功", "9223372036854775808"), "驱动:ReadCard",
+                    "读卡成功，卡号为：9223372036854775808"},
+        OutcomeCase{"ReadOkLargest", kRead, true, UINT64_MAX,
+                    Response("200", "读卡成功", "18446744073709551615"), "驱动:ReadCard",
+                    "读卡成功，卡号为：18446744073709551615"},
+        OutcomeCase{"IssueOkLargest", kIssue, true, UINT64_MAX,
+                    Response("200", "发卡成功", "18446744073709551615"), "驱动:IssueCard",
+                    "房间(03)发卡成功"},
         // A failed read answers 0 whatever the driver wrote.
         OutcomeCase{"ReadFailed", kRead, false, 55, Response("500", "读卡失败", "0"),
                     "驱动:ReadCard", "读卡失败"},

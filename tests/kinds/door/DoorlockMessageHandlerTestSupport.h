@@ -48,7 +48,7 @@ class TFakeDoorlock : public TBaseDoorlock {
  public:
   bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
                  std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                 TDateTime EndTime, bool IsCopy, int64_t& CardNo) override {
+                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override {
     issues.push_back(
         {RegisterId, BuildingCode, FloorCode, RoomCode, GuestName, StartTime, EndTime, IsCopy});
     if (duringIssue) duringIssue();
@@ -57,7 +57,7 @@ class TFakeDoorlock : public TBaseDoorlock {
     if (cardNo) CardNo = *cardNo;
     return result;
   }
-  bool ReadCard(int64_t& CardNo) override {
+  bool ReadCard(uint64_t& CardNo) override {
     ++reads;
     LogLine("驱动:ReadCard");
     if (raise) throw std::runtime_error("encoder gone");
@@ -72,7 +72,7 @@ class TFakeDoorlock : public TBaseDoorlock {
   }
 
   bool result = true;
-  std::optional<int64_t> cardNo;      // written to CardNo by IssueCard and ReadCard when set
+  std::optional<uint64_t> cardNo;     // written to CardNo by IssueCard and ReadCard when set
   bool raise = false;                 // every operation raises after its log line
   std::function<void()> duringIssue;  // runs inside IssueCard, before it answers
   std::vector<TIssueCall> issues;

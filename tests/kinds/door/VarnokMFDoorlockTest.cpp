@@ -97,7 +97,7 @@ class VarnokMFDoorlockTest : public ::testing::Test {
  protected:
   VarnokMFDoorlockTest() { Fake = {}; }
 
-  bool Issue(int64_t& cardNo, const std::string& building = "00", const std::string& floor = "01",
+  bool Issue(uint64_t& cardNo, const std::string& building = "00", const std::string& floor = "01",
              const std::string& room = "01") {
     return Driver.IssueCard("R1", building, floor, room, "Guest", At(2008, 7, 15, 14, 30, 59),
                             At(2008, 7, 17, 12, 0), false, cardNo);
@@ -131,7 +131,7 @@ TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Expected);
     Options.Loss = c.Loss;
-    int64_t cardNo = 0;
+    uint64_t cardNo = 0;
     ASSERT_TRUE(
         Driver.IssueCard("R1", c.Building, c.Floor, c.Room, "Guest", c.Start, c.End, true, cardNo));
     EXPECT_EQ(Fake.IssuedData, c.Expected);
@@ -161,12 +161,12 @@ TEST_F(VarnokMFDoorlockTest, TimesACardCannotCarryNeverReachTheLibrary) {
     SCOPED_TRACE(c.Line);
     testsupport::LogCapture log;
     Fake.IssuedData.clear();
-    int64_t cardNo = 42;
+    uint64_t cardNo = 42;
     EXPECT_THROW(Driver.IssueCard("R1", "00", "01", "01", "G", c.Start, c.End, false, cardNo),
                  EConvertError);
     EXPECT_EQ(log.Lines(), Lines{c.Line});
     EXPECT_EQ(Fake.IssuedData, "");
-    EXPECT_EQ(cardNo, 42);
+    EXPECT_EQ(cardNo, 42u);
   }
   EXPECT_TRUE(CardCarries(At(2000, 1, 1, 0, 0)));
   EXPECT_TRUE(CardCarries(At(2099, 12, 31, 23, 59, 59, 999)));
@@ -175,7 +175,7 @@ TEST_F(VarnokMFDoorlockTest, TimesACardCannotCarryNeverReachTheLibrary) {
 }
 
 TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOptions) {
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   Options.Loss = false;
   ASSERT_TRUE(Issue(cardNo));
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L0"));
@@ -191,7 +191,7 @@ TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOption
 TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInTheSystemCodePage) {
   const std::string saved = codepage::SystemCodeSet();
   codepage::SetSystemCodeSet("GBK");
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   bool issued = Issue(cardNo, "东楼");
   std::string issuedData = Fake.IssuedData;
   Fake.Content = codepage::Convert("房间内容", "UTF-8", "GBK");
@@ -259,7 +259,7 @@ TEST_F(VarnokMFDoorlockTest, StatusRuleAndLogLinesOfEachOperation) {
     testsupport::LogCapture log;
     Fake = {};
     Fake.OpenResult = Fake.IssueResult = Fake.ReadResult = Fake.CancelResult = c.Returned;
-    int64_t cardNo = 42;
+    uint64_t cardNo = 42;
     bool ok = false;
     switch (c.Op) {
       case TOp::Open:
@@ -280,52 +280,57 @@ TEST_F(VarnokMFDoorlockTest, StatusRuleAndLogLinesOfEachOperation) {
     EXPECT_EQ(ok, c.Ok);
     EXPECT_EQ(log.Lines(), c.Expected);
     bool changesCardNo = c.Ok && (c.Op == TOp::Issue || c.Op == TOp::Read);
-    EXPECT_EQ(cardNo, changesCardNo ? 6699 : 42);
+    EXPECT_EQ(cardNo, changesCardNo ? 6699u : 42u);
     EXPECT_TRUE(Fake.BuffersFresh);
     EXPECT_TRUE(
         std::all_of(Fake.Flags.begin(), Fake.Flags.end(), [](int32_t f) { return f == 1; }));
   }
 }
 
+// Card numbers are unsigned 64-bit: sixteen digits with the top bit set stay positive.
 TEST_F(VarnokMFDoorlockTest, HexadecimalCardNumbers) {
-  const std::pair<std::string, int64_t> valid[] = {
-      {"1A2B", 6699},
-      {"1a2b", 6699},
-      {"0", 0},
-      {"FFFFFFFFFFFFFFFF", -1},
-      {"8000000000000000", INT64_MIN},
-      {"7FFFFFFFFFFFFFFF", INT64_MAX},
-      {"00000000000000000000001A2B", 6699},
+  const std::pair<std::string, const char*> valid[] = {
+      {"1A2B", "6699"},
+      {"1a2b", "6699"},
+      {"0", "0"},
+      {"7FFFFFFFFFFFFFFF", "9223372036854775807"},
+      {"8000000000000000", "9223372036854775808"},
+      {"FFFFFFFFFFFFFFFF", "18446744073709551615"},
+      {"00000000000000000000001A2B", "6699"},
   };
   for (const auto& [text, number] : valid) {
+    SCOPED_TRACE(text);
     testsupport::LogCapture log;
     Fake.CardNo = text;
-    int64_t issued = 0, read = 0;
-    ASSERT_TRUE(Issue(issued)) << text;
-    ASSERT_TRUE(Driver.ReadCard(read)) << text;
-    EXPECT_EQ(issued, number) << text;
-    EXPECT_EQ(read, number) << text;
-    EXPECT_EQ(log.Lines().at(1), "发卡成功,卡号为:" + std::to_string(number));
+    uint64_t issued = 0, read = 0;
+    ASSERT_TRUE(Issue(issued));
+    ASSERT_TRUE(Driver.ReadCard(read));
+    EXPECT_EQ(std::to_string(issued), number);
+    EXPECT_EQ(std::to_string(read), number);
+    EXPECT_EQ(log.Lines(),
+              (Lines{"<beep>", std::string("发卡成功,卡号为:") + number, "<beep>",
+                     "读取卡片内容：content", std::string("读卡成功,卡号为:") + number}));
   }
 }
 
-// A card written with a number that is no hexadecimal number opens the door all the same: it
-// is issued as card 0, with the number's text in the log. A card only read raises.
-TEST_F(VarnokMFDoorlockTest, WrittenCardWhoseNumberIsNoHexNumberIsIssuedAsCardZero) {
+// A number that is no hexadecimal number, its text logged: a written card opens the door all
+// the same and is issued as card 0; a card only read is not read.
+TEST_F(VarnokMFDoorlockTest, ACardNumberThatIsNoHexNumberIsLoggedWrittenAsZeroAndNotRead) {
   const std::string invalid[] = {
-      "", "1A2G", " 1A2B", "1A2B ", "0x1A", "-1", "+1", "10000000000000000", "１２"};
+      "", "1A2G", " 1A2B", "1A2B ", "0x10", " 1A", "-1", "+1", "10000000000000000", "１２"};
   for (const std::string& text : invalid) {
     SCOPED_TRACE(text);
     testsupport::LogCapture log;
     Fake.CardNo = text;
-    int64_t cardNo = 42;
+    uint64_t cardNo = 42;
     EXPECT_TRUE(Issue(cardNo));
-    EXPECT_EQ(cardNo, 0);
+    EXPECT_EQ(cardNo, 0u);
     EXPECT_EQ(log.Take(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'"}));
     cardNo = 42;
-    EXPECT_THROW(Driver.ReadCard(cardNo), EConvertError);
-    EXPECT_EQ(cardNo, 42);
-    EXPECT_EQ(log.Take(), Lines{"<beep>"});
+    EXPECT_FALSE(Driver.ReadCard(cardNo));
+    EXPECT_EQ(cardNo, 42u);
+    EXPECT_EQ(log.Take(),
+              (Lines{"<beep>", "读取卡片内容：content", "读卡失败,卡号无效:'" + text + "'"}));
   }
 }
 
@@ -354,12 +359,12 @@ TEST_F(VarnokMFDoorlockTest, WritePastTheBufferFailsTheOperation) {
     Fake.CardNo = c.CardNo;
     Fake.Content = c.Content;
     Fake.Scratch = c.Scratch;
-    int64_t cardNo = 42;
+    uint64_t cardNo = 42;
     const bool ok = c.Op == TOp::Issue  ? Issue(cardNo)
                     : c.Op == TOp::Read ? Driver.ReadCard(cardNo)
                                         : Driver.EraseCard();
     EXPECT_FALSE(ok);
-    EXPECT_EQ(cardNo, 42);
+    EXPECT_EQ(cardNo, 42u);
     EXPECT_EQ(Fake.Beeps, 0);
     EXPECT_EQ(log.Lines(),
               Lines{std::string(c.Function) + "写出超过了256字节的输出缓冲区，本次操作按失败处理"});
@@ -368,18 +373,18 @@ TEST_F(VarnokMFDoorlockTest, WritePastTheBufferFailsTheOperation) {
   Fake = {};
   Fake.CardNo = std::string(NewICBufferSize - 4, '0') + "1A2B";
   Fake.Scratch = full;
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   EXPECT_TRUE(Issue(cardNo));
-  EXPECT_EQ(cardNo, 6699);
+  EXPECT_EQ(cardNo, 6699u);
   EXPECT_TRUE(Driver.EraseCard());
 }
 
 TEST_F(VarnokMFDoorlockTest, OutputTextsWithoutNulTakeAll256Bytes) {
   Fake.Content = std::string(NewICBufferSize, 'x');
   Fake.CardNo = std::string(NewICBufferSize - 4, '0') + "1A2B";
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   ASSERT_TRUE(Driver.ReadCard(cardNo));
-  EXPECT_EQ(cardNo, 6699);
+  EXPECT_EQ(cardNo, 6699u);
   EXPECT_EQ(Log.Lines().at(1), "读取卡片内容：" + std::string(NewICBufferSize, 'x'));
   EXPECT_TRUE(Fake.BuffersFresh);
 }
@@ -398,7 +403,7 @@ TEST_F(VarnokMFDoorlockTest, IssueAndReadBeepThroughTheVirtualSlot) {
     using TVarnokMFDoorlock::TVarnokMFDoorlock;
     void Beep() override { LogLine("<own beep>"); }
   } driver(FakeFunctions());
-  int64_t cardNo = 0;
+  uint64_t cardNo = 0;
   ASSERT_TRUE(driver.IssueCard("", "00", "01", "01", "", At(2008, 7, 15, 14, 30),
                                At(2008, 7, 17, 12, 0), false, cardNo));
   ASSERT_TRUE(driver.ReadCard(cardNo));
