@@ -210,7 +210,7 @@ TEST(SeveralEncoders, BadSettingsEndTheStartNamingTheSection) {
     SCOPED_TRACE(c.sections);
     ProgramFixture program;
     program.SetPort(first);
-    for (const char* folder : {"desk", "desk3", "empty"})
+    for (const char* folder : {"desk", "desk3", "empty", "simulators"})
       fs::create_directory(program.Dir() / folder);
     for (const char* folder : {"desk", "desk3"})
       fs::copy_file(program.Dir() / "libNewICdll.so", program.Dir() / folder / "libNewICdll.so");
