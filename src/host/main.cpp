@@ -153,12 +153,14 @@ int main(int argc, char* argv[]) {
     StopEventLoopOnSignal(*application);
   }
 
-  // A listening port that is no port, or a listening address or allowed client that is no
-  // address, ends the start before anything is opened. Then the kind's driver over its
+  // A listening port that is no port, a listening address or allowed client that is no
+  // address, or a library call allowed longer than the watchdog allows a request, ends the
+  // start before anything is opened. Then the kind's driver over its
   // library beside the executable; the door-lock driver opens the encoder port without
   // looking at the result (the driver logs it).
   try {
     CheckKindPort(kind, run.Settings());
+    CheckCallTimeoutWithinWatchdog(run.Settings());
     ListenRules(run.Settings());
     run.InstallDriver();
   } catch (const std::exception& e) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
@@ -26,6 +27,17 @@ int CallTimeoutMs(const std::string& text, int fallback) {
   return std::max(1, static_cast<int>(std::lround(seconds * 1000)));
 }
 
+// Milliseconds as seconds, with only the fraction it has ("15", "0.5", "1.25").
+std::string SecondsText(int ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (const int fraction = ms % 1000; fraction != 0) {
+    std::string digits = std::to_string(1000 + fraction).substr(1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    text += "." + digits;
+  }
+  return text;
+}
+
 // The installation's default administrator password: the Password of [SysOption] in
 // Install.ini beside the settings file. Empty (no password set) when there is none.
 std::string InstallationPassword(const std::string& settingsFile) {
@@ -42,6 +54,19 @@ std::string PortKeyName(int TSysOption::*port) {
   if (port == &TSysOption::MemberPortNo) return "MemberPortNo";
   if (port == &TSysOption::ScanPortNo) return "ScanPortNo";
   return "";
+}
+
+void CheckCallTimeoutWithinWatchdog(const TSysOption& settings) {
+  // Inline, no call is timed: the watchdog is the only end of a hung call.
+  if (settings.DriverHost != TSysOption::TDriverHost::Process) return;
+  const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
+  if (settings.DriverCallTimeoutMs < busyMs) return;
+  throw std::runtime_error(
+      "Option.ini [Driver] CallTimeout=" + SecondsText(settings.DriverCallTimeoutMs) +
+      ": must be less than [SysOption] WatchdogBusySeconds=" +
+      std::to_string(settings.WatchdogBusySeconds) +
+      " (a library call that hangs would have the whole service restarted before it is given "
+      "up)");
 }
 
 TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}

@@ -69,6 +69,12 @@ class TSysOption {
   void SetDefaultPassword(bool inUse);
 };
 
+// Raises std::runtime_error naming both keys when, with the library in a driver host, one
+// library call may take as long as the device may stay on one request before the service
+// manager's watchdog restarts the whole service ([Driver] CallTimeout not less than
+// [SysOption] WatchdogBusySeconds): one hung call would then cut off every device.
+void CheckCallTimeoutWithinWatchdog(const TSysOption& settings);
+
 // The key in [SysOption] of a listening-port field ("DoorlockPortNo" for
 // &TSysOption::DoorlockPortNo); empty for a field that is no listening port.
 std::string PortKeyName(int TSysOption::*port);

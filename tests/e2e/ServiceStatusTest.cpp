@@ -120,11 +120,12 @@ TEST(ServiceStatus, AFailingStoreShowsWithItsPendingWrites) {
 }
 
 // A card under way shows in the status and keeps the watchdog fed up to the worker's limit
-// (2 s here); past it the pings stop until the card is done, then they come again.
+// (2 s here); past it the pings stop until the card is done, then they come again. The library
+// runs inline: in a host, its call would have to end within the limit.
 TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
   NotifySocket manager;
   ProgramFixture program;
-  program.WriteOptionIni("", "WatchdogBusySeconds=2\n");
+  program.WriteOptionIni("[Driver]\nHost=inline\n", "WatchdogBusySeconds=2\n");
   program.WriteEncoderSim("[Timing]\nDelayMs=6000\n");
   program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
   program.SetEnvironment("WATCHDOG_USEC", "1000000");

@@ -226,7 +226,11 @@ TEST(SeveralEncoders, BadSettingsEndTheStartNamingTheSection) {
       {"[Encoder2]\nPortNo=" + std::to_string(taken) + "\nFolder=empty\n",
        "Option.ini [Encoder2]: "},
       {"[Encoder2]\nPortNo=" + std::to_string(taken) + "\nFolder=.\n",
-       "Option.ini [Encoder2] Folder: the installation folder"},
+       "Option.ini [Encoder2] Folder=.: the installation folder"},
+      {"[Encoder 2]\nPortNo=" + std::to_string(taken) + "\nFolder=desk\n",
+       "Option.ini [Encoder 2]: no encoder's section"},
+      {"[Encoder2]\nPortNo=" + std::to_string(taken) + "\nFolder=simulators\n",
+       "Option.ini [Encoder2] Folder=simulators: inside simulators/, which the program ships"},
       {"[Encoder1]\nPortNo=" + std::to_string(taken) + "\n",
        "Option.ini [Encoder1]: the first encoder is set in [SysOption] DoorlockPortNo"},
   };
@@ -234,7 +238,7 @@ TEST(SeveralEncoders, BadSettingsEndTheStartNamingTheSection) {
     SCOPED_TRACE(c.sections);
     ProgramFixture program;
     program.SetPort(first);
-    for (const char* folder : {"desk", "desk3", "empty"})
+    for (const char* folder : {"desk", "desk3", "empty", "simulators"})
       fs::create_directory(program.Dir() / folder);
     for (const char* folder : {"desk", "desk3"})
       fs::copy_file(program.Dir() / "libNewICdll.so", program.Dir() / folder / "libNewICdll.so");

@@ -476,6 +476,19 @@ case_transition() {
   finish
 }
 
+# systemd-analyze security's report on UNITFILE (with its drop-ins) into `security`; fails
+# unless its exposure is 2.0 or less.
+confinement() {
+  local score
+  security=$(systemd-analyze security --offline=true "$1" 2>&1) || fail "security: $security"
+  score=$(sed -n 's/.*Overall exposure level for .*: \([0-9][0-9.]*\) .*/\1/p' <<<"$security")
+  if [ -z "$score" ]; then
+    fail "no exposure level in: $security"
+  elif ! awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }'; then
+    fail "exposure level $score of $1, more than 2.0: $(grep '✗' <<<"$security")"
+  fi
+}
+
 case_unit() {
   command -v systemd-analyze >/dev/null || skip "systemd-analyze is missing (package systemd)"
   local deb work
@@ -492,15 +505,19 @@ case_unit() {
   [ -z "$report" ] || fail "verify reports: $report"
 
   # Confined: an exposure of 2.0 or less ("→ Overall exposure level for ...: 1.5 OK").
-  local security score
-  security=$(systemd-analyze security --offline=true "$work/units/$name.service" 2>&1) ||
-    fail "security: $security"
-  score=$(sed -n 's/.*Overall exposure level for .*: \([0-9][0-9.]*\) .*/\1/p' <<<"$security")
-  if [ -z "$score" ]; then
-    fail "no exposure level in: $security"
-  elif ! awk -v s="$score" 'BEGIN { exit !(s <= 2.0) }'; then
-    fail "exposure level $score, more than 2.0: $(grep '✗' <<<"$security")"
-  fi
+  local security
+  confinement "$work/units/$name.service"
+
+  # With the wine drop-in in place, still verified and confined: it loosens what wine needs
+  # and keeps the system-call filter, adding only modify_ldt (of @cpu-emulation) to it.
+  mkdir "$work/units/$name.service.d"
+  cp "$work/root$dir/share/wine-service.conf" "$work/units/$name.service.d/"
+  report=$(systemd-analyze verify "$work/units/$name.service" 2>&1) || fail "verify with wine: $report"
+  [ -z "$report" ] || fail "verify with wine reports: $report"
+  confinement "$work/units/$name.service"
+  expect_eq "system-call groups allowed with wine" "SystemCallFilter=~@cpu-emulation" \
+    "$(grep -oE '✗ SystemCallFilter=[^ ]*' <<<"$security" | sed 's/^✗ //')"
+  rm -r "$work/units/$name.service.d"
 
   local settings
   # What the service needs through its confinement: the serial ports (their group, the

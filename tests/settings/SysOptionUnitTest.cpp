@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "TestSupport.h"
@@ -232,6 +233,46 @@ TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
     EXPECT_EQ(std::string(e.what()), "Unable to write to " + path);
   }
   EXPECT_EQ(o.DelayMinutes, 5);
+}
+
+// A library call in a driver host must be given up before the watchdog would restart the
+// whole service for it: CallTimeout at or above WatchdogBusySeconds ends the start, naming both
+// keys. Inline, no call is timed, and nothing is refused.
+TEST_F(SysOptionUnitTest, CallTimeoutMustEndBeforeTheWatchdogBites) {
+  const struct {
+    const char* lines;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"", ""},
+      {"[Driver]\nCallTimeout=119.999\n", ""},
+      {"[Driver]\nCallTimeout=120\n",
+       "Option.ini [Driver] CallTimeout=120: must be less than [SysOption] "
+       "WatchdogBusySeconds=120 (a library call that hangs would have the whole service "
+       "restarted before it is given up)"},
+      {"[Driver]\nCallTimeout=300\n[SysOption]\nWatchdogBusySeconds=400\n", ""},
+      {"[SysOption]\nWatchdogBusySeconds=15\n",
+       "Option.ini [Driver] CallTimeout=15: must be less than [SysOption] WatchdogBusySeconds=15"},
+      {"[SysOption]\nWatchdogBusySeconds=10\n[Driver]\nCallTimeout=10.25\n",
+       "Option.ini [Driver] CallTimeout=10.25: must be less than [SysOption] "
+       "WatchdogBusySeconds=10"},
+      // Below 1, the watchdog allows 1 s.
+      {"[SysOption]\nWatchdogBusySeconds=0\n[Driver]\nCallTimeout=0.5\n", ""},
+      {"[SysOption]\nWatchdogBusySeconds=0\n[Driver]\nCallTimeout=1\n",
+       "Option.ini [Driver] CallTimeout=1: must be less than [SysOption] WatchdogBusySeconds=0"},
+      {"[Driver]\nHost=inline\nCallTimeout=300\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(Path(), c.lines);
+    std::string error;
+    try {
+      CheckCallTimeoutWithinWatchdog(Loaded());
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+    EXPECT_EQ(error.empty(), std::string(c.error).empty());
+  }
 }
 
 }  // namespace

@@ -9,9 +9,15 @@
 
 #include "protocol/Device.h"
 
+// The highest number of an encoder's section, [Encoder9999].
+constexpr int kLastEncoderNumber = 9999;
+
 // The further encoders of `settingsFile` in the order of their numbers, beside the first on
 // `firstPort` in the installation folder `directory` (with its separator). Raises
 // std::runtime_error naming the section and key for a port that is no port or another
-// encoder's, a folder that does not exist or is another encoder's, and for [Encoder1].
+// encoder's; a folder that does not exist, is another encoder's or the program's own (the
+// installation folder, a folder the program ships); [Encoder1]; one number in two sections
+// ([Encoder2], [Encoder02]); a section named for an encoder that is none ([Encoder 2]) or
+// past the last.
 std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
                                           const std::string& directory, int firstPort);
