@@ -5,11 +5,13 @@
 
 #include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/EncoderPlaces.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
+#include "protocol/QueueWait.h"
+#include "settings/SysOptionUnit.h"
+#include "text/Errors.h"
 
 // The MF encoder driver over the encoder library, in the server or in a driver host.
 struct TDoorlockDevice::TInstalled {
@@ -76,10 +78,6 @@ void TDoorlockDevice::Uninstall() {
   Installed_.reset();
 }
 
-std::unique_ptr<TMessageHandler> TDoorlockDevice::CreateHandler() {
-  return std::make_unique<TDoorlockMessageHandler>(Parts());
-}
-
 std::string TDoorlockDevice::State() const {
   if (Driver_ == nullptr) return "no encoder driver";
   return Driver_->PortIsOpen() ? "encoder port open" : "encoder port not open";
@@ -89,6 +87,33 @@ TDoorlockParts TDoorlockDevice::Parts() const {
   TDoorlockParts parts = Parts_;
   parts.Driver = Driver_;
   return parts;
+}
+
+void TDoorlockDevice::Submit(TDoorlockOperation operation,
+                             std::function<void(TDoorlockOutcome)> done) {
+  const auto queued = QueueClock();
+  Worker().Post(
+      [this, operation = std::move(operation), done = std::move(done), queued] {
+        const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
+        TDoorlockOutcome outcome;
+        if (WaitedPastQueueLimit(limit, queued, QueueClock())) {
+          outcome.Result = TOutcomeResult::Busy;
+        } else {
+          try {
+            outcome = CarryOut(operation, Parts());
+          } catch (const EConvertError&) {
+            outcome = {};
+            outcome.Result = TOutcomeResult::Refused;
+          } catch (const std::exception& e) {
+            LogLine(e.what());
+            outcome = {};
+          } catch (...) {
+            outcome = {};
+          }
+        }
+        if (done) done(std::move(outcome));
+      },
+      {});
 }
 
 const TKindRow& DoorlockKindRow() {
@@ -101,7 +126,6 @@ const TKindRow& DoorlockKindRow() {
     r.PortSetting = &TSysOption::DoorlockPortNo;
     r.Library = TNewICDLL::File;
     r.LibraryWhat = TNewICDLL::What;
-    r.WriteFailed = FailedWriteRule(TDoorlockMessageHandler::FailedWrites);
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };

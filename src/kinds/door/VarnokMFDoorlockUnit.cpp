@@ -72,6 +72,12 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
 }
 
 bool TVarnokMFDoorlock::ReadCard(uint64_t& CardNo) {
+  std::string content;
+  return ReadCardContent(CardNo, content);
+}
+
+bool TVarnokMFDoorlock::ReadCardContent(uint64_t& CardNo, std::string& Content) {
+  Content.clear();
   TDriverBuffer content;
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
@@ -81,11 +87,13 @@ bool TVarnokMFDoorlock::ReadCard(uint64_t& CardNo) {
     return false;
   }
   Beep();
-  LogLine("读取卡片内容：" + BufferText(content, CodeSet_));
+  const std::string text = BufferText(content, CodeSet_);
+  LogLine("读取卡片内容：" + text);
   // A card whose number is none is not read: there is no number to answer with.
   const std::optional<uint64_t> number = ReturnedCardNo(cardNo, "读卡失败");
   if (!number) return false;
   CardNo = *number;
+  Content = text;
   LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }

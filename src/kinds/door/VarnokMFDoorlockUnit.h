@@ -43,6 +43,7 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // past a buffer, and, its text logged ("读卡失败,卡号无效:'..'"), when the returned card
   // number is no 64-bit hexadecimal number.
   bool ReadCard(uint64_t& CardNo) override;
+  bool ReadCardContent(uint64_t& CardNo, std::string& Content) override;
   // Erases the card on the encoder; logs the outcome. False when the library wrote past
   // its buffer.
   bool EraseCard() override;
