@@ -174,7 +174,7 @@ TEST_P(WatchdogTest, PingsTheWatchdogWhileEveryWorkerMovesAndNotPastItsLimit) {
   const size_t pingsBefore = heard.pings.size();
   ASSERT_TRUE(
       manager.NextWhere(StatusWith("1 answered, 0 failed; encoder port open;"), std::ref(heard)))
-      << program.Output();
+      << program.Output() << ::testing::PrintToString(heard.messages);
   EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
   const TTime answered = std::chrono::steady_clock::now();
   EXPECT_GT(heard.pings.size(), pingsBefore) << "no ping while the card was under way";
