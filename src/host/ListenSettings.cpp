@@ -29,6 +29,7 @@ TListenRules ListenRules(const TSysOption& settings) {
                            "\" is not an address or network (as 192.168.1.20, 10.0.0.0/24, ::1)");
   }
   rules.RequestIdle = std::chrono::seconds(std::max(settings.RequestIdleSeconds, 0));
+  rules.MaxPerClient = static_cast<std::size_t>(std::max(settings.MaxConnectionsPerClient, 0));
   rules.QueueTimeout = std::chrono::seconds(settings.QueueTimeout);
   return rules;
 }

@@ -1,5 +1,5 @@
 // The listener's rules as [SysOption] of Option.ini gives them: ListenAddress, AllowedClients,
-// RequestIdleSeconds and QueueTimeout.
+// MaxConnectionsPerClient, RequestIdleSeconds and QueueTimeout.
 #pragma once
 
 #include "host/TcpServer.h"

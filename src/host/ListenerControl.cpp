@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <stdexcept>
 
 #include "host/ListenSettings.h"
 #include "host/ListenerLines.h"
@@ -27,12 +28,17 @@ TListenerControl::~TListenerControl() {
   Stop();
 }
 
-void TListenerControl::Start() {
+void TListenerControl::SetSinks(TLineSink info, TLineSink error) {
+  Info_ = std::move(info);
+  Error_ = std::move(error);
+}
+
+void TListenerControl::Bind() {
+  if (!Listeners_.empty()) return;
   const TKindRow& row = Run_.Row();
   const TSysOption& settings = Run_.Settings();
-  Info_(row.StartLine);
-  if (settings.UsesDefaultPassword()) Info_(kDefaultPasswordLine);
-  std::string failure;
+  const TListenRules rules = ListenRules(settings);
+  std::vector<TListener> listeners;
   for (const TRun::TRunDevice& device : Run_.Devices()) {
     const int port = Run_.Port(device);
     TListener listener;
@@ -40,34 +46,52 @@ void TListenerControl::Start() {
     listener.Server = std::make_unique<TTCPServer>(
         DispatchFor(row, *device.Device, listener.Status), device.Device->Worker());
     listener.Server->SetLogLabel(device.Place.Name);
-    // Several devices: a line for each, naming its port.
-    if (Run_.Devices().size() > 1) Info_(DeviceLine(device.Place, port));
+    listener.Server->SetListenRules(rules);
     try {
-      listener.Server->SetListenRules(ListenRules(settings));
-      listener.Server->Activate(port);
+      listener.Server->Bind(port);
     } catch (const std::exception& e) {
       // A further device's error names it.
-      const std::string text =
-          device.Place.Name.empty() ? std::string(e.what()) : device.Place.Name + ": " + e.what();
-      if (failure.empty()) failure = text;
-      Error_(text);
+      throw std::runtime_error(device.Place.Name.empty() ? std::string(e.what())
+                                                         : device.Place.Name + ": " + e.what());
     }
-    Listeners_.push_back(std::move(listener));
+    listeners.push_back(std::move(listener));
   }
-  if (!failure.empty()) {
-    NotifyServiceStatus(failure);
+  Listeners_ = std::move(listeners);
+}
+
+void TListenerControl::Start() {
+  const TKindRow& row = Run_.Row();
+  Started_ = true;
+  Info_(row.StartLine);
+  if (Run_.Settings().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
+  try {
+    Bind();
+  } catch (const std::exception& e) {
+    Error_(e.what());
+    NotifyServiceStatus(e.what());
     return;
+  }
+  for (std::size_t i = 0; i < Listeners_.size(); ++i) {
+    const TRun::TRunDevice& device = Run_.Devices()[i];
+    // Several devices: a line for each, naming its port.
+    if (Listeners_.size() > 1) Info_(DeviceLine(device.Place, Run_.Port(device)));
+    Listeners_[i].Server->Activate();
   }
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;
   for (std::size_t i = 0; i < Listeners_.size(); ++i)
     watched.push_back(
         {Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(), Listeners_[i].Status});
-  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), settings);
+  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), Run_.Settings());
 }
 
 void TListenerControl::Stop() {
-  if (Listeners_.empty()) return;
+  if (!Started_) {
+    // Bound, never served: the ports go quietly.
+    Listeners_.clear();
+    return;
+  }
+  Started_ = false;
   Monitor_.reset();
   NotifyServiceStopping();
   // Every listener stops accepting at once, then each has what is left of the one wait.

@@ -31,9 +31,17 @@ class TListenerControl {
   // Stops the listeners if they still run.
   ~TListenerControl();
 
-  // Shows the kind's start line and listens on the kind's port, and on each further device's
-  // port with a line naming it; a port that can't be bound goes to the error sink and to the
-  // service manager, and the run goes on without that listener.
+  // Where the lines go from now on (the main window takes them over from the start's).
+  void SetSinks(TLineSink info, TLineSink error);
+
+  // Binds the kind's port and each further device's port, before any driver is installed:
+  // raises with the system's text (a further device's named) when one can't be bound; then
+  // none listens. Nothing once bound.
+  void Bind();
+  // Shows the kind's start line and serves the bound ports (binding them first when Bind has
+  // not run), each further device's with a line naming it, and tells the service manager
+  // that the program is ready. A port that can't be bound here goes to the error sink and to
+  // the service manager's status, and no listener serves.
   void Start();
   // Stops the listeners (at most 5 s for the pipelines), shows the stop line or, past the
   // wait, "Terminate Thread Timeout"; a request still on an encoder finishes first.
@@ -54,5 +62,6 @@ class TListenerControl {
   TLineSink Info_;
   TLineSink Error_;
   std::vector<TListener> Listeners_;
+  bool Started_ = false;
   std::unique_ptr<TServiceMonitor> Monitor_;
 };

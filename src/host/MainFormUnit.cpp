@@ -18,13 +18,15 @@
 #include "host/TcpServer.h"
 #include "ui_MainFormUnit.h"
 
-TMainForm::TMainForm(TRun& run, QWidget* parent)
+TMainForm::TMainForm(TRun& run, QWidget* parent, TListenerControl* listener)
     : QMainWindow(parent),
       Ui_(std::make_unique<Ui::TMainForm>()),
       Run_(run),
-      Listener_(
-          run, [this](const std::string& line) { AppendInfo(line); },
-          [this](const std::string& text) { ShowErrorBox(this, text); }) {
+      OwnListener_(listener == nullptr ? std::make_unique<TListenerControl>(run, nullptr, nullptr)
+                                       : nullptr),
+      Listener_(listener == nullptr ? OwnListener_.get() : listener) {
+  Listener_->SetSinks([this](const std::string& line) { AppendInfo(line); },
+                      [this](const std::string& text) { ShowErrorBox(this, text); });
   LoadHostPictures();
   Ui_->setupUi(this);
   QApplication::setWindowIcon(windowIcon());
@@ -59,11 +61,11 @@ void TMainForm::AppendInfo(const std::string& line) {
 }
 
 void TMainForm::StartServer() {
-  Listener_.Start();
+  Listener_->Start();
 }
 
 void TMainForm::StopServer() {
-  Listener_.Stop();
+  Listener_->Stop();
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -160,8 +162,8 @@ int TMainForm::AskForDevice(const QStringList& items) {
   return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 
-void RunMainWindow(QApplication& application, TRun& run) {
-  auto form = std::make_unique<TMainForm>(run);
+void RunMainWindow(QApplication& application, TRun& run, TListenerControl* listener) {
+  auto form = std::make_unique<TMainForm>(run, nullptr, listener);
   if (const QScreen* screen = QApplication::primaryScreen())
     form->move(screen->availableGeometry().center() - form->rect().center());
   form->show();

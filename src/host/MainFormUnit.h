@@ -24,14 +24,15 @@ class TMainForm : public QMainWindow {
 
  public:
   // The window of the run: the title by its kind, the kind's windows given to its device,
-  // and the listener started.
-  explicit TMainForm(TRun& run, QWidget* parent = nullptr);
+  // and the listener started: `listener` (its lines shown in the window from then on), or
+  // the window's own when null.
+  explicit TMainForm(TRun& run, QWidget* parent = nullptr, TListenerControl* listener = nullptr);
   // Stops the listener.
   ~TMainForm() override;
 
   QPlainTextEdit* InfoMemo() const;
   // The listener, for those who need its port or state.
-  TTCPServer* TCPServer() const { return Listener_.Server(); }
+  TTCPServer* TCPServer() const { return Listener_->Server(); }
 
   // Appends a line to the information box (and to standard output).
   void AppendInfo(const std::string& line);
@@ -72,8 +73,10 @@ class TMainForm : public QMainWindow {
 
   std::unique_ptr<Ui::TMainForm> Ui_;
   TRun& Run_;
-  TListenerControl Listener_;
+  std::unique_ptr<TListenerControl> OwnListener_;
+  TListenerControl* Listener_;
 };
 
-// Runs the main window of the run (its driver already installed) until it closes.
-void RunMainWindow(QApplication& application, TRun& run);
+// Runs the main window of the run (its driver already installed) until it closes, over the
+// listener given (its ports bound) or one of its own.
+void RunMainWindow(QApplication& application, TRun& run, TListenerControl* listener = nullptr);

@@ -53,17 +53,24 @@ void TRun::AddDevice(TDevicePlace place) {
   Devices_.push_back({std::move(place), std::move(device)});
 }
 
-void TRun::InstallDriver() {
-  Device().Install();
-  if (!Row_.FurtherDevices || Devices_.size() > 1) return;
+void TRun::PlaceDevices() {
+  if (Placed_) return;
+  Placed_ = true;
+  if (!Row_.FurtherDevices) return;
   for (TDevicePlace& place :
-       Row_.FurtherDevices(Setup_.SettingsFile, Setup_.Directory, Port(Devices_.front()))) {
-    const std::string name = place.OptionsSection;
+       Row_.FurtherDevices(Setup_.SettingsFile, Setup_.Directory, Port(Devices_.front())))
     AddDevice(std::move(place));
+}
+
+void TRun::InstallDriver() {
+  PlaceDevices();
+  Device().Install();
+  for (std::size_t i = 1; i < Devices_.size(); ++i) {
     try {
-      Devices_.back().Device->Install();
+      Devices_[i].Device->Install();
     } catch (const std::exception& e) {
-      throw std::runtime_error("Option.ini [" + name + "]: " + e.what());
+      throw std::runtime_error("Option.ini [" + Devices_[i].Place.OptionsSection +
+                               "]: " + e.what());
     }
   }
 }

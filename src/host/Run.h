@@ -41,11 +41,15 @@ class TRun {
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
 
+  // The kind's further devices as the settings place them (further encoders), each with its
+  // worker, without a driver yet: what the listeners need to bind their ports. Raises when
+  // the further devices' settings are wrong. Nothing when done already.
+  void PlaceDevices();
   // 6. The kind's driver over its library in the installation folder; the door-lock driver
-  // opens the encoder port. Then the kind's further devices as the settings place them
-  // (further encoders), each with its worker and its driver over the library in its own
-  // folder. Raises when a library can't be used (a further device's error names its section)
-  // or the further devices' settings are wrong.
+  // opens the encoder port. Then each further device's driver over the library in its own
+  // folder (placing them first when PlaceDevices has not run). Raises when a library can't be
+  // used (a further device's error names its section) or the further devices' settings are
+  // wrong.
   void InstallDriver();
 
   const TKindRow& Row() const { return Row_; }
@@ -61,7 +65,7 @@ class TRun {
     TDevicePlace Place;
     std::unique_ptr<TDevice> Device;
   };
-  // Every device, the first one first; further ones once InstallDriver has placed them.
+  // Every device, the first one first; further ones once PlaceDevices has placed them.
   const std::vector<TRunDevice>& Devices() const { return Devices_; }
   // The port a device is served on: the kind's port setting for the first, as the settings
   // hold it now; its own for a further one.
@@ -78,4 +82,5 @@ class TRun {
   TLogFile* PreviousLog_ = nullptr;
   std::unique_ptr<TDoorlockRecordManager> Store_;
   std::vector<TRunDevice> Devices_;
+  bool Placed_ = false;
 };

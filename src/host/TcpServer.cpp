@@ -14,6 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "host/PeerConnections.h"
+#include "host/RefusalLog.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "protocol/QueueWait.h"
@@ -44,12 +46,16 @@ struct TLink {
   tcp::socket Socket;
   // The peer's address, for the log.
   std::string Peer;
+  // Its entry in the table of each peer's connections.
+  TPeerConnections::TId Id = 0;
   // Guards the fields below and every close of the socket.
   std::mutex Mutex;
   bool Closed = false;
   // While the request work runs on the device worker: a stop lets it finish instead of
   // closing the connection under it.
   bool Busy = false;
+  // Closed to make room for a newer connection of its peer.
+  bool Evicted = false;
   // Response bytes that the socket did not take at once; the connection's strand delivers
   // them after the request work.
   std::string Pending;
@@ -146,8 +152,8 @@ struct TTCPServer::Impl {
   TRequestDispatch Dispatch;
   TDeviceWorker& Worker;
   TListenRules Rules;
-  // When each refused peer was last logged; on the acceptor's strand.
-  std::map<TIpAddress, std::chrono::steady_clock::time_point> RefusalLogged;
+  // The refusals' log lines; on the acceptor's strand.
+  TRefusalLog Refusals;
   int PoolThreads;
   int WriteTimeoutMs;
   asio::io_context Io;
@@ -164,7 +170,9 @@ struct TTCPServer::Impl {
   std::atomic<bool> Stopping{false};
   mutable std::mutex Mutex;
   std::condition_variable Ended;
-  std::set<std::shared_ptr<TLink>> Links;
+  // Every connection by its id, and the connections of each peer; under Mutex.
+  std::map<TPeerConnections::TId, std::shared_ptr<TLink>> Links;
+  TPeerConnections Peers;
   // Request work whose completion the device worker has yet to hand back to the io_context.
   size_t Resuming = 0;
 
@@ -229,30 +237,33 @@ struct TTCPServer::Impl {
 
   // Reads until the buffer holds a 0 byte and returns the length up to and including it.
   // Raises when more than kMaxRequest bytes come before it, when the connection ends, and
-  // when a request that has started goes longer than the idle limit without a byte: its
-  // connection is closed then, with one log line.
+  // when a request takes longer than the reception limit from its first byte (buffered
+  // already, or the first to come) to its 0 byte: its connection is closed then, with one log
+  // line. No limit while nothing of a request has come: a connection kept open between
+  // requests waits as long as its client likes.
   asio::awaitable<size_t> ReadRequest(std::shared_ptr<TLink> link, std::string& buffer) {
+    // The timer and the reads end on the connection's strand; whichever comes first decides,
+    // so a timer that expires as the last bytes come closes nothing.
+    enum class TRead { kWaiting, kDone, kTimedOut };
+    auto read = std::make_shared<TRead>(TRead::kWaiting);
+    std::shared_ptr<asio::steady_timer> timer;
     size_t searched = 0;
     for (;;) {
-      if (const size_t zero = buffer.find('\0', searched); zero != std::string::npos)
+      if (const size_t zero = buffer.find('\0', searched); zero != std::string::npos) {
+        *read = TRead::kDone;
+        if (timer) timer->cancel();
         co_return zero + 1;
+      }
       if (buffer.size() > kMaxRequest) throw std::length_error("request too long");
       searched = buffer.size();
-      // No limit while nothing of a request has come: a connection kept open between
-      // requests waits as long as its client likes.
-      // Both the timer and the read end on the connection's strand; whichever comes first
-      // decides, so a timer that expires as the bytes come closes nothing.
-      enum class TRead { kWaiting, kDone, kIdled };
-      std::shared_ptr<asio::steady_timer> timer;
-      auto read = std::make_shared<TRead>(TRead::kWaiting);
-      if (!buffer.empty() && Rules.RequestIdle.count() > 0) {
+      if (!timer && !buffer.empty() && Rules.RequestIdle.count() > 0) {
         timer = std::make_shared<asio::steady_timer>(link->Socket.get_executor());
         timer->expires_after(Rules.RequestIdle);
         timer->async_wait([link, read, limit = Rules.RequestIdle](asio::error_code ec) {
           if (ec || *read != TRead::kWaiting) return;
-          *read = TRead::kIdled;
-          LogLine("请求超过" + SecondsText(limit) +
-                  "秒没有收到数据，连接已关闭，不作答复: " + link->Peer);
+          *read = TRead::kTimedOut;
+          LogLine("请求在" + SecondsText(limit) +
+                  "秒内没有收完，连接已关闭，不作答复: " + link->Peer);
           link->Close();
         });
       }
@@ -264,25 +275,22 @@ struct TTCPServer::Impl {
           co_await link->Socket.async_read_some(asio::buffer(buffer.data() + held, room),
                                                 asio::experimental::as_tuple(asio::use_awaitable));
       buffer.resize(held + n);
-      if (*read == TRead::kIdled) throw std::system_error(asio::error::timed_out);
-      *read = TRead::kDone;
-      if (timer) timer->cancel();
+      if (*read == TRead::kTimedOut) throw std::system_error(asio::error::timed_out);
       if (ec) throw std::system_error(ec);
+      // A request has begun: the connection is no longer idle.
+      if (held == 0) SetIdle(*link, false);
     }
   }
 
-  // Logs a refused peer, once a minute at most for each.
-  void LogRefusal(const TIpAddress& peer) {
-    const auto now = Rules.Now();
-    const auto [last, first] = RefusalLogged.try_emplace(peer, now);
-    if (!first && now - last->second < std::chrono::minutes(1)) return;
-    last->second = now;
-    LogLine("拒绝来自 " + peer.ToString() + " 的连接: 不在 AllowedClients 允许的地址之内");
-    // Peers not logged for a minute are forgotten now and then, so the record stays small.
-    if (RefusalLogged.size() > 256)
-      std::erase_if(RefusalLogged, [now](const auto& entry) {
-        return now - entry.second >= std::chrono::minutes(1);
-      });
+  // Marks the connection idle (waiting for a request) or not, for the peer's cap.
+  void SetIdle(const TLink& link, bool idle) {
+    std::lock_guard lock(Mutex);
+    Peers.SetIdle(link.Id, idle);
+  }
+
+  // Logs a refused connection, one line a minute at most in all.
+  void LogRefusal(const std::string& line) {
+    if (auto text = Refusals.Refused(line, Rules.Now())) LogLine(*text);
   }
 
   // Runs on the connection's own strand; so do its deliveries and its close at stop.
@@ -295,6 +303,7 @@ struct TTCPServer::Impl {
       socket.non_blocking(true);
       for (;;) {
         auto handler = Dispatch.CreateHandler ? Dispatch.CreateHandler() : nullptr;
+        if (buffer.empty()) SetIdle(*link, true);
         // Up to and including the 0 byte; more than kMaxRequest bytes before it is an error.
         const size_t n = co_await ReadRequest(link, buffer);
         const std::string request = utf8::DecodeRequest(std::string_view(buffer).substr(0, n - 1));
@@ -336,7 +345,7 @@ struct TTCPServer::Impl {
           // has taken still reaches the client.
           std::lock_guard lock(link->Mutex);
           link->Busy = false;
-          if (Stopping) link->CloseLocked();
+          if (Stopping || link->Evicted) link->CloseLocked();
         }
         if (!co_await Deliver(link) || !keepOpen || Stopping) break;
       }
@@ -347,7 +356,8 @@ struct TTCPServer::Impl {
     link->Close();
     {
       std::lock_guard lock(Mutex);
-      Links.erase(link);
+      Links.erase(link->Id);
+      Peers.Close(link->Id);
     }
     Ended.notify_all();
   }
@@ -370,17 +380,38 @@ struct TTCPServer::Impl {
       if (peerError) continue;  // gone already; the socket closes here
       const TIpAddress peer = PeerAddress(peerEndpoint.address());
       if (!Rules.Allowed.Allows(peer)) {
-        LogRefusal(peer);
+        LogRefusal("拒绝来自 " + peer.ToString() + " 的连接: 不在 AllowedClients 允许的地址之内");
         socket.close(peerError);
         continue;
       }
       auto link = std::make_shared<TLink>(std::move(socket));
       link->Peer = peer.ToString();
+      std::shared_ptr<TLink> evicted;
       {
         std::lock_guard lock(Mutex);
         if (Stopping) continue;
-        Links.insert(link);
+        const TPeerConnections::TAdmission admission = Peers.Open(peer);
+        if (admission.Id) {
+          link->Id = *admission.Id;
+          Links.emplace(link->Id, link);
+          if (admission.Evicted) evicted = Links.at(*admission.Evicted);
+        }
       }
+      if (link->Id == 0) {
+        LogRefusal("拒绝来自 " + link->Peer + " 的连接: 已有 " +
+                   std::to_string(Rules.MaxPerClient) +
+                   " 个连接且都不空闲 (MaxConnectionsPerClient)");
+        link->Close();
+        continue;
+      }
+      // The peer's oldest idle connection makes room, closed on its own strand; one whose
+      // request has just reached the device is closed once that is answered.
+      if (evicted)
+        asio::post(evicted->Socket.get_executor(), [evicted] {
+          std::lock_guard lock(evicted->Mutex);
+          evicted->Evicted = true;
+          if (!evicted->Busy) evicted->CloseLocked();
+        });
       asio::co_spawn(link->Socket.get_executor(), Session(link), asio::detached);
     }
   }
@@ -395,6 +426,7 @@ TTCPServer::~TTCPServer() {
 }
 
 void TTCPServer::SetListenRules(TListenRules rules) {
+  Impl_->Peers = TPeerConnections(rules.MaxPerClient);
   Impl_->Rules = std::move(rules);
 }
 
@@ -403,6 +435,11 @@ void TTCPServer::SetLogLabel(std::string label) {
 }
 
 void TTCPServer::Activate(int port) {
+  Bind(port);
+  Activate();
+}
+
+void TTCPServer::Bind(int port) {
   auto acceptor = std::make_unique<tcp::acceptor>(asio::make_strand(Impl_->Io));
   const auto portNumber = static_cast<unsigned short>(port);
   if (!Impl_->Rules.Address.empty()) {
@@ -430,6 +467,10 @@ void TTCPServer::Activate(int port) {
   Port_ = acceptor->local_endpoint().port();
   Impl_->Backoff = std::make_unique<asio::steady_timer>(acceptor->get_executor());
   Impl_->Acceptor = std::move(acceptor);
+}
+
+void TTCPServer::Activate() {
+  if (Active_ || !Impl_->Acceptor) return;
   Impl_->Guard.emplace(Impl_->Io.get_executor());
   asio::co_spawn(Impl_->Acceptor->get_executor(), Impl_->Accept(), asio::detached);
   for (int i = 0; i < Impl_->PoolThreads; ++i)
@@ -449,9 +490,10 @@ void TTCPServer::StopAccepting() {
       asio::error_code ignored;
       impl.Acceptor->close(ignored);
       impl.Backoff->cancel();
+      if (auto rest = impl.Refusals.Rest()) LogLine(*rest);
     });
     std::lock_guard lock(impl.Mutex);
-    for (const auto& link : impl.Links)
+    for (const auto& [id, link] : impl.Links)
       asio::post(link->Socket.get_executor(), [link] {
         std::lock_guard lock(link->Mutex);
         if (!link->Busy) link->CloseLocked();

@@ -3,13 +3,14 @@
 // takes a request up, one whose client has closed or reset its connection meanwhile is dropped
 // (a client waits for its answer with the connection open), and one that waited longer than
 // the queue limit is answered as failed without the device; each leaves one log line. Peers
-// outside the allowed clients are closed as they come in, and a request that stops half-way
-// ends its connection after the idle limit.
+// outside the allowed clients are closed as they come in, so is a peer's connection past its
+// cap, and a request not received whole within the reception limit ends its connection.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,11 +42,16 @@ struct TListenRules {
   // on a system without IPv6). An IPv6 address given here listens on IPv6 alone.
   std::string Address;
   // A connection from a peer the list does not allow is closed as it comes in, before any
-  // of its bytes is read, with one log line per peer and minute at most.
+  // of its bytes is read; refusals are logged one line a minute in all, with the count of
+  // those not written.
   TAllowedClients Allowed;
-  // How long a request whose first byte has come may go without a further byte before its
-  // connection ends, unanswered, with one log line; zero: no limit. A connection that waits
-  // for the first byte of a request (kept open between requests) waits without limit.
+  // How many connections one peer may hold; zero: no cap. A peer that opens one more has its
+  // oldest idle connection (one waiting for a request) closed first; when none is idle, the
+  // new one is refused (logged as refusals are).
+  std::size_t MaxPerClient = 64;
+  // How long a request may take from its first byte to its 0 byte before its connection
+  // ends, unanswered, with one log line; zero: no limit. A connection that waits for the
+  // first byte of a request (kept open between requests) waits without limit.
   std::chrono::milliseconds RequestIdle{30000};
   // How long a request may wait for its turn on the device worker; past it the request is
   // answered as its kind's failed operation without the device. Zero or less: no limit.
@@ -73,14 +79,19 @@ class TTCPServer {
   // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
 
-  // Sets where to listen, who may connect, the idle limit of a started request and the
-  // device wait; before Activate. Without it: every address, anyone, 30 s, 15 s.
+  // Sets where to listen, who may connect and how often, the reception limit of a request
+  // and the device wait; before Bind. Without it: every address, anyone, 64, 30 s, 15 s.
   void SetListenRules(TListenRules rules);
   // Names the device it serves in its threads' log entries ("Encoder2"); before Activate.
   void SetLogLabel(std::string label);
 
-  // Listens at the port on the rules' address. Raises an error with the system's text when
-  // the port can't be bound; then nothing listens.
+  // Binds the port on the rules' address and listens: connections wait in the queue until
+  // Activate. Raises an error with the system's text when the port can't be bound; then
+  // nothing listens.
+  void Bind(int port);
+  // Accepts and serves the connections of the bound port.
+  void Activate();
+  // Bind, then Activate.
   void Activate(int port);
   // Stops accepting and waits for the pipelines to end, at most `timeoutMs` (-1: no limit).
   // Idle connections are closed at once, and so are those whose request has not started:

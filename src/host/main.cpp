@@ -100,10 +100,7 @@ namespace {
 // Without a display: the listener runs until SIGINT or SIGTERM, its lines on standard output
 // and its error boxes, headless, on standard error. No window and no window system: nobody
 // could see them.
-void RunHeadless(TRun& run) {
-  TListenerControl listener(
-      run, [](const std::string& line) { std::cout << line << std::endl; },
-      [](const std::string& text) { ShowErrorBox(nullptr, text); });
+void RunHeadless(TListenerControl& listener) {
   listener.Start();
   WaitForStopSignal();
   listener.Stop();
@@ -154,14 +151,20 @@ int main(int argc, char* argv[]) {
   }
 
   // A listening port that is no port, a listening address or allowed client that is no
-  // address, or a library call allowed longer than the watchdog allows a request, ends the
-  // start before anything is opened. Then the kind's driver over its
-  // library beside the executable; the door-lock driver opens the encoder port without
-  // looking at the result (the driver logs it).
+  // address, a library call allowed longer than the watchdog allows a request, further
+  // devices' settings that are wrong, and a port that can't be bound (a
+  // second instance on the same port) end the start before any device is opened. Then the
+  // kind's driver over its library beside the executable; the door-lock driver opens the
+  // encoder port without looking at the result (the driver logs it).
+  TListenerControl listener(
+      run, [](const std::string& line) { std::cout << line << std::endl; },
+      [](const std::string& text) { ShowErrorBox(nullptr, text); });
   try {
     CheckKindPort(kind, run.Settings());
     CheckCallTimeoutWithinWatchdog(run.Settings());
     ListenRules(run.Settings());
+    run.PlaceDevices();
+    listener.Bind();
     run.InstallDriver();
   } catch (const std::exception& e) {
     LogLine(e.what());
@@ -172,9 +175,9 @@ int main(int argc, char* argv[]) {
   // then comes down in reverse: the encoder port closed, the driver, the store, the log.
   try {
     if (headless)
-      RunHeadless(run);
+      RunHeadless(listener);
     else
-      RunMainWindow(*application, run);
+      RunMainWindow(*application, run, &listener);
   } catch (const std::exception& e) {
     LogLine(e.what());
     return 1;

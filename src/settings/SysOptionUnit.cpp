@@ -104,6 +104,7 @@ void TSysOption::Load() {
   ListenAddress = ini.ReadString(kSysSection, "ListenAddress", "");
   AllowedClients = ini.ReadString(kSysSection, "AllowedClients", "");
   RequestIdleSeconds = ini.ReadInteger(kSysSection, "RequestIdleSeconds", 30);
+  MaxConnectionsPerClient = ini.ReadInteger(kSysSection, "MaxConnectionsPerClient", 64);
   DelayMinutes = ini.ReadInteger(kDoorlockSection, "DelayMinutes", 0);
   DelayMinutes2 = ini.ReadInteger(kDoorlockSection, "DelayMinutes2", 0);
   UseNativeDoorlockDb = ini.ReadBool(kDoorlockSection, "UseNativeDoorlockDb", false);

@@ -46,9 +46,12 @@ class TSysOption {
   std::string ListenAddress;
   // The addresses and networks that may connect, comma-separated; empty: anyone.
   std::string AllowedClients;
-  // Seconds a request that has started may go without a further byte before its connection
-  // ends; 0 or less: no limit.
+  // Seconds a request may take from its first byte to its 0 byte before its connection ends;
+  // 0 or less: no limit.
   int RequestIdleSeconds = 30;
+  // Connections one client address may hold at once; its oldest idle one is closed for a
+  // new one, which is refused when none is idle. 0 or less: no limit.
+  int MaxConnectionsPerClient = 64;
   // [Driver]: where the driver library runs. Process (Host=process, the default): in a driver
   // host process of its own, which a hang or crash in the library ends without harm to the
   // service; Inline (Host=inline): in the server itself.

@@ -75,7 +75,7 @@ TEST(ClientAccess, AHalfSentRequestEndsAfterRequestIdleSeconds) {
   const std::string request = ReadCardRequest();
   client.Send(request.substr(0, request.size() / 2));
   EXPECT_EQ(client.Read(), Closed());
-  EXPECT_TRUE(program.WaitForLogLine("请求超过1秒没有收到数据，连接已关闭，不作答复: 127.0.0.1"));
+  EXPECT_TRUE(program.WaitForLogLine("请求在1秒内没有收完，连接已关闭，不作答复: 127.0.0.1"));
   EXPECT_EQ(program.Stop(), 0) << program.Output();
 }
 
@@ -106,7 +106,8 @@ TEST(ClientAccess, TwoThousandSilentConnectionsDoNotKeepARequestFromBeingAnswere
   if (limit.Hard() != RLIM_INFINITY && limit.Hard() < kSilent + 512)
     GTEST_SKIP() << "the hard descriptor limit " << limit.Hard() << " is below " << kSilent + 512;
   ProgramFixture program;
-  program.WriteOptionIni();
+  // No cap per client: the silent connections and the PMS all come from the loopback address.
+  program.WriteOptionIni("", "MaxConnectionsPerClient=0\n");
   limit.SetSoft(1024);
   program.Launch();
   limit.SetSoft(limit.Hard());  // the test's own end holds the 2,000 connections

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -180,21 +181,57 @@ TEST(HostStartStop, ListensOnThePortTheSettingsGive) {
   }
 }
 
-TEST(HostStartStop, BusyPortShowsTheErrorAndRunsOnWithoutListening) {
-  ProgramFixture program;
-  const int holder = ListenOn(program.Port());
-  ASSERT_GE(holder, 0);
-  program.WriteOptionIni();
-  program.Launch();
+// A port that can't be bound ends the start with status 1 and the system's text in the log
+// and on standard error, before any encoder is opened and without telling the service
+// manager that the program is ready: the door lock's port held by another program or by a
+// running instance of this one (which goes on serving), or a further encoder's port held.
+TEST(HostStartStop, APortThatCantBeBoundEndsTheStartBeforeAnyEncoderOpens) {
+  enum class Holder { kSocket, kRunningInstance, kFurtherEncodersPort };
+  const std::pair<Holder, const char*> cases[] = {
+      {Holder::kSocket, "another program holds the port"},
+      {Holder::kRunningInstance, "two instances on one port"},
+      {Holder::kFurtherEncodersPort, "a further encoder's port is held"}};
+  for (const auto& [holder, name] : cases) {
+    SCOPED_TRACE(name);
+    ProgramFixture program;
+    std::optional<ProgramFixture> running;
+    int held = -1;
+    std::string sections;
+    if (holder == Holder::kSocket) {
+      held = ListenOn(program.Port());
+      ASSERT_GE(held, 0);
+    } else if (holder == Holder::kRunningInstance) {
+      running.emplace();
+      running->WriteOptionIni();
+      ASSERT_TRUE(running->Start()) << running->Output();
+      program.SetPort(running->Port());
+    } else {
+      const std::filesystem::path desk = program.Dir() / "desk2";
+      std::filesystem::create_directory(desk);
+      std::filesystem::copy_file(program.Dir() / "libNewICdll.so", desk / "libNewICdll.so");
+      const int port = testsupport::FreePort();
+      held = ListenOn(port);
+      ASSERT_GE(held, 0);
+      sections = "[Encoder2]\nPortNo=" + std::to_string(port) + "\nFolder=desk2\n";
+    }
+    NotifySocket manager;
+    program.WriteOptionIni(sections);
+    program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+    program.Launch();
 
-  EXPECT_TRUE(program.WaitForStdout(kStartLine)) << program.Output();
-  EXPECT_TRUE(program.WaitForStderr(std::strerror(EADDRINUSE))) << program.Output();
-  close(holder);
-  EXPECT_FALSE(Accepts(program.Port())) << "nothing of the program should listen";
-  EXPECT_TRUE(program.Running());
-
-  EXPECT_EQ(program.Stop(), 0) << program.Output();
-  EXPECT_THAT(program.Stdout(), HasSubstr(kStopLine));
+    EXPECT_EQ(program.WaitForExit(), 1) << program.Output();
+    EXPECT_THAT(program.Stderr(), HasSubstr(std::strerror(EADDRINUSE)));
+    EXPECT_THAT(program.LogText(), HasSubstr(std::strerror(EADDRINUSE)));
+    EXPECT_THAT(program.Stdout(), Not(HasSubstr(kStartLine)));
+    EXPECT_EQ(program.EncoderSimValue("Port", "IsOpen"), "") << "the encoder was opened";
+    EXPECT_THAT(manager.Pending(), Each(Not(HasSubstr("READY=1"))));
+    if (held >= 0) close(held);
+    if (running) {
+      EXPECT_EQ(Serve(running->Port(), ReadCardRequest()).reply, Answer(kReadCardOk));
+      EXPECT_EQ(running->EncoderSimValue("Port", "IsOpen"), "1");
+      EXPECT_EQ(running->Stop(), 0) << running->Output();
+    }
+  }
 }
 
 // A port setting that is no port number ends the start with an error naming the key; it never
@@ -252,23 +289,6 @@ TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
   // The status lines that keep the service's status current come in between.
   EXPECT_EQ(manager.NextWhere([](const std::string& m) { return !m.starts_with("STATUS="); }),
             "STOPPING=1");
-}
-
-TEST(HostStartStop, BusyPortIsReportedAsTheServiceStatusNotAsReady) {
-  NotifySocket manager;
-  ProgramFixture program;
-  const int holder = ListenOn(program.Port());
-  ASSERT_GE(holder, 0);
-  program.WriteOptionIni();
-  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
-  program.Launch();
-
-  const auto status = manager.Next();
-  ASSERT_TRUE(status) << program.Output();
-  EXPECT_TRUE(status->starts_with("STATUS=")) << *status;
-  EXPECT_THAT(*status, HasSubstr(std::strerror(EADDRINUSE)));
-  close(holder);
-  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
 }
 
 }  // namespace

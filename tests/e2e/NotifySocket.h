@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 
@@ -51,6 +52,14 @@ class NotifySocket {
       if (wanted(*message)) return message;
     }
     return std::nullopt;
+  }
+  // The notifications that have come and not been read, without waiting for more.
+  std::vector<std::string> Pending() {
+    std::vector<std::string> messages;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) >= 0;)
+      messages.emplace_back(buffer, static_cast<std::size_t>(n));
+    return messages;
   }
 
  private:

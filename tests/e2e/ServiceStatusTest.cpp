@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -119,14 +121,43 @@ TEST(ServiceStatus, AFailingStoreShowsWithItsPendingWrites) {
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
 }
 
+// Which encoder of how many takes its time over a card.
+struct SlowEncoder {
+  int encoders;
+  int slow;
+};
+void PrintTo(const SlowEncoder& row, std::ostream* out) {
+  *out << "encoder " << row.slow << " of " << row.encoders;
+}
+
+class WatchdogTest : public ::testing::TestWithParam<SlowEncoder> {};
+
 // A card under way shows in the status and keeps the watchdog fed up to the worker's limit
-// (2 s here); past it the pings stop until the card is done, then they come again. The library
-// runs inline: in a host, its call would have to end within the limit.
-TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
+// (2 s here); past it the pings stop until the card is done, then they come again. With
+// several encoders, any one's worker stuck past the limit stops them: the others' probes
+// answer only for themselves. The libraries run inline: in a host, a call would have to end
+// within the limit.
+TEST_P(WatchdogTest, PingsTheWatchdogWhileEveryWorkerMovesAndNotPastItsLimit) {
+  const SlowEncoder row = GetParam();
   NotifySocket manager;
   ProgramFixture program;
-  program.WriteOptionIni("[Driver]\nHost=inline\n", "WatchdogBusySeconds=2\n");
-  program.WriteEncoderSim("[Timing]\nDelayMs=6000\n");
+  std::string sections = "[Driver]\nHost=inline\n";
+  int slowPort = program.Port();
+  for (int i = 2; i <= row.encoders; ++i) {
+    const std::string folder = "desk" + std::to_string(i);
+    std::filesystem::create_directory(program.Dir() / folder);
+    std::filesystem::copy_file(program.Dir() / "libNewICdll.so",
+                               program.Dir() / folder / "libNewICdll.so");
+    const int port = testsupport::FreePort();
+    program.AlsoListensOn(port);
+    sections += "[Encoder" + std::to_string(i) + "]\nPortNo=" + std::to_string(port) +
+                "\nFolder=" + folder + "\n";
+    if (i == row.slow) slowPort = port;
+  }
+  program.WriteOptionIni(sections, "WatchdogBusySeconds=2\n");
+  program.WriteFile(
+      row.slow == 1 ? "EncoderSim.ini" : "desk" + std::to_string(row.slow) + "/EncoderSim.ini",
+      "[Timing]\nDelayMs=6000\n");
   program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
   program.SetEnvironment("WATCHDOG_USEC", "1000000");
   ASSERT_TRUE(program.Start()) << program.Output();
@@ -135,7 +166,7 @@ TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
   ASSERT_TRUE(
       manager.NextWhere([](const std::string& m) { return m == "WATCHDOG=1"; }, std::ref(heard)));
 
-  Client issuing(program.Port());
+  Client issuing(slowPort);
   issuing.Send(IssueCardRequest());
   ASSERT_TRUE(
       manager.NextWhere(StatusWith("encoder port open, request under way"), std::ref(heard)))
@@ -144,7 +175,7 @@ TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
   const size_t pingsBefore = heard.pings.size();
   ASSERT_TRUE(
       manager.NextWhere(StatusWith("1 answered, 0 failed; encoder port open;"), std::ref(heard)))
-      << program.Output();
+      << program.Output() << ::testing::PrintToString(heard.messages);
   EXPECT_EQ(issuing.Read(), Answer(kIssueCardOk));
   const TTime answered = std::chrono::steady_clock::now();
   EXPECT_GT(heard.pings.size(), pingsBefore) << "no ping while the card was under way";
@@ -161,6 +192,13 @@ TEST(ServiceStatus, PingsTheWatchdogWhileTheWorkerMovesAndNotPastItsLimit) {
   EXPECT_GE(longest, std::chrono::milliseconds(2500));
   EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
 }
+
+INSTANTIATE_TEST_SUITE_P(ServiceStatus, WatchdogTest,
+                         ::testing::Values(SlowEncoder{1, 1}, SlowEncoder{2, 2}),
+                         [](const auto& info) {
+                           return "Encoder" + std::to_string(info.param.slow) + "Of" +
+                                  std::to_string(info.param.encoders);
+                         });
 
 }  // namespace
 }  // namespace e2e

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LogCapture.h"
@@ -12,6 +17,7 @@
 #include "host/Run.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/NewICDLL.h"
+#include "protocol/DeviceWorker.h"
 
 namespace {
 
@@ -73,6 +79,41 @@ TEST(Run, AMissingEncoderLibraryRaisesAndTheRunStillComesDown) {
   }
   LogLine("after the run");
   EXPECT_EQ(before.Lines(), std::vector<std::string>{"after the run"});
+}
+
+// A task still queued on a further encoder's worker when the run ends finds the record store:
+// the store goes only after the further devices' workers have finished. (A run that released
+// it first would do so on the first device's worker, held here until then.)
+TEST(Run, TheStoreOutlivesTheTasksQueuedOnFurtherDevices) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.path() / "desk2");
+  testsupport::WriteFile(
+      dir.path() / "Option.ini",
+      "[SysOption]\nDoorlockPortNo=9123\n[Encoder2]\nPortNo=9124\nFolder=desk2\n");
+  auto run = std::make_unique<TRun>(DoorlockKindRow(), TRunSetup(dir.dir()));
+  run->PlaceDevices();
+  ASSERT_EQ(run->Devices().size(), 2u);
+  TRun* const ending = run.get();
+  TDeviceWorker& first = run->Device().Worker();
+  std::promise<void> letFirstGo;
+  first.Post([held = letFirstGo.get_future().share()] { held.wait(); }, {});
+  std::promise<void> runEnds;
+  std::atomic<bool> storeFound{false};
+  run->Devices()[1].Device->Worker().Post(
+      [&, ends = runEnds.get_future().share()] {
+        ends.wait();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (first.Waiting() == 0 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::yield();
+        letFirstGo.set_value();
+        first.Run([] {});
+        ending->Store().Standing();
+        storeFound = true;
+      },
+      {});
+  runEnds.set_value();
+  run.reset();
+  EXPECT_TRUE(storeFound);
 }
 
 }  // namespace

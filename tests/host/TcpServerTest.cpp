@@ -288,6 +288,7 @@ TEST_F(TcpServerTest, AListenerCanGoRightAfterItsLastRequest) {
 }
 
 TEST_F(TcpServerTest, ManyIdleConnectionsHoldNoThreads) {
+  rules_.MaxPerClient = 0;  // all of them from the loopback address
   StartEcho();
   Client first(port());
   first.Send("");  // connected, idle
@@ -786,9 +787,9 @@ TEST_F(TcpServerTest, TheListenAddressAndTheAllowedClientsDecideWhoIsServed) {
   if (skipped > 0) GTEST_SKIP() << skipped << " cases over IPv6 not run: no IPv6 loopback here";
 }
 
-// A peer that keeps being refused is logged once a minute at most, each peer on its own; the
-// clock is the test's.
-TEST_F(TcpServerTest, ARefusedPeerIsLoggedOncePerMinute) {
+// Refusals are logged one line a minute in all, whichever peer: the next line, and the
+// listener's stop, give the count of those not written. The clock is the test's.
+TEST_F(TcpServerTest, RefusalsAreLoggedOnceAMinuteInAllWithTheCountNotWritten) {
   std::atomic<int> now{0};
   rules_.Now = [&now] {
     return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
@@ -797,19 +798,55 @@ TEST_F(TcpServerTest, ARefusedPeerIsLoggedOncePerMinute) {
   testsupport::LogCapture log;
   StartEcho();
   const std::pair<int, const char*> attempts[] = {
-      {0, "127.0.0.1"},  {30, "127.0.0.1"}, {30, "127.0.0.2"}, {59, "127.0.0.1"},
-      {60, "127.0.0.1"}, {61, "127.0.0.2"}, {90, "127.0.0.2"}};
+      {0, "127.0.0.1"},  {30, "127.0.0.1"}, {30, "127.0.0.2"}, {59, "127.0.0.3"},
+      {60, "127.0.0.2"}, {61, "127.0.0.1"}, {90, "127.0.0.2"}};
   for (const auto& [at, from] : attempts) {
     now = at;
     Client client(port(), "127.0.0.1", from);
     client.Send(std::string("hi\0", 3));
     EXPECT_EQ(client.Read(), Closed()) << from << " at " << at;
   }
+  server_.reset();
   const auto line = [](const std::string& peer) {
     return "拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内";
   };
-  EXPECT_EQ(log.Lines(), (std::vector<std::string>{line("127.0.0.1"), line("127.0.0.2"),
-                                                   line("127.0.0.1"), line("127.0.0.2")}));
+  EXPECT_EQ(log.Lines(),
+            (std::vector<std::string>{line("127.0.0.1"),
+                                      line("127.0.0.2") + " (此前另有 3 次拒绝连接未记录)",
+                                      "另有 2 次拒绝连接未记录"}));
+}
+
+// A peer holds MaxPerClient connections at most: one more closes the peer's oldest idle one
+// (waiting for a request), or is refused when none is idle; other peers have their own.
+TEST_F(TcpServerTest, APeerPastItsCapLosesItsOldestIdleConnectionOrIsRefused) {
+  rules_.MaxPerClient = 2;
+  testsupport::LogCapture log;
+  StartEcho(/*keepOpen=*/true);
+  Client oldest(port());
+  Client served(port());
+  served.Send(std::string("one\0", 4));
+  EXPECT_EQ(served.Read(), Answer("<ok>one"));
+  Client newer(port());
+  newer.Send(std::string("two\0", 4));
+  EXPECT_EQ(newer.Read(), Answer("<ok>two"));
+  EXPECT_EQ(oldest.Read(), Closed());
+
+  // Both requests under way: none of the peer's connections is idle.
+  auto release = BlockWorker();
+  served.Send(std::string("three\0", 6));
+  newer.Send(std::string("four\0", 5));
+  while (worker_.Waiting() < 2) std::this_thread::yield();
+  Client refused(port());
+  EXPECT_EQ(refused.Read(), Closed());
+  Client otherPeer(port(), "127.0.0.1", "127.0.0.2");
+  otherPeer.Send(std::string("five\0", 5));
+  release->set_value();
+  EXPECT_EQ(served.Read(), Answer("<ok>three"));
+  EXPECT_EQ(newer.Read(), Answer("<ok>four"));
+  EXPECT_EQ(otherPeer.Read(), Answer("<ok>five"));
+  EXPECT_EQ(log.Lines(),
+            std::vector<std::string>{
+                "拒绝来自 127.0.0.1 的连接: 已有 2 个连接且都不空闲 (MaxConnectionsPerClient)"});
 }
 
 // A request that has started and then sees no byte for the idle limit ends its connection,
@@ -818,7 +855,7 @@ TEST_F(TcpServerTest, ARefusedPeerIsLoggedOncePerMinute) {
 TEST_F(TcpServerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
   enum class Step { kSend, kAnswer, kClosed, kQuiet };
   using namespace std::chrono_literals;
-  const std::string idleLine = "请求超过0.3秒没有收到数据，连接已关闭，不作答复: 127.0.0.1";
+  const std::string idleLine = "请求在0.3秒内没有收完，连接已关闭，不作答复: 127.0.0.1";
   const struct {
     const char* name;
     std::chrono::milliseconds limit;
@@ -877,20 +914,26 @@ TEST_F(TcpServerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
   }
 }
 
-// The limit counts from the last byte, not from the first: a request that comes slowly, a
-// byte at a time, is served however long it takes in all.
-TEST_F(TcpServerTest, ARequestThatKeepsComingIsWaitedFor) {
-  rules_.RequestIdle = std::chrono::milliseconds(1000);
+// The limit counts from the request's first byte, not from its last: a request that comes a
+// byte at a time, each well within the limit, ends at the limit all the same.
+TEST_F(TcpServerTest, ARequestThatTricklesInEndsAtTheLimitFromItsFirstByte) {
+  rules_.RequestIdle = std::chrono::milliseconds(600);
+  testsupport::LogCapture log;
   StartEcho();
   Client client(port());
-  const std::string request = "<slowly/>";
-  for (const char byte : request) {
-    client.Send(std::string(1, byte));
-    // A pause well under the limit; nothing comes back meanwhile.
-    EXPECT_EQ(client.Read(200).end, testsupport::Reply::End::kTimeout);
+  const std::string request = "<slowly-but-never-done/>";
+  testsupport::Reply reply;
+  size_t sent = 0;
+  while (sent < request.size()) {
+    client.Send(request.substr(sent++, 1));
+    // A pause well under the limit.
+    reply = client.Read(150);
+    if (reply.end != testsupport::Reply::End::kTimeout) break;
   }
-  client.Send(std::string(1, '\0'));
-  EXPECT_EQ(client.Read(), Answer("<ok>" + request));
+  EXPECT_EQ(reply, Closed());
+  EXPECT_LT(sent, request.size());
+  EXPECT_EQ(log.Lines(),
+            std::vector<std::string>{"请求在0.6秒内没有收完，连接已关闭，不作答复: 127.0.0.1"});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -253,6 +254,42 @@ TEST(LogFileTest, ConcurrentWritersNeverLoseOrInterleaveEntries) {
   }
   EXPECT_EQ(countA, kPerThread);
   EXPECT_EQ(countB, kPerThread);
+}
+
+// Writers whose entries cross midnight at every call while another thread asks for the
+// file's name: every name read is a whole one, and every entry lands in its own day's file.
+// ThreadSanitizer (scripts/sanitize tsan) sees a name read while a writer replaces it.
+TEST(LogFileThreadsTest, TheFileNameStaysWholeWhileEntriesCrossMidnight) {
+  TempDir dir;
+  const TDateTime midnight = EncodeDateTime({2024, 3, 6, 0, 0, 0, 0});
+  std::atomic<int> calls{0};
+  TLogFile log(
+      dir.dir(), {}, [&] { return calls++ % 2 == 0 ? midnight - 1.0 / 86400 : midnight; }, {},
+      TLogDays{true, 0});
+  const std::set<std::string> names = {dir.dir() + "20240305.LOG", dir.dir() + "20240306.LOG"};
+  constexpr int kPerThread = 200;
+  std::atomic<int> writing{2};
+  std::atomic<int> tornNames{0};
+  std::thread reader([&] {
+    while (writing > 0) tornNames += names.count(log.FileName()) == 0;
+  });
+  std::vector<std::thread> writers;
+  for (int w = 0; w < 2; ++w)
+    writers.emplace_back([&] {
+      for (int i = 0; i < kPerThread; ++i) log.WriteLine("entry");
+      --writing;
+    });
+  for (auto& writer : writers) writer.join();
+  reader.join();
+  EXPECT_EQ(tornNames, 0);
+  int entries = 0;
+  for (const auto& [file, day] : {std::pair{"20240305.LOG", "2024-03-05 23:59:59 entry"},
+                                  std::pair{"20240306.LOG", "2024-03-06 00:00:00 entry"}}) {
+    std::istringstream lines(ReadFile(dir.path() / file));
+    for (std::string line; std::getline(lines, line); ++entries)
+      EXPECT_EQ(line, std::string(day) + "\r") << file;
+  }
+  EXPECT_EQ(entries, 2 * kPerThread);
 }
 
 }  // namespace

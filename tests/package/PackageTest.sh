@@ -150,11 +150,16 @@ EOT
   finish
 }
 
-# A TCP port on the loopback address where nothing listens at the moment.
+# A TCP port on the loopback address where nothing listens at the moment, from the 10,000
+# ports below the system's range of ephemeral ports: every other test takes its ports from the
+# system (port 0, which hands out ports of that range), and so does every client for its own
+# end, so none of them can take this one between the look and the program's bind.
 free_port() {
-  local port
+  local port low high
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range || low=32768
+  low=$((low > 11024 ? low - 10000 : 1024))
   while :; do
-    port=$((20000 + RANDOM % 40000))
+    port=$((low + RANDOM % 10000))
     (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
   done
   echo "$port"

@@ -55,6 +55,7 @@ TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   EXPECT_EQ(o.ListenAddress, "");
   EXPECT_EQ(o.AllowedClients, "");
   EXPECT_EQ(o.RequestIdleSeconds, 30);
+  EXPECT_EQ(o.MaxConnectionsPerClient, 64);
   EXPECT_EQ(o.DelayMinutes, 0);
   EXPECT_EQ(o.DelayMinutes2, 0);
   EXPECT_FALSE(o.UseNativeDoorlockDb);
@@ -90,6 +91,7 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
             "ListenAddress=192.168.1.5\r\n"
             "AllowedClients= 192.168.1.20, 10.0.0.0/24 \r\n"
             "RequestIdleSeconds=0\r\n"
+            "MaxConnectionsPerClient=2\r\n"
             "[DOORLOCKOPTION]\r\n"
             "DelayMinutes=-15\r\n"
             "DelayMinutes2=30\r\n"
@@ -108,6 +110,7 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
   EXPECT_EQ(o.ListenAddress, "192.168.1.5");
   EXPECT_EQ(o.AllowedClients, "192.168.1.20, 10.0.0.0/24");
   EXPECT_EQ(o.RequestIdleSeconds, 0);
+  EXPECT_EQ(o.MaxConnectionsPerClient, 2);
   EXPECT_EQ(o.DelayMinutes, -15);
   EXPECT_EQ(o.DelayMinutes2, 30);
   EXPECT_TRUE(o.UseNativeDoorlockDb);

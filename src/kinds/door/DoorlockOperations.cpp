@@ -81,7 +81,6 @@ std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutc
   if (const auto* issue = std::get_if<TIssueCard>(&operation))
     return "房间(" + issue->RoomCode + (done ? ")发卡成功" : ")发卡失败");
   if (std::holds_alternative<TReadCard>(operation))
-    return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo)
-                : std::string("读卡失败");
+    return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo) : std::string("读卡失败");
   return done ? "注销卡成功" : "注销卡失败";
 }
