@@ -16,6 +16,7 @@
 
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
+#include "protocol/QueueWait.h"
 #include "text/Utf8.h"
 
 using asio::ip::tcp;
@@ -321,9 +322,7 @@ struct TTCPServer::Impl {
             LogLine("客户端已断开连接，请求不再执行: \r\n" + request);
             return;
           }
-          const auto limit = Rules.QueueTimeout;
-          if (limit.count() > 0 && Rules.Now() - queued > limit) {
-            LogLine("请求等待设备超过" + std::to_string(limit.count()) + "秒，不再执行，答复失败");
+          if (WaitedPastQueueLimit(Rules.QueueTimeout, queued, Rules.Now())) {
             handler->AnswerFailed(connection, request);
           } else {
             handler->HandleRequest(connection, request);

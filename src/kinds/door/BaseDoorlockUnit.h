@@ -35,6 +35,12 @@ class TBaseDoorlock {
     (void)CardNo;
     return false;
   }
+  // Reads the card on the encoder as ReadCard does, and stores the card's content as the
+  // encoder gave it in Content (empty for a driver that does not hand it back).
+  virtual bool ReadCardContent(int64_t& CardNo, std::string& Content) {
+    Content.clear();
+    return ReadCard(CardNo);
+  }
   // Erases the card on the encoder.
   virtual bool EraseCard() { return false; }
 };

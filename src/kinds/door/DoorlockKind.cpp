@@ -10,6 +10,9 @@
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
+#include "protocol/QueueWait.h"
+#include "settings/SysOptionUnit.h"
+#include "text/Errors.h"
 
 // The MF encoder driver over the encoder library, in the server or in a driver host.
 struct TDoorlockDevice::TInstalled {
@@ -89,6 +92,33 @@ TDoorlockParts TDoorlockDevice::Parts() const {
   TDoorlockParts parts = Parts_;
   parts.Driver = Driver_;
   return parts;
+}
+
+void TDoorlockDevice::Submit(TDoorlockOperation operation,
+                             std::function<void(TDoorlockOutcome)> done) {
+  const auto queued = QueueClock();
+  Worker().Post(
+      [this, operation = std::move(operation), done = std::move(done), queued] {
+        const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
+        TDoorlockOutcome outcome;
+        if (WaitedPastQueueLimit(limit, queued, QueueClock())) {
+          outcome.Result = TOutcomeResult::Busy;
+        } else {
+          try {
+            outcome = CarryOut(operation, Parts());
+          } catch (const EConvertError&) {
+            outcome = {};
+            outcome.Result = TOutcomeResult::Refused;
+          } catch (const std::exception& e) {
+            LogLine(e.what());
+            outcome = {};
+          } catch (...) {
+            outcome = {};
+          }
+        }
+        if (done) done(std::move(outcome));
+      },
+      {});
 }
 
 const TKindRow& DoorlockKindRow() {

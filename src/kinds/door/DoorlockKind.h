@@ -2,12 +2,14 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "device/DriverDevice.h"
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/DoorlockOperations.h"
 #include "kinds/door/DoorlockParts.h"
 #include "kinds/door/OptionUnit.h"
 #include "protocol/KindRow.h"
@@ -36,6 +38,15 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   TOption& Options() { return Options_; }
   // What a card operation on this device works with, its driver as installed now.
   TDoorlockParts Parts() const;
+  // Queues the operation on this device's worker behind the requests already waiting; `done`
+  // runs on the worker with the outcome: Busy, without a device call, when it waited longer
+  // than QueueTimeout; Refused when a time of it is one a card can't carry; Failed when the
+  // device failed or raised (its error logged); Done otherwise. Safe from any thread.
+  void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done);
+  // The clock queue waits are measured by.
+  std::function<std::chrono::steady_clock::time_point()> QueueClock = [] {
+    return std::chrono::steady_clock::now();
+  };
 
   // Shows the lock options window; set by the windows, empty without them. The driver's
   // ShowOptions opens it.

@@ -80,6 +80,12 @@ bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCo
 }
 
 bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
+  std::string content;
+  return ReadCardContent(CardNo, content);
+}
+
+bool TVarnokMFDoorlock::ReadCardContent(int64_t& CardNo, std::string& Content) {
+  Content.clear();
   TDriverBuffer content;
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
@@ -90,7 +96,8 @@ bool TVarnokMFDoorlock::ReadCard(int64_t& CardNo) {
   }
   Beep();
   CardNo = CardNoFromHex(BufferText(cardNo, CodeSet_));
-  LogLine("读取卡片内容：" + BufferText(content, CodeSet_));
+  Content = BufferText(content, CodeSet_);
+  LogLine("读取卡片内容：" + Content);
   LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }

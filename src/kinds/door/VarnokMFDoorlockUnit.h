@@ -41,6 +41,7 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // the returned card number is no 64-bit hexadecimal number. False when the library wrote
   // past a buffer.
   bool ReadCard(int64_t& CardNo) override;
+  bool ReadCardContent(int64_t& CardNo, std::string& Content) override;
   // Erases the card on the encoder; logs the outcome. False when the library wrote past
   // its buffer.
   bool EraseCard() override;

@@ -420,3 +420,16 @@ TEST_F(VarnokMFDoorlockTest, ShowOptionsCallsTheWindowHookWhenSet) {
 }
 
 }  // namespace
+
+// A read hands back the content it logs; a failed read hands back none.
+TEST_F(VarnokMFDoorlockTest, ReadCardContentHandsBackWhatItLogs) {
+  int64_t cardNo = 0;
+  std::string content = "left over";
+  ASSERT_TRUE(Driver.ReadCardContent(cardNo, content));
+  EXPECT_EQ(content, "content");
+  EXPECT_EQ(cardNo, 6699);
+  EXPECT_EQ(Log.Lines().at(1), "读取卡片内容：content");
+  Fake.ReadResult = 1;
+  EXPECT_FALSE(Driver.ReadCardContent(cardNo, content));
+  EXPECT_EQ(content, "");
+}

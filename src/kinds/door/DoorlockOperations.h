@@ -1,0 +1,58 @@
+// The door lock's operations as values, whichever front end a request came through: issue a
+// guest card, read the card on the encoder, erase it; and what each came to.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "kinds/door/DoorlockParts.h"
+#include "protocol/Outcome.h"
+#include "text/DateTime.h"
+
+class TSysOption;
+
+// A guest card for a stay.
+struct TIssueCard {
+  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TDateTime CheckInTime = 0;   // as the request gives it, before DelayMinutes
+  TDateTime CheckOutTime = 0;  // as the request gives it, before DelayMinutes2
+  bool IsCopy = false;         // a duplicate for a stay that already has a card
+  // The keep-open element, when the request carries one: the listener's business (the XML
+  // front end sets its connection's flag from it); the card does not depend on it.
+  std::optional<bool> KeepOpen;
+};
+// The card lying on the encoder.
+struct TReadCard {};
+// Erase the card lying on the encoder.
+struct TEraseCard {};
+using TDoorlockOperation = std::variant<TIssueCard, TReadCard, TEraseCard>;
+
+struct TDoorlockOutcome {
+  TOutcomeResult Result = TOutcomeResult::Failed;
+  // The written or read card's number (0: none); an issue hands back what the driver gave
+  // whether the card was written or not. The driver's signed 64 bits, taken as they are.
+  uint64_t CardNo = 0;
+  // A read card's content text as the encoder library gave it.
+  std::string Content;
+};
+
+// The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
+// EConvertError, after logging why ("入住时间"), when a card can't carry it.
+TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings);
+// The end of a stay as an issued card carries it: `checkOut` plus DelayMinutes2. Raises
+// EConvertError, after logging why ("离店时间"), when a card can't carry it.
+TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings);
+
+// Carries the operation out on a device's parts with the card issue rules (delays, stored
+// start for copies, history rows); call it on the device's worker thread. Writes the driver's
+// and the rules' own log lines, not the front end's. Done or Failed (no driver: Failed, and an
+// issue still writes its history row). Raises what the rules and the driver raise:
+// EConvertError, after logging why, for a time a card can't carry; then no card is written.
+TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts);
+
+// The operation's outcome line for the log, the same for every front end: "房间(07)发卡成功" /
+// "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败".
+// Anything but Done is a failure.
+std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
