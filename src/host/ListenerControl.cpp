@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 
+#include "host/FiasLinkSetup.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerLines.h"
 #include "host/RequestDispatch.h"
@@ -54,6 +55,20 @@ void TListenerControl::Start() {
     }
     Listeners_.push_back(std::move(listener));
   }
+  if (std::optional<TFiasLinkSetup> fias = FiasLinkSetupFor(Run_)) {
+    const TFiasSettings& link = fias->Settings;
+    Info_(link.Role == TFiasSettings::TRole::Client
+              ? "FIAS 接口: 连接接口控制器 " + link.Host + ":" + std::to_string(link.Port)
+              : "FIAS 接口监听端口 " + std::to_string(link.Port));
+    Fias_ = std::make_unique<TFiasLink>(std::move(*fias));
+    try {
+      Fias_->Start();
+    } catch (const std::exception& e) {
+      const std::string text = "FIAS: " + std::string(e.what());
+      if (failure.empty()) failure = text;
+      Error_(text);
+    }
+  }
   if (!failure.empty()) {
     NotifyServiceStatus(failure);
     return;
@@ -63,12 +78,18 @@ void TListenerControl::Start() {
   for (std::size_t i = 0; i < Listeners_.size(); ++i)
     watched.push_back(
         {Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(), Listeners_[i].Status});
-  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), settings);
+  std::function<std::string()> fiasStatus;
+  if (Fias_) fiasStatus = [link = Fias_.get()] { return link->StatusText(); };
+  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), settings, fiasStatus);
 }
 
 void TListenerControl::Stop() {
   if (Listeners_.empty()) return;
   Monitor_.reset();
+  if (Fias_) {
+    Fias_->Stop();
+    Fias_.reset();
+  }
   NotifyServiceStopping();
   // Every listener stops accepting at once, then each has what is left of the one wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);

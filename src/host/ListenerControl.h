@@ -11,6 +11,7 @@
 
 #include "host/Run.h"
 
+class TFiasLink;
 class TServiceMonitor;
 class TServiceStatus;
 class TSysOption;
@@ -33,10 +34,13 @@ class TListenerControl {
 
   // Shows the kind's start line and listens on the kind's port, and on each further device's
   // port with a line naming it; a port that can't be bound goes to the error sink and to the
-  // service manager, and the run goes on without that listener.
+  // service manager, and the run goes on without that listener. Then the FIAS link, when the
+  // settings have one, with a line saying where (its port that can't be bound goes to the
+  // error sink as a listener's does).
   void Start();
-  // Stops the listeners (at most 5 s for the pipelines), shows the stop line or, past the
-  // wait, "Terminate Thread Timeout"; a request still on an encoder finishes first.
+  // Stops the FIAS link (LE, at most 2 s for the controller's), then the listeners (at most
+  // 5 s for the pipelines), shows the stop line or, past the wait, "Terminate Thread
+  // Timeout"; a request still on an encoder finishes first.
   void Stop();
 
   // The first device's listener while it exists.
@@ -54,5 +58,7 @@ class TListenerControl {
   TLineSink Info_;
   TLineSink Error_;
   std::vector<TListener> Listeners_;
+  // The FIAS link, when the settings have one.
+  std::unique_ptr<TFiasLink> Fias_;
   std::unique_ptr<TServiceMonitor> Monitor_;
 };

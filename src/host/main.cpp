@@ -15,6 +15,7 @@
 #include "admin/MessageBoxUnit.h"
 #include "admin/SetPasswordCommand.h"
 #include "host/CommandLine.h"
+#include "host/FiasLinkSetup.h"
 #include "host/KindRows.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerControl.h"
@@ -161,6 +162,7 @@ int main(int argc, char* argv[]) {
     CheckKindPort(kind, run.Settings());
     ListenRules(run.Settings());
     run.InstallDriver();
+    FiasLinkSetupFor(run);
   } catch (const std::exception& e) {
     LogLine(e.what());
     ShowErrorBox(nullptr, e.what());
