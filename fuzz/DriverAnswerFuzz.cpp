@@ -23,8 +23,8 @@
 
 #include "FuzzCheck.h"
 #include "device/DriverBuffer.h"
+#include "frontends/xml/DoorlockXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
@@ -165,7 +165,7 @@ std::unique_ptr<TMessageHandler> DoorHandler(TDrivers& drivers, const TSysOption
   parts.Driver = &drivers.Doorlock;
   parts.Settings = &settings;
   parts.Clock = [] { return EncodeDateTime({2024, 5, 1, 14, 0, 0}); };
-  return std::make_unique<TDoorlockMessageHandler>(parts);
+  return std::make_unique<TDoorlockXmlHandler>(parts);
 }
 std::unique_ptr<TMessageHandler> HandHandler(TDrivers& drivers, const TSysOption&) {
   return std::make_unique<THandMessageHandler>(&drivers.Hand);

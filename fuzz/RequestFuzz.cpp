@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "frontends/xml/DoorlockXml.h"
 #include "kinds/door/CardTime.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/OptionUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "kinds/hand/BaseHandUnit.h"
@@ -47,7 +47,7 @@ struct THandlerParts {
 };
 
 const std::function<std::unique_ptr<TMessageHandler>(const THandlerParts&)> kHandlers[] = {
-    [](const THandlerParts& p) { return std::make_unique<TDoorlockMessageHandler>(p.Doorlock); },
+    [](const THandlerParts& p) { return std::make_unique<TDoorlockXmlHandler>(p.Doorlock); },
     [](const THandlerParts& p) { return std::make_unique<THandMessageHandler>(p.Hand); },
     [](const THandlerParts& p) { return std::make_unique<TMemberMessageHandler>(p.Member); },
     [](const THandlerParts& p) { return std::make_unique<TPoliceMessageHandler>(p.Police); },

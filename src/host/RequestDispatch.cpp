@@ -1,12 +1,17 @@
 #include "host/RequestDispatch.h"
 
+#include "host/XmlFrontEnds.h"
+
 TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
                              std::shared_ptr<TServiceStatus> status) {
+  TXmlService service = XmlServiceFor(row, device);
   TRequestDispatch dispatch;
-  dispatch.CreateHandler = [&device] { return device.CreateHandler(); };
+  dispatch.CreateHandler = service.CreateHandler;
   if (status)
-    dispatch.CreateHandler = [&device, status] { return status->Counted(device.CreateHandler()); };
+    dispatch.CreateHandler = [create = service.CreateHandler, status] {
+      return status->Counted(create());
+    };
   dispatch.KeepOpen = [&device] { return device.KeepOpen(); };
-  dispatch.WriteFailed = row.WriteFailed;
+  dispatch.WriteFailed = std::move(service.WriteFailed);
   return dispatch;
 }

@@ -6,22 +6,6 @@
 
 namespace {
 
-// The handler's connection, keeping what went out on it.
-class TRecordingConnection : public TConnection {
- public:
-  explicit TRecordingConnection(TConnection& connection) : Connection_(connection) {}
-
-  void Write(const std::string& bytes) override {
-    Written += bytes;
-    Connection_.Write(bytes);
-  }
-
-  std::string Written;
-
- private:
-  TConnection& Connection_;
-};
-
 // A handler whose requests the status counts.
 class TCountedHandler : public TMessageHandler {
  public:
@@ -34,35 +18,24 @@ class TCountedHandler : public TMessageHandler {
   void AnswerFailed(TConnection& connection, const std::string& request) override {
     Run(connection, [&](TConnection& c) { Handler_->AnswerFailed(c, request); });
   }
+  std::optional<TOutcomeResult> Outcome() const override { return Handler_->Outcome(); }
 
  private:
   template <typename F>
   void Run(TConnection& connection, F work) {
-    TRecordingConnection recording(connection);
     Status_.RequestStarted();
     try {
-      work(recording);
+      work(connection);
     } catch (...) {
       Status_.RequestEnded(TServiceStatus::TOutcome::NoAnswer);
       throw;
     }
-    Status_.RequestEnded(TServiceStatus::OutcomeOf(recording.Written));
+    Status_.RequestEnded(TServiceStatus::OutcomeOf(Handler_->Outcome()));
   }
 
   std::unique_ptr<TMessageHandler> Handler_;
   TServiceStatus& Status_;
 };
-
-// The text between <name> and </name>; empty when the element is absent.
-std::optional<std::string> Element(const std::string& document, const std::string& name) {
-  const std::string open = "<" + name + ">";
-  const size_t start = document.find(open);
-  if (start == std::string::npos) return std::nullopt;
-  const size_t from = start + open.size();
-  const size_t end = document.find("</" + name + ">", from);
-  if (end == std::string::npos) return std::nullopt;
-  return document.substr(from, end - from);
-}
 
 std::string LocalTime(TServiceStatus::TClock::time_point time) {
   const std::time_t t = TServiceStatus::TClock::to_time_t(time);
@@ -104,16 +77,9 @@ void TServiceStatus::RequestEnded(TOutcome outcome) {
   LastTime_ = now;
 }
 
-TServiceStatus::TOutcome TServiceStatus::OutcomeOf(const std::string& answer) {
-  if (answer.empty()) return TOutcome::NoAnswer;
-  // The kinds with a result code: 200 is success, anything else failure.
-  if (const auto code = Element(answer, "ResultCode"))
-    return *code == "200" ? TOutcome::Answered : TOutcome::FailedAnswer;
-  // The police kind answers without its guest when it has none to give.
-  if (answer.find("<PoliceResponse>") != std::string::npos)
-    return answer.find("<Guest>") != std::string::npos ? TOutcome::Answered
-                                                       : TOutcome::FailedAnswer;
-  return TOutcome::Answered;
+TServiceStatus::TOutcome TServiceStatus::OutcomeOf(std::optional<TOutcomeResult> result) {
+  if (!result) return TOutcome::NoAnswer;
+  return *result == TOutcomeResult::Done ? TOutcome::Answered : TOutcome::FailedAnswer;
 }
 
 std::string TServiceStatus::Line() const {

@@ -39,22 +39,22 @@ class TServiceStatus {
     std::function<TClock::time_point()> Now = [] { return TClock::now(); };
   };
 
-  // What a request came to: a success answer, a failure answer (its result code not 200, an
-  // empty police answer) or no answer at all. The last two count as failed.
+  // What a request came to: a success answer, a failure answer (its operation failed, waited
+  // too long or could not be done) or no answer at all. The last two count as failed.
   enum class TOutcome { Answered, FailedAnswer, NoAnswer };
 
   TServiceStatus(std::string kindName, int port, TSources sources);
 
-  // The handler's work is counted: the request is under way while it runs, and its answer (or
-  // none, also when the handler raises) decides its outcome.
+  // The handler's work is counted: the request is under way while it runs, and the outcome it
+  // reports (none when it raises) decides what it came to.
   std::unique_ptr<TMessageHandler> Counted(std::unique_ptr<TMessageHandler> handler);
 
   // A request taken up and ended; the counted handlers call these.
   void RequestStarted();
   void RequestEnded(TOutcome outcome);
 
-  // The outcome that an answer's bytes stand for (empty: no answer).
-  static TOutcome OutcomeOf(const std::string& answer);
+  // What an operation's outcome counts as (empty: no answer).
+  static TOutcome OutcomeOf(std::optional<TOutcomeResult> result);
 
   // The status line, such as "door on port 8886: 3 answered, 1 failed; encoder port open,
   // request under way; store failing, 2 pending writes; last request 2026-12-17 11:58:03 failed;

@@ -1,7 +1,10 @@
 // What the request pipeline and the handlers of every interface kind agree on.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "protocol/Outcome.h"
 
 // The connection a request came on, as a handler sees it.
 class TConnection {
@@ -24,4 +27,7 @@ class TMessageHandler {
   // a request that waited too long for its turn. Reads, logs and answers as HandleRequest does
   // when the operation fails; an error ends the request without an answer.
   virtual void AnswerFailed(TConnection& connection, const std::string& request) = 0;
+  // What the request came to once HandleRequest or AnswerFailed returned; empty when it was
+  // not answered (a request of a type the kind does not know, an error).
+  virtual std::optional<TOutcomeResult> Outcome() const { return std::nullopt; }
 };

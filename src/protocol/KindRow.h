@@ -29,7 +29,7 @@ struct TKindRow {
   const char* LibraryWhat = "";
   // Told the error's text when an answer the client had not yet taken when its request ended
   // could not be delivered: the kind's rule for a failed answer write, as its handler states
-  // it (FailedWriteRule). Empty: dropped.
+  // it (FailedWriteRule). Empty: dropped, or stated by the front end that serves the kind.
   std::function<void(const std::string&)> WriteFailed;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;

@@ -7,10 +7,11 @@
 #include "LogCapture.h"
 #include "TestSupport.h"
 
+#include "frontends/xml/DoorlockXml.h"
 #include "host/KindRows.h"
+#include "host/XmlFrontEnds.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/hand/HandDLL.h"
 #include "kinds/hand/HandMessageHandlerUnit.h"
@@ -61,8 +62,8 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     // Whether an answer that could not be delivered after its request is logged.
     bool logsWriteFailure;
   } cases[] = {
-      {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", 1001,
-       typeid(TDoorlockMessageHandler), true, true},
+      {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", 1001, typeid(TDoorlockXmlHandler),
+       true, true},
       {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", 1002,
        typeid(TPoliceMessageHandler), false, false},
       {3, "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...", 1003,
@@ -78,7 +79,8 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     EXPECT_STREQ(row->StartLine, c.startLine);
     EXPECT_EQ(KindPort(*row, settings), c.port);
     const std::unique_ptr<TDevice> device = row->CreateDevice(Needs(settings));
-    const auto handler = device->CreateHandler();
+    const TXmlService service = XmlServiceFor(*row, *device);
+    const auto handler = service.CreateHandler();
     EXPECT_EQ(typeid(*handler), c.handler);
     // An issue request that asks for the connection to stay open: only the door-lock kind
     // keeps it.
@@ -91,7 +93,7 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     EXPECT_FALSE(device->HasDriver());
     device->ShowOptions();  // no driver: nothing happens
     testsupport::LogCapture log;
-    if (row->WriteFailed) row->WriteFailed("Connection reset by peer");
+    if (service.WriteFailed) service.WriteFailed("Connection reset by peer");
     EXPECT_EQ(log.Lines(), c.logsWriteFailure ? std::vector<std::string>{"Connection reset by peer"}
                                               : std::vector<std::string>{});
   }
@@ -119,13 +121,21 @@ TEST(KindRows, DevicesOfAKindAreValuesOfTheirOwn) {
   DoorlockDevice(*second).Use(&secondDriver);
   TDiscardingConnection connection;
 
-  first->CreateHandler()->HandleRequest(connection, kKeepOpenIssue);
+  XmlServiceFor(DoorlockKindRow(), *first)
+      .CreateHandler()
+      ->HandleRequest(connection, kKeepOpenIssue);
   EXPECT_TRUE(first->KeepOpen());
   EXPECT_FALSE(second->KeepOpen());
 
-  second->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
-  second->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
-  first->CreateHandler()->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  XmlServiceFor(DoorlockKindRow(), *second)
+      .CreateHandler()
+      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  XmlServiceFor(DoorlockKindRow(), *second)
+      .CreateHandler()
+      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  XmlServiceFor(DoorlockKindRow(), *first)
+      .CreateHandler()
+      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
   EXPECT_EQ(firstDriver.Reads, 1);
   EXPECT_EQ(secondDriver.Reads, 2);
 }

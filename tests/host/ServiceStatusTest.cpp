@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -19,11 +20,11 @@ class TNullConnection : public TConnection {
   std::string Written;
 };
 
-// A handler that answers with a set document, none, or raises.
+// A handler that answers with a set document and outcome, none, or raises.
 class TScriptedHandler : public TMessageHandler {
  public:
-  explicit TScriptedHandler(std::string answer, bool raise = false)
-      : Answer_(std::move(answer)), Raise_(raise) {}
+  TScriptedHandler(std::string answer, std::optional<TOutcomeResult> outcome, bool raise = false)
+      : Answer_(std::move(answer)), Outcome_(outcome), Raise_(raise) {}
   void HandleRequest(TConnection& connection, const std::string&) override {
     if (!Answer_.empty()) connection.Write(Answer_);
     if (Raise_) throw std::runtime_error("request error");
@@ -31,9 +32,11 @@ class TScriptedHandler : public TMessageHandler {
   void AnswerFailed(TConnection& connection, const std::string& request) override {
     HandleRequest(connection, request);
   }
+  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
 
  private:
   std::string Answer_;
+  std::optional<TOutcomeResult> Outcome_;
   bool Raise_;
 };
 
@@ -44,24 +47,22 @@ const std::string kFailed =
     "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>发卡失败"
     "</ResultMessage><CardNo>0</CardNo></DoorResponse>";
 
-TEST(ServiceStatus, TellsWhatAnAnswerCameTo) {
+// Only a carried-out operation counts as answered; an answer's bytes are never read again.
+TEST(ServiceStatus, TellsWhatAnOutcomeCameTo) {
   const struct {
     const char* name;
-    std::string answer;
+    std::optional<TOutcomeResult> result;
     TOutcome outcome;
   } cases[] = {
-      {"result code 200", kOk + '\0', TOutcome::Answered},
-      {"result code 500", kFailed + '\0', TOutcome::FailedAnswer},
-      {"empty result code", "<DoorResponse><ResultCode></ResultCode></DoorResponse>",
-       TOutcome::FailedAnswer},
-      {"police guest", "<PoliceResponse><Guest><Name>A</Name></Guest></PoliceResponse>",
-       TOutcome::Answered},
-      {"police without guest", "<PoliceResponse></PoliceResponse>", TOutcome::FailedAnswer},
-      {"no answer", "", TOutcome::NoAnswer},
+      {"done", TOutcomeResult::Done, TOutcome::Answered},
+      {"failed", TOutcomeResult::Failed, TOutcome::FailedAnswer},
+      {"busy", TOutcomeResult::Busy, TOutcome::FailedAnswer},
+      {"refused", TOutcomeResult::Refused, TOutcome::FailedAnswer},
+      {"no answer", std::nullopt, TOutcome::NoAnswer},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(TServiceStatus::OutcomeOf(c.answer), c.outcome);
+    EXPECT_EQ(TServiceStatus::OutcomeOf(c.result), c.outcome);
   }
 }
 
@@ -74,13 +75,16 @@ TEST(ServiceStatus, CountsTheRequestsOfItsHandlers) {
   EXPECT_EQ(status.Line(), "door on port 8886: 0 answered, 0 failed");
 
   TNullConnection connection;
-  status.Counted(std::make_unique<TScriptedHandler>(kOk))->HandleRequest(connection, "r");
+  status.Counted(std::make_unique<TScriptedHandler>(kOk, TOutcomeResult::Done))
+      ->HandleRequest(connection, "r");
   EXPECT_EQ(connection.Written, kOk);
-  status.Counted(std::make_unique<TScriptedHandler>(kOk))->AnswerFailed(connection, "r");
-  status.Counted(std::make_unique<TScriptedHandler>(kFailed))->HandleRequest(connection, "r");
+  status.Counted(std::make_unique<TScriptedHandler>(kOk, TOutcomeResult::Done))
+      ->AnswerFailed(connection, "r");
+  status.Counted(std::make_unique<TScriptedHandler>(kFailed, TOutcomeResult::Failed))
+      ->HandleRequest(connection, "r");
   EXPECT_THAT(status.Line(), HasSubstr(": 2 answered, 1 failed; last request "));
   EXPECT_THAT(status.Line(), ::testing::EndsWith(" failed"));
-  auto raising = status.Counted(std::make_unique<TScriptedHandler>("", true));
+  auto raising = status.Counted(std::make_unique<TScriptedHandler>("", std::nullopt, true));
   EXPECT_THROW(raising->HandleRequest(connection, "r"), std::runtime_error);
   EXPECT_THAT(status.Line(), HasSubstr(": 2 answered, 2 failed; last request "));
   EXPECT_THAT(status.Line(), ::testing::EndsWith(" not answered"));

@@ -31,7 +31,6 @@
 #include "host/RequestDispatch.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "protocol/DeviceWorker.h"
 
 namespace {

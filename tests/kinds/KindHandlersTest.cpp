@@ -135,7 +135,9 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
     SCOPED_TRACE(c.request);
     testsupport::LogCapture log;
     TRecordingConnection connection;
-    c.create()->AnswerFailed(connection, c.request);
+    const auto handler = c.create();
+    handler->AnswerFailed(connection, c.request);
+    EXPECT_EQ(handler->Outcome(), TOutcomeResult::Busy);
     EXPECT_EQ(connection.written, c.answer + '\0');
     const Lines lines = log.Lines();
     ASSERT_GE(lines.size(), 2u);

@@ -5,7 +5,6 @@
 
 #include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "kinds/door/EncoderPlaces.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
@@ -79,10 +78,6 @@ void TDoorlockDevice::Uninstall() {
   Installed_.reset();
 }
 
-std::unique_ptr<TMessageHandler> TDoorlockDevice::CreateHandler() {
-  return std::make_unique<TDoorlockMessageHandler>(Parts());
-}
-
 std::string TDoorlockDevice::State() const {
   if (Driver_ == nullptr) return "no encoder driver";
   return Driver_->PortIsOpen() ? "encoder port open" : "encoder port not open";
@@ -131,7 +126,6 @@ const TKindRow& DoorlockKindRow() {
     r.PortSetting = &TSysOption::DoorlockPortNo;
     r.Library = TNewICDLL::File;
     r.LibraryWhat = TNewICDLL::What;
-    r.WriteFailed = FailedWriteRule(TDoorlockMessageHandler::FailedWrites);
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };

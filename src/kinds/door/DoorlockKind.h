@@ -27,7 +27,6 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   void Install() override;
   // Closes the encoder port on the worker (an error is logged), then frees driver and library.
   void Uninstall() override;
-  std::unique_ptr<TMessageHandler> CreateHandler() override;
   // The keep-open flag as the last issue request set it.
   bool KeepOpen() const override { return KeepConnectionOpen_.load(); }
   // "encoder port open", "encoder port not open" or "no encoder driver".

@@ -27,18 +27,21 @@ TLoggedAnswer THandMessageHandler::Serve(const std::string& type) {
   bool known = true;
   if (type == "IssueHand") {
     const bool ok = DoIssueHand(handNo);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "写手牌卡成功" : "发手牌卡失败";
     response.HandNo = handNo;
     LogLine(ok ? "写手牌卡成功" : "发手牌失败");
   } else if (type == "ReadHand") {
     const bool ok = DoReadHand(handNo);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "读手牌卡成功" : "读手牌卡失败";
     if (ok) response.HandNo = handNo;
     LogLine(ok ? "读手牌成功，卡号为：" + handNo : std::string("读手牌失败"));
   } else if (type == "EraseHand") {
     const bool ok = DoEraseHand(handNo);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "注销手牌成功 " : "注销手牌失败 ";
     if (ok) response.HandNo = handNo;

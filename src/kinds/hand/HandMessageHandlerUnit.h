@@ -1,6 +1,7 @@
 // The hand-tag interface's requests: write (issue) a tag, read one, cancel one.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "protocol/HandlerContract.h"
@@ -37,6 +38,7 @@ class THandMessageHandler : public TMessageHandler {
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
+  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
 
  private:
   // The operation of a request of the type, and its answer.
@@ -52,4 +54,5 @@ class THandMessageHandler : public TMessageHandler {
 
   TBaseHand* Driver_;
   bool NoDevice_ = false;
+  std::optional<TOutcomeResult> Outcome_;
 };

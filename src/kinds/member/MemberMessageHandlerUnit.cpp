@@ -43,6 +43,7 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
   if (type == "WriteMemberCard") {
     const std::string CardNo = document.Required(1);
     const bool ok = DoWriteMemberCard(document);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "写卡成功" : "写卡失败";
     response.CardNo = CardNo;
@@ -55,6 +56,7 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
     std::string CardNo, Password, ExpireDate, GuestName, Score;
     const bool ok =
         DoReadMemberCard(*flag == 1, CardNo, Password, ExpireDate, GuestName, Score, Channel);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "读卡成功" : "读卡失败";
     if (ok) {
@@ -67,6 +69,7 @@ void TMemberMessageHandler::HandleRequest(TConnection& connection, const std::st
     LogLine(ok ? "读卡成功，卡号为：" + CardNo : std::string("读卡失败"));
   } else if (type == "PrintMemberCard") {
     const bool ok = DoPrintMemberCard(document);
+    Outcome_ = OutcomeOf(ok, NoDevice_);
     response.ResultCode = ok ? "200" : "500";
     response.ResultMessage = ok ? "打印卡成功" : "打印卡失败";
     LogLine(ok ? "打印卡成功" : "打印卡失败");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "protocol/HandlerContract.h"
@@ -42,6 +43,7 @@ class TMemberMessageHandler : public TMessageHandler {
 
   void HandleRequest(TConnection& connection, const std::string& request) override;
   void AnswerFailed(TConnection& connection, const std::string& request) override;
+  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
 
  private:
   // Writes the card of positions 1 to 5 of the request; false without a driver. Raises when
@@ -60,4 +62,5 @@ class TMemberMessageHandler : public TMessageHandler {
 
   TBaseMember* Driver_;
   bool NoDevice_ = false;
+  std::optional<TOutcomeResult> Outcome_;
 };

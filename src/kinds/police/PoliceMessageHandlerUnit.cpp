@@ -34,11 +34,13 @@ void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::st
   LogLine("收到消息: \r\n" + request);
   const TGuest* guest = Driver_ != nullptr ? Driver_->GetGuest() : nullptr;
   SendResponse(connection, guest);
+  Outcome_ = OutcomeOf(guest != nullptr, false);
 }
 
 void TPoliceMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
   LogLine("收到消息: \r\n" + request);
   SendResponse(connection, nullptr);
+  Outcome_ = TOutcomeResult::Busy;
 }
 
 void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {

@@ -1,6 +1,7 @@
 // The police interface: every request is answered with the driver's current guest.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "kinds/police/BasePoliceUnit.h"
@@ -26,6 +27,7 @@ class TPoliceMessageHandler : public TMessageHandler {
   void HandleRequest(TConnection& connection, const std::string& request) override;
   // Logs the request and answers without a guest, without asking the driver.
   void AnswerFailed(TConnection& connection, const std::string& request) override;
+  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
 
  private:
   // "<PoliceResponse>" + the guest document + "</PoliceResponse>", or an empty
@@ -34,4 +36,5 @@ class TPoliceMessageHandler : public TMessageHandler {
   void SendResponse(TConnection& connection, const TGuest* guest);
 
   TBasePolice* Driver_;
+  std::optional<TOutcomeResult> Outcome_;
 };

@@ -8,7 +8,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "DoorlockMessageHandlerTestSupport.h"
+#include "DoorlockXmlTestSupport.h"
 #include "RecordStoreTestSupport.h"
 #include "SqliteRows.h"
 #include "store/SqliteRecordStore.h"

@@ -15,8 +15,8 @@
 
 #include "LogEntries.h"
 #include "TestSupport.h"
+#include "frontends/xml/DoorlockXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
-#include "kinds/door/DoorlockMessageHandlerUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"
@@ -110,8 +110,10 @@ class HandlerTest : public testing::Test {
 
   // Runs one request through a fresh handler whose present moment is `Now`.
   void Handle(const std::string& request) {
-    TDoorlockMessageHandler handler(Parts());
+    TDoorlockXmlHandler handler(Parts());
+    LastOutcome.reset();
     handler.HandleRequest(Connection, request);
+    LastOutcome = handler.Outcome();
   }
 
   // The log's entries, time stamps removed. An entry may hold line breaks of its own.
@@ -135,6 +137,8 @@ class HandlerTest : public testing::Test {
   std::atomic<bool> KeepConnectionOpen{false};
   TFakeConnection Connection;
   TDateTime Now = EncodeDateTime({2024, 6, 15, 9, 30, 0});
+  // What the last request that Handle ran came to, as its handler reports it.
+  std::optional<TOutcomeResult> LastOutcome;
 };
 
 // The answer of a request that ran no operation.

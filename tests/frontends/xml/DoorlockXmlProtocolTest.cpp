@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "DoorlockMessageHandlerTestSupport.h"
+#include "DoorlockXmlTestSupport.h"
 
 namespace {
 
@@ -64,6 +64,7 @@ TEST_F(HandlerProtocolTest, TypeIsComparedExactly) {
     std::filesystem::remove(Log.FileName());
     Handle(request);
     EXPECT_EQ(Driver.reads, c.served ? 1 : 0);
+    EXPECT_EQ(LastOutcome.has_value(), c.served) << "an unanswered request has no outcome";
     if (c.served) {
       EXPECT_THAT(Connection.writes, ElementsAre(Response("200", "读卡成功", "5") + '\0'));
       continue;
@@ -96,6 +97,7 @@ TEST_P(HandlerOutcomeTest, AnswersWithTheExactBytesAndLogsTheLineSequence) {
   Driver.result = c.result;
   Driver.cardNo = c.driverCardNo;
   Handle(c.request);
+  EXPECT_EQ(LastOutcome, c.result ? TOutcomeResult::Done : TOutcomeResult::Failed);
   // The document as UTF-8 and one 0 byte, in a single write.
   EXPECT_THAT(Connection.writes, ElementsAre(c.response + '\0'));
   EXPECT_THAT(Entries(), ElementsAre("收到消息: \r\n" + c.request, "执行操作->", c.driverLine,
@@ -171,8 +173,9 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   const char* outcomeLines[] = {"房间(03)发卡失败", "读卡失败", "注销卡失败"};
   std::vector<std::string> expectedLog;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    TDoorlockMessageHandler handler(Parts());
+    TDoorlockXmlHandler handler(Parts());
     handler.AnswerFailed(Connection, cases[i].first);
+    EXPECT_EQ(handler.Outcome(), TOutcomeResult::Busy);
     expectedLog.insert(expectedLog.end(),
                        {"收到消息: \r\n" + cases[i].first, "执行操作->", outcomeLines[i],
                         "返回数据:" + cases[i].second, "完成一次操作"});
@@ -185,7 +188,7 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   EXPECT_TRUE(KeepConnectionOpen) << "the keep-open element is still read";
 
   // A request that does not parse ends without an answer, as it always does.
-  TDoorlockMessageHandler handler(Parts());
+  TDoorlockXmlHandler handler(Parts());
   EXPECT_ANY_THROW(handler.AnswerFailed(Connection, "<r type=\"IssueCard\"><a/></r>"));
   EXPECT_EQ(Connection.writes.size(), std::size(cases));
 }
