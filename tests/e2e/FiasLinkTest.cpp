@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FiasController.h"
+#include "NotifySocket.h"
 #include "ProgramFixture.h"
 
 namespace e2e {
@@ -309,6 +310,24 @@ TEST(FiasLink, ServerRole) {
   EXPECT_EQ(read.status, 0) << read.err << site.program.Output();
   EXPECT_THAT(read.out, HasSubstr("KZ:\nAS: OK\nCT: Card 1A2B3C4D read\n"));
   EXPECT_THAT(site.program.LogLines(), Contains(HasSubstr("重新连接, 取代 127.0.0.1 的连接")));
+  EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
+}
+
+// The service manager's status line ends with the link's state and its counts.
+TEST(FiasLink, StatusLineTellsTheLink) {
+  NotifySocket manager;
+  FiasSite site;
+  site.WriteOptions();
+  site.program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+  ASSERT_TRUE(site.StartLinked());
+  const auto key = site.Ask("KR|KC1|RN1203|GD261220|");
+  ASSERT_TRUE(key.has_value());
+  const std::string linked =
+      " | FIAS linked to 127.0.0.1:" + std::to_string(site.controller.Port()) +
+      ", 1 key answered, 0 failed";
+  EXPECT_TRUE(manager.NextWhere([&](const std::string& m) {
+    return m.starts_with("STATUS=door on port ") && m.ends_with(linked);
+  })) << site.program.Output();
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 

@@ -249,6 +249,9 @@ std::string TFiasKeys::ClearText(const TFiasRecord& request, const TKeyCall& cal
     return zh ? "读卡失败" : "No card read, try again";
   }
   if (done) return zh ? "发卡成功" : "Key for room " + room + " made";
+  // The card issue rules refused it: a stay a card can't carry.
+  if (outcome.Result == TOutcomeResult::Refused)
+    return zh ? "发卡失败，日期超出卡片范围" : "Stay out of the card's range";
   if (outcome.Result == TOutcomeResult::Busy)
     return zh ? "发卡失败，编码器忙" : "Encoder busy, try again";
   return zh ? "发卡失败" : "Key not made, try again";

@@ -457,6 +457,7 @@ std::string TFiasLink::StatusText() const {
       text += "linked to " + impl.StatePeer;
       break;
   }
-  return text + ", " + std::to_string(impl.Answered) + " keys answered, " +
+  return text + ", " + std::to_string(impl.Answered) +
+         (impl.Answered == 1 ? " key answered, " : " keys answered, ") +
          std::to_string(impl.Failed) + " failed";
 }

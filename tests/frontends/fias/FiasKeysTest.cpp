@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "KA|ASRY|CTKey not made, try again|KC1|WS3|G#77|"},
         AnswerCase{"EncoderBusy", kKey, TOutcomeResult::Busy, "", kEn,
                    "KA|ASBY|CTEncoder busy, try again|KC1|WS3|G#77|"},
+        AnswerCase{"RefusedByTheIssueRules", kKey, TOutcomeResult::Refused, "", kEn,
+                   "KA|ASUR|CTStay out of the card's range|KC1|WS3|G#77|"},
         AnswerCase{"RefusedUnprocessable", "KR|KCEC9|RN1203|GD261220|", TOutcomeResult::Done, "",
                    kEn, "KA|ASUR|CTUnknown key coder EC9|KCEC9|"},
         AnswerCase{"ChineseTexts", kKey, TOutcomeResult::Done, "", kZh,
