@@ -58,8 +58,7 @@ class TFiasLink {
   // keys answered, 1 failed", "FIAS connecting since 2026-12-17 11:58:03, ...", "FIAS off".
   std::string StatusText() const;
 
-  struct Impl;
-
  private:
+  struct Impl;
   std::shared_ptr<Impl> Impl_;
 };

@@ -1,7 +1,6 @@
 // The FIAS link's settings: sections [FIAS], [FIASRooms] and [FIASKeyCoders] of Option.ini.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
