@@ -281,6 +281,8 @@ Police guest registration (default port 8885): the current guest
   police
 A document as it stands:
   send FILE|-  [--kind door|police|member|hand]   (- reads standard input)
+The PMS's side of a FIAS link (doorlock-client fias-pms --help):
+  fias-pms (--listen PORT | --connect HOST:PORT) key|delete|read [OPTIONS]
 
 Options of every command:
   --host HOST        the server (default 127.0.0.1)

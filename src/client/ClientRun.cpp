@@ -8,7 +8,9 @@
 #include "client/ClientAnswer.h"
 #include "client/ClientCommandLine.h"
 #include "client/ClientConnection.h"
+#include "client/FiasPeer.h"
 #include "text/CodePage.h"
+#include "text/DateTime.h"
 
 namespace {
 
@@ -34,10 +36,34 @@ std::optional<std::string> ReadDocument(const std::string& file, std::istream& i
   return bytes;
 }
 
+// "fias-pms ...": the PMS's side of a FIAS link.
+EClientStatus RunFiasPeerCommand(const std::vector<std::string>& arguments, std::ostream& out,
+                                 std::ostream& err) {
+  TFiasPeerCall call;
+  try {
+    call = ParseFiasPeerArguments({arguments.begin() + 1, arguments.end()}, SystemNow());
+  } catch (const EClientUsageError& e) {
+    Complain(err, e.what());
+    err << codepage::ToSystem(FiasPeerUsage());
+    return kClientUsage;
+  }
+  if (call.Help) {
+    out << codepage::ToSystem(FiasPeerUsage());
+    return kClientSuccess;
+  }
+  std::ostringstream shown, complaints;
+  const EClientStatus status = RunFiasPeer(call, shown, complaints);
+  out << codepage::ToSystem(shown.str());
+  err << codepage::ToSystem(complaints.str());
+  return status;
+}
+
 }  // namespace
 
 EClientStatus RunClient(const std::vector<std::string>& arguments, std::istream& in,
                         std::ostream& out, std::ostream& err) {
+  if (!arguments.empty() && arguments.front() == "fias-pms")
+    return RunFiasPeerCommand(arguments, out, err);
   TClientCall call;
   try {
     call = ParseClientArguments(arguments);

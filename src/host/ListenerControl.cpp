@@ -5,6 +5,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "host/FiasLinkSetup.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerLines.h"
 #include "host/RequestDispatch.h"
@@ -77,12 +78,29 @@ void TListenerControl::Start() {
     if (Listeners_.size() > 1) Info_(DeviceLine(device.Place, Run_.Port(device)));
     Listeners_[i].Server->Activate();
   }
+  if (std::optional<TFiasLinkSetup> fias = FiasLinkSetupFor(Run_)) {
+    const TFiasSettings& link = fias->Settings;
+    Info_(link.Role == TFiasSettings::TRole::Client
+              ? "FIAS 接口: 连接接口控制器 " + link.Host + ":" + std::to_string(link.Port)
+              : "FIAS 接口监听端口 " + std::to_string(link.Port));
+    Fias_ = std::make_unique<TFiasLink>(std::move(*fias));
+    try {
+      Fias_->Start();
+    } catch (const std::exception& e) {
+      const std::string text = "FIAS: " + std::string(e.what());
+      Error_(text);
+      NotifyServiceStatus(text);
+      return;
+    }
+  }
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;
   for (std::size_t i = 0; i < Listeners_.size(); ++i)
     watched.push_back(
         {Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(), Listeners_[i].Status});
-  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), Run_.Settings());
+  std::function<std::string()> fiasStatus;
+  if (Fias_) fiasStatus = [link = Fias_.get()] { return link->StatusText(); };
+  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), Run_.Settings(), fiasStatus);
 }
 
 void TListenerControl::Stop() {
@@ -93,6 +111,10 @@ void TListenerControl::Stop() {
   }
   Started_ = false;
   Monitor_.reset();
+  if (Fias_) {
+    Fias_->Stop();
+    Fias_.reset();
+  }
   NotifyServiceStopping();
   // Every listener stops accepting at once, then each has what is left of the one wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);

@@ -11,6 +11,7 @@
 
 #include "host/Run.h"
 
+class TFiasLink;
 class TServiceMonitor;
 class TServiceStatus;
 class TSysOption;
@@ -41,10 +42,13 @@ class TListenerControl {
   // Shows the kind's start line and serves the bound ports (binding them first when Bind has
   // not run), each further device's with a line naming it, and tells the service manager
   // that the program is ready. A port that can't be bound here goes to the error sink and to
-  // the service manager's status, and no listener serves.
+  // the service manager's status, and no listener serves. Then the FIAS link, when the
+  // settings have one, with a line saying where (a link that can't start goes to the error
+  // sink and the service manager's status as a port does, and the program is not ready).
   void Start();
-  // Stops the listeners (at most 5 s for the pipelines), shows the stop line or, past the
-  // wait, "Terminate Thread Timeout"; a request still on an encoder finishes first.
+  // Stops the FIAS link (LE, at most 2 s for the controller's), then the listeners (at most
+  // 5 s for the pipelines), shows the stop line or, past the wait, "Terminate Thread
+  // Timeout"; a request still on an encoder finishes first.
   void Stop();
 
   // The first device's listener while it exists.
@@ -63,5 +67,7 @@ class TListenerControl {
   TLineSink Error_;
   std::vector<TListener> Listeners_;
   bool Started_ = false;
+  // The FIAS link, when the settings have one.
+  std::unique_ptr<TFiasLink> Fias_;
   std::unique_ptr<TServiceMonitor> Monitor_;
 };

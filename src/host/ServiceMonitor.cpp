@@ -110,8 +110,8 @@ TServiceMonitor::TProbe AllOf(std::vector<TServiceMonitor::TProbe> probes) {
 
 }  // namespace
 
-std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(std::vector<TWatched> watched,
-                                                                    const TSysOption& settings) {
+std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(
+    std::vector<TWatched> watched, const TSysOption& settings, std::function<std::string()> more) {
   if (!ServiceManagerWatching() || watched.empty()) return nullptr;
   TSetup setup;
   std::vector<std::shared_ptr<TServiceStatus>> statuses;
@@ -127,9 +127,10 @@ std::unique_ptr<TServiceMonitor> TServiceMonitor::ForServiceManager(std::vector<
     });
   }
   // Several devices: their lines one after the other.
-  setup.Line = [statuses] {
+  setup.Line = [statuses, more] {
     std::string line;
     for (const auto& status : statuses) line += (line.empty() ? "" : " | ") + status->Line();
+    if (more) line += " | " + more();
     return line;
   };
   setup.Watchdog = ServiceWatchdogInterval();

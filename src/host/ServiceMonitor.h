@@ -55,8 +55,10 @@ class TServiceMonitor {
   // The monitor of the listening servers (one per device of the run) for the service manager
   // watching this process, with the worker limit of the settings: the status lines of all,
   // pings only while every listener and every worker moves; nullptr when no manager watches.
+  // `more`, when given, adds a further part to the line (the FIAS link's).
   static std::unique_ptr<TServiceMonitor> ForServiceManager(std::vector<TWatched> watched,
-                                                            const TSysOption& settings);
+                                                            const TSysOption& settings,
+                                                            std::function<std::string()> more = {});
 
  private:
   void Run();

@@ -15,6 +15,7 @@
 #include "admin/MessageBoxUnit.h"
 #include "admin/SetPasswordCommand.h"
 #include "host/CommandLine.h"
+#include "host/FiasLinkSetup.h"
 #include "host/KindRows.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerControl.h"
@@ -152,7 +153,7 @@ int main(int argc, char* argv[]) {
 
   // A listening port that is no port, a listening address or allowed client that is no
   // address, a library call allowed longer than the watchdog allows a request, further
-  // devices' settings that are wrong, and a port that can't be bound (a
+  // devices' settings or FIAS settings that are wrong, and a port that can't be bound (a
   // second instance on the same port) end the start before any device is opened. Then the
   // kind's driver over its library beside the executable; the door-lock driver opens the
   // encoder port without looking at the result (the driver logs it).
@@ -164,6 +165,7 @@ int main(int argc, char* argv[]) {
     CheckCallTimeoutWithinWatchdog(run.Settings());
     ListenRules(run.Settings());
     run.PlaceDevices();
+    FiasLinkSetupFor(run);
     listener.Bind();
     run.InstallDriver();
   } catch (const std::exception& e) {

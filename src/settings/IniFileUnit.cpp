@@ -292,6 +292,25 @@ std::vector<std::string> TIniFile::Sections() const {
   return names;
 }
 
+std::vector<std::string> TIniFile::Keys(const std::string& section) const {
+  std::vector<std::string> names;
+  const auto bytes = ReadBytes(FileName_);
+  if (!bytes) return names;
+  const FileText file = Decode(*bytes);
+  const Location loc = Find(file, section, {});
+  if (!loc.section) return names;
+  for (size_t i = *loc.section + 1; i < file.lines.size(); ++i) {
+    const Parsed p = ParseLine(file.lines[i].text);
+    if (p.kind == LineKind::Section) break;
+    if (p.kind != LineKind::Entry || p.name.empty()) continue;
+    std::string name = ToUtf8(p.name, file.encoding);
+    bool seen = false;
+    for (const std::string& known : names) seen = seen || SameText(known, name);
+    if (!seen) names.push_back(std::move(name));
+  }
+  return names;
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   const std::string failure = "Unable to write to " + FileName_;

@@ -28,6 +28,9 @@ class TIniFile {
   // that differ only in letter case); none when the file is missing.
   std::vector<std::string> Sections() const;
 
+  // The key names of a section in their order, each once (the first spelling of names that
+  // differ only in letter case); none when the file or the section is missing.
+  std::vector<std::string> Keys(const std::string& section) const;
   // Writes one entry, creating the file and the section when missing. Raises EWriteError
   // "Unable to write to <file>" when the file can't be written.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);

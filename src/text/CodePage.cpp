@@ -103,6 +103,40 @@ std::string Convert(std::string_view source, const std::string& from, const std:
   return out;
 }
 
+std::optional<std::string> ConvertExact(std::string_view text, const std::string& from,
+                                        const std::string& to) {
+  if (IsUtf8(from) && !utf8::IsValid(text)) return std::nullopt;
+  if (IsUtf8(from) && IsUtf8(to)) return std::string(text);
+  if (text.empty()) return std::string();
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(text.size() * 4 + 16, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* outPtr = out.data();
+  size_t outLeft = out.size();
+  bool whole = true;
+  while (inLeft > 0) {
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) continue;
+    if (errno != E2BIG) {
+      whole = false;  // no character in `from` (or cut off), or none that `to` holds
+      break;
+    }
+    const size_t used = outPtr - out.data();
+    out.resize(out.size() * 2);
+    outPtr = out.data() + used;
+    outLeft = out.size() - used;
+  }
+  if (whole && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1))
+    whole = false;
+  iconv_close(cd);
+  if (!whole) return std::nullopt;
+  out.resize(outPtr - out.data());
+  // A decoder may still have put a replacement in for what it could not map.
+  if (IsUtf8(to) && !utf8::IsValid(out)) return std::nullopt;
+  return out;
+}
+
 bool KnownCodeSet(const std::string& codeSet) {
   if (IsUtf8(codeSet)) return true;
   iconv_t cd = iconv_open(codeSet.c_str(), "UTF-8");

@@ -3,6 +3,7 @@
 // a plain C or POSIX locale counts as UTF-8.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ std::string ToSystem(std::string_view utf8);
 std::string FromSystem(std::string_view narrow);
 // Between two named code sets, with the same replacement rules.
 std::string Convert(std::string_view text, const std::string& from, const std::string& to);
+
+// Between two named code sets exactly: empty when the text holds bytes that are no character
+// in `from`, or a character `to` can't hold (nothing is replaced).
+std::optional<std::string> ConvertExact(std::string_view text, const std::string& from,
+                                        const std::string& to);
 
 // Whether texts can be converted to and from the named code set.
 bool KnownCodeSet(const std::string& codeSet);

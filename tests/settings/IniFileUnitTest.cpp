@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "TestSupport.h"
 #include "settings/AppPaths.h"
@@ -110,6 +111,14 @@ TEST_F(IniFileTest, NamesMatchWithoutRegardToCaseAndBlanksAreTrimmed) {
   EXPECT_FALSE(Ini().ValueExists("SysOption", "Loose"));
   // The first section of a name is the one that counts.
   EXPECT_FALSE(Ini().ValueExists("SysOption", "Later"));
+}
+
+TEST_F(IniFileTest, KeysOfASectionInOrderEachOnce) {
+  Write(
+      "[A]\r\nX=1\r\n[rooms]\r\n; a comment\r\n1203 = 01-12-03\r\nno entry\r\nEC2=2\r\nec2=3\r\n"
+      "[B]\r\nY=2\r\n");
+  EXPECT_EQ(Ini().Keys("ROOMS"), (std::vector<std::string>{"1203", "EC2"}));
+  EXPECT_TRUE(Ini().Keys("None").empty());
 }
 
 TEST_F(IniFileTest, OnePairOfMatchingQuotesAroundAValueIsDropped) {
