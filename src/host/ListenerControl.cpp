@@ -76,13 +76,23 @@ void TListenerControl::Start() {
     const TRun::TRunDevice& device = Run_.Devices()[i];
     // Several devices: a line for each, naming its port.
     if (Listeners_.size() > 1) Info_(DeviceLine(device.Place, Run_.Port(device)));
-    Listeners_[i].Server->Activate();
+    try {
+      Listeners_[i].Server->Activate();
+    } catch (const std::exception& e) {
+      const std::string text =
+          device.Place.Name.empty() ? std::string(e.what()) : device.Place.Name + ": " + e.what();
+      Error_(text);
+      NotifyServiceStatus(text);
+      return;
+    }
   }
   if (std::optional<TFiasLinkSetup> fias = FiasLinkSetupFor(Run_)) {
     const TFiasSettings& link = fias->Settings;
-    Info_(link.Role == TFiasSettings::TRole::Client
-              ? "FIAS 接口: 连接接口控制器 " + link.Host + ":" + std::to_string(link.Port)
-              : "FIAS 接口监听端口 " + std::to_string(link.Port));
+    // Said once the link is under way: in the server role, once its port listens.
+    const std::string line =
+        link.Role == TFiasSettings::TRole::Client
+            ? "FIAS 接口: 连接接口控制器 " + link.Host + ":" + std::to_string(link.Port)
+            : "FIAS 接口监听端口 " + std::to_string(link.Port);
     Fias_ = std::make_unique<TFiasLink>(std::move(*fias));
     try {
       Fias_->Start();
@@ -92,6 +102,7 @@ void TListenerControl::Start() {
       NotifyServiceStatus(text);
       return;
     }
+    Info_(line);
   }
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;

@@ -461,9 +461,6 @@ void TTCPServer::Bind(int port) {
       OpenAndBind(*acceptor, tcp::endpoint(asio::ip::address_v4::any(), portNumber), false);
     }
   }
-  // The system's largest backlog: a burst of connections then waits in the queue for its
-  // accept, not a second for the client's SYN retransmit after a full queue dropped it.
-  acceptor->listen(asio::socket_base::max_listen_connections);
   Port_ = acceptor->local_endpoint().port();
   Impl_->Backoff = std::make_unique<asio::steady_timer>(acceptor->get_executor());
   Impl_->Acceptor = std::move(acceptor);
@@ -471,6 +468,12 @@ void TTCPServer::Bind(int port) {
 
 void TTCPServer::Activate() {
   if (Active_ || !Impl_->Acceptor) return;
+  // Listening starts here, not at the bind: the bound port already keeps a second instance
+  // out, while a client that connects is refused until the program serves, so an open port
+  // means a ready one. The system's largest backlog: a burst of connections then waits in the
+  // queue for its accept, not a second for the client's SYN retransmit after a full queue
+  // dropped it.
+  Impl_->Acceptor->listen(asio::socket_base::max_listen_connections);
   Impl_->Guard.emplace(Impl_->Io.get_executor());
   asio::co_spawn(Impl_->Acceptor->get_executor(), Impl_->Accept(), asio::detached);
   for (int i = 0; i < Impl_->PoolThreads; ++i)

@@ -85,11 +85,12 @@ class TTCPServer {
   // Names the device it serves in its threads' log entries ("Encoder2"); before Activate.
   void SetLogLabel(std::string label);
 
-  // Binds the port on the rules' address and listens: connections wait in the queue until
-  // Activate. Raises an error with the system's text when the port can't be bound; then
-  // nothing listens.
+  // Binds the port on the rules' address, without listening yet: clients are refused until
+  // Activate. Raises an error with the system's text when the port can't be bound (another
+  // program listens on it); then nothing is bound.
   void Bind(int port);
-  // Accepts and serves the connections of the bound port.
+  // Listens on the bound port and serves its connections. Raises an error with the system's
+  // text when it can't listen (another program began listening on the port since the bind).
   void Activate();
   // Bind, then Activate.
   void Activate(int port);
