@@ -25,14 +25,14 @@
 #include "FuzzCheck.h"
 #include "device/DriverBuffer.h"
 #include "frontends/xml/DoorlockXml.h"
+#include "frontends/xml/HandXml.h"
+#include "frontends/xml/MemberXml.h"
+#include "frontends/xml/PoliceXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 #include "settings/SysOptionUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"
 #include "text/CodePage.h"
@@ -169,13 +169,13 @@ std::unique_ptr<TMessageHandler> DoorHandler(TDrivers& drivers, const TSysOption
   return std::make_unique<TDoorlockXmlHandler>(parts);
 }
 std::unique_ptr<TMessageHandler> HandHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<THandMessageHandler>(&drivers.Hand);
+  return std::make_unique<THandXmlHandler>(THandParts{&drivers.Hand});
 }
 std::unique_ptr<TMessageHandler> MemberHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<TMemberMessageHandler>(&drivers.Member);
+  return std::make_unique<TMemberXmlHandler>(TMemberParts{&drivers.Member});
 }
 std::unique_ptr<TMessageHandler> PoliceHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<TPoliceMessageHandler>(&drivers.Police);
+  return std::make_unique<TPoliceXmlHandler>(TPoliceParts{&drivers.Police});
 }
 
 const TOperation kOperations[] = {

@@ -18,15 +18,15 @@
 
 #include "FuzzCheck.h"
 #include "frontends/xml/DoorlockXml.h"
+#include "frontends/xml/HandXml.h"
+#include "frontends/xml/MemberXml.h"
+#include "frontends/xml/PoliceXml.h"
 #include "kinds/door/CardTime.h"
 #include "kinds/door/OptionUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "kinds/hand/BaseHandUnit.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/member/BaseMemberUnit.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 #include "kinds/police/BasePoliceUnit.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 #include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"
@@ -48,9 +48,13 @@ struct THandlerParts {
 
 const std::function<std::unique_ptr<TMessageHandler>(const THandlerParts&)> kHandlers[] = {
     [](const THandlerParts& p) { return std::make_unique<TDoorlockXmlHandler>(p.Doorlock); },
-    [](const THandlerParts& p) { return std::make_unique<THandMessageHandler>(p.Hand); },
-    [](const THandlerParts& p) { return std::make_unique<TMemberMessageHandler>(p.Member); },
-    [](const THandlerParts& p) { return std::make_unique<TPoliceMessageHandler>(p.Police); },
+    [](const THandlerParts& p) { return std::make_unique<THandXmlHandler>(THandParts{p.Hand}); },
+    [](const THandlerParts& p) {
+      return std::make_unique<TMemberXmlHandler>(TMemberParts{p.Member});
+    },
+    [](const THandlerParts& p) {
+      return std::make_unique<TPoliceXmlHandler>(TPoliceParts{p.Police});
+    },
 };
 
 // A time handed on stays what it is through the stores' text form and back.

@@ -1,5 +1,5 @@
-// The row of a kind whose driver comes from an optional driver library: one handler per
-// request, connections closed after each, the driver installed over the library for the run.
+// The row of a kind whose driver comes from an optional driver library: connections closed
+// after each request, the driver installed over the library for the run.
 #pragma once
 
 #include <memory>
@@ -12,12 +12,11 @@
 #include "device/SimulatedDevice.h"
 #include "log/LogFileUnit.h"
 #include "protocol/KindRow.h"
-#include "protocol/ResponseFraming.h"
 #include "settings/AppPaths.h"
 
 // A device whose driver (TDriver over the library TDLL, seen as TBase) comes from an optional
-// library file; each request gets a THandler over the driver.
-template <typename THandler, typename TDLL, typename TDriver, typename TBase>
+// library file.
+template <typename TDLL, typename TDriver, typename TBase>
 class TLibraryDevice : public TDriverDevice<TBase> {
  public:
   TLibraryDevice(std::string directory, std::string hostKind, const TSysOption* settings)
@@ -43,9 +42,6 @@ class TLibraryDevice : public TDriverDevice<TBase> {
     this->Driver_ = nullptr;
     Installed_.reset();
   }
-  std::unique_ptr<TMessageHandler> CreateHandler() override {
-    return std::make_unique<THandler>(this->Driver_);
-  }
 
  private:
   struct TInstalled {
@@ -63,7 +59,7 @@ class TLibraryDevice : public TDriverDevice<TBase> {
 
 // The row of such a kind: a TLibraryDevice of the library TDLL, its file and description as
 // the library's binding states them.
-template <typename THandler, typename TDLL, typename TDriver, typename TBase>
+template <typename TDLL, typename TDriver, typename TBase>
 TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const char* startLine,
                         int TSysOption::*portSetting) {
   TKindRow row;
@@ -74,10 +70,9 @@ TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const
   row.PortSetting = portSetting;
   row.Library = TDLL::File;
   row.LibraryWhat = TDLL::What;
-  row.WriteFailed = FailedWriteRule(THandler::FailedWrites);
   row.CreateDevice = [name](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
-    return std::make_unique<TLibraryDevice<THandler, TDLL, TDriver, TBase>>(needs.Directory, name,
-                                                                            needs.Settings);
+    return std::make_unique<TLibraryDevice<TDLL, TDriver, TBase>>(needs.Directory, name,
+                                                                  needs.Settings);
   };
   return row;
 }

@@ -7,7 +7,7 @@ TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
   TXmlService service = XmlServiceFor(row, device);
   TRequestDispatch dispatch;
   dispatch.CreateHandler = service.CreateHandler;
-  if (status)
+  if (status && service.CreateHandler)
     dispatch.CreateHandler = [create = service.CreateHandler, status] {
       return status->Counted(create());
     };

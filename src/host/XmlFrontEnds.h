@@ -18,5 +18,6 @@ struct TXmlService {
   std::function<void(const std::string&)> WriteFailed;
 };
 
-// The XML service of `device`, a device of the kind `row`; the device outlives it.
+// The XML service of `device`, a device of the kind `row`; the device outlives it. A row that
+// no XML front end serves has an empty service (no handler).
 TXmlService XmlServiceFor(const TKindRow& row, TDevice& device);

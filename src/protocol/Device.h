@@ -7,7 +7,6 @@
 #include <string>
 
 #include "protocol/DeviceWorker.h"
-#include "protocol/HandlerContract.h"
 #include "settings/SysOptionUnit.h"
 #include "text/DateTime.h"
 
@@ -69,9 +68,6 @@ class TDevice {
   // Whether a driver is installed.
   virtual bool HasDriver() const = 0;
 
-  // A new handler for one request, over this device's driver and the run's parts, for a kind
-  // whose requests are not served by a front end; null: none here.
-  virtual std::unique_ptr<TMessageHandler> CreateHandler() { return nullptr; }
   // Asked after each request: leave the connection open for the next one?
   virtual bool KeepOpen() const { return false; }
   // The device's state in a few words for the service's status ("encoder port open"), safe to

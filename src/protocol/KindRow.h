@@ -27,10 +27,6 @@ struct TKindRow {
   // what it is in log lines ("手牌驱动库").
   const char* Library = "";
   const char* LibraryWhat = "";
-  // Told the error's text when an answer the client had not yet taken when its request ended
-  // could not be delivered: the kind's rule for a failed answer write, as its handler states
-  // it (FailedWriteRule). Empty: dropped, or stated by the front end that serves the kind.
-  std::function<void(const std::string&)> WriteFailed;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;
   // The kind's further devices as the settings file `settingsFile` places them, beside the

@@ -8,17 +8,17 @@
 #include "TestSupport.h"
 
 #include "frontends/xml/DoorlockXml.h"
+#include "frontends/xml/HandXml.h"
+#include "frontends/xml/MemberXml.h"
+#include "frontends/xml/PoliceXml.h"
 #include "host/KindRows.h"
 #include "host/XmlFrontEnds.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/NewICDLL.h"
 #include "kinds/hand/HandDLL.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/member/MemberDLL.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 #include "kinds/police/PoliceDLL.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {
@@ -64,11 +64,11 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
   } cases[] = {
       {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", 1001, typeid(TDoorlockXmlHandler),
        true, true},
-      {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", 1002,
-       typeid(TPoliceMessageHandler), false, false},
+      {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", 1002, typeid(TPoliceXmlHandler),
+       false, false},
       {3, "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...", 1003,
-       typeid(TMemberMessageHandler), false, false},
-      {4, "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", 1004, typeid(THandMessageHandler),
+       typeid(TMemberXmlHandler), false, false},
+      {4, "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", 1004, typeid(THandXmlHandler),
        false, true},
   };
   for (const auto& c : cases) {

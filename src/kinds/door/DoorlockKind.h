@@ -60,7 +60,7 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   std::unique_ptr<TInstalled> Installed_;
 };
 
-// Kind 1: title, port, start line, the answer-write rule, the door-lock device.
+// Kind 1: title, port, start line, the door-lock device.
 const TKindRow& DoorlockKindRow();
 // A device of the door-lock row as what it is; raises std::bad_cast for another kind's.
 TDoorlockDevice& DoorlockDevice(TDevice& device);

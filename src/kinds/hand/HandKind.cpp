@@ -1,13 +1,10 @@
 #include "kinds/hand/HandKind.h"
 
 #include "device/LibraryKindRow.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
 
 const TKindRow& HandKindRow() {
-  static const TKindRow row =
-      LibraryKindRow<THandMessageHandler, THandDLL, TLibraryHand, TBaseHand>(
-          4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...",
-          &TSysOption::HandPortNo);
+  static const TKindRow row = LibraryKindRow<THandDLL, TLibraryHand, TBaseHand>(
+      4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", &TSysOption::HandPortNo);
   return row;
 }

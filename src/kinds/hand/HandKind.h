@@ -8,7 +8,7 @@
 // A hand-tag device: its driver is a TBaseHand.
 using THandDevice = TDriverDevice<TBaseHand>;
 
-// Kind 4: title, port, start line, the answer-write rule, the device over the hand-tag library.
+// Kind 4: title, port, start line, the device over the hand-tag library.
 const TKindRow& HandKindRow();
 // A device of the hand-tag row as what it is; raises std::bad_cast for another kind's.
 inline THandDevice& HandDevice(TDevice& device) {

@@ -5,9 +5,7 @@
 #include <cstdint>
 #include <string>
 
-// The card families that the member-card operations tell apart.
-inline constexpr int32_t HotelMemberChannel = -1;  // the hotel's own member card
-inline constexpr int32_t AllianceChannel = 11;     // the alliance card
+#include "kinds/member/MemberOperations.h"
 
 class TBaseMember {
  public:

@@ -2,12 +2,10 @@
 
 #include "device/LibraryKindRow.h"
 #include "kinds/member/LibraryMemberUnit.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 
 const TKindRow& MemberKindRow() {
-  static const TKindRow row =
-      LibraryKindRow<TMemberMessageHandler, TMemberDLL, TLibraryMember, TBaseMember>(
-          3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
-          &TSysOption::MemberPortNo);
+  static const TKindRow row = LibraryKindRow<TMemberDLL, TLibraryMember, TBaseMember>(
+      3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
+      &TSysOption::MemberPortNo);
   return row;
 }

@@ -4,21 +4,7 @@
 
 #include <string>
 
-// A guest's registration: the twelve values of the guest document, in its order.
-struct TGuest {
-  std::string RoomNo;
-  std::string EnterTime;
-  std::string IdCardTypeID;
-  std::string IdCardNo;
-  std::string Name;
-  std::string Nationality;
-  std::string GenderID;
-  std::string SalutationID;
-  std::string CountryCode;
-  std::string ProvinceCode;
-  std::string Address;
-  std::string Birthday;
-};
+#include "kinds/police/PoliceGuest.h"
 
 class TBasePolice {
  public:

@@ -2,12 +2,10 @@
 
 #include "device/LibraryKindRow.h"
 #include "kinds/police/LibraryPoliceUnit.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 
 const TKindRow& PoliceKindRow() {
-  static const TKindRow row =
-      LibraryKindRow<TPoliceMessageHandler, TPoliceDLL, TLibraryPolice, TBasePolice>(
-          2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...",
-          &TSysOption::PolicePortNo);
+  static const TKindRow row = LibraryKindRow<TPoliceDLL, TLibraryPolice, TBasePolice>(
+      2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...",
+      &TSysOption::PolicePortNo);
   return row;
 }

@@ -2,7 +2,7 @@
 // hands back: bytes that are no text, a Chinese text cut by the end of its buffer, control
 // characters, a write past the end of a buffer, a failed read that still fills its buffers.
 // Each library is a fake whose output buffers are filled from a table, driven through the
-// library driver and the kind's handler, as the program runs it.
+// library driver and the kind's XML handler, as the program runs it.
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
@@ -16,12 +16,12 @@
 
 #include "LogCapture.h"
 #include "device/DriverBuffer.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
+#include "frontends/xml/HandXml.h"
+#include "frontends/xml/MemberXml.h"
+#include "frontends/xml/PoliceXml.h"
 #include "kinds/hand/LibraryHandUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 #include "protocol/ResponseFraming.h"
 #include "text/CodePage.h"
 #include "text/XmlChars.h"
@@ -106,12 +106,13 @@ class LibraryAnswerTest : public ::testing::Test {
   }
 
   std::string HandAnswer(const std::string& type) {
-    return Answer(THandMessageHandler(&Hand), "<R type=\"" + type + "\"/>");
+    return Answer(THandXmlHandler(THandParts{&Hand}), "<R type=\"" + type + "\"/>");
   }
   std::string MemberRead() {
-    return Answer(TMemberMessageHandler(&Member), "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
+    return Answer(TMemberXmlHandler(TMemberParts{&Member}),
+                  "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
   }
-  std::string PoliceAnswer() { return Answer(TPoliceMessageHandler(&Police), "x"); }
+  std::string PoliceAnswer() { return Answer(TPoliceXmlHandler(TPoliceParts{&Police}), "x"); }
 
   static THandFunctions HandFunctions() {
     THandFunctions f;

@@ -1,9 +1,8 @@
-#include "kinds/police/PoliceMessageHandlerUnit.h"
+#include "kinds/police/PoliceGuest.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "log/LogFileUnit.h"
 #include "protocol/ResponseFraming.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
@@ -28,25 +27,4 @@ std::string GuestToXml(const TGuest& guest) {
          "</SalutationID>" + Element("CountryCode", guest.CountryCode) +
          Element("ProvinceCode", guest.ProvinceCode) + Element("Address", guest.Address) +
          Element("Birthday", guest.Birthday) + "</Guest>";
-}
-
-void TPoliceMessageHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  LogLine("收到消息: \r\n" + request);
-  const TGuest* guest = Driver_ != nullptr ? Driver_->GetGuest() : nullptr;
-  SendResponse(connection, guest);
-  Outcome_ = OutcomeOf(guest != nullptr, false);
-}
-
-void TPoliceMessageHandler::AnswerFailed(TConnection& connection, const std::string& request) {
-  LogLine("收到消息: \r\n" + request);
-  SendResponse(connection, nullptr);
-  Outcome_ = TOutcomeResult::Busy;
-}
-
-void TPoliceMessageHandler::SendResponse(TConnection& connection, const TGuest* guest) {
-  const std::string document = guest != nullptr
-                                   ? "<PoliceResponse>" + GuestToXml(*guest) + "</PoliceResponse>"
-                                   : std::string("<PoliceResponse></PoliceResponse>");
-  LogLine("返回结果: \r\n" + document);
-  ::SendResponse(connection, document, FailedWrites);
 }

@@ -1,4 +1,4 @@
-// The three kinds' handlers when the answer can't be written: the hand-tag handler logs the
+// The three kinds' XML handlers when the answer can't be written: the hand-tag handler logs the
 // error and finishes its lines; the member-card and police handlers leave no trace of it.
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <stdexcept>
 
 #include "LogCapture.h"
+#include "frontends/xml/HandXml.h"
+#include "frontends/xml/MemberXml.h"
+#include "frontends/xml/PoliceXml.h"
 #include "kinds/hand/BaseHandUnit.h"
-#include "kinds/hand/HandMessageHandlerUnit.h"
 #include "kinds/member/BaseMemberUnit.h"
-#include "kinds/member/MemberMessageHandlerUnit.h"
 #include "kinds/police/BasePoliceUnit.h"
-#include "kinds/police/PoliceMessageHandlerUnit.h"
 
 namespace {
 
@@ -34,14 +34,14 @@ TEST(KindHandlers, FailedWriteIsLoggedOnlyByTheHandTagHandler) {
     std::string request;
     Lines log;
   } cases[] = {
-      {[] { return std::make_unique<THandMessageHandler>(nullptr); },
+      {[] { return std::make_unique<THandXmlHandler>(THandParts{}); },
        "<R type=\"ReadHand\"/>",
        {"收到消息: \r\n<R type=\"ReadHand\"/>", "执行操作->", "读手牌失败", "connection reset",
         "返回数据:" + hand500, "完成一次操作"}},
-      {[] { return std::make_unique<TMemberMessageHandler>(nullptr); },
+      {[] { return std::make_unique<TMemberXmlHandler>(TMemberParts{}); },
        "<R type=\"PrintMemberCard\"><a/><b/><c/></R>",
        {"收到消息: \r\n<R type=\"PrintMemberCard\"><a/><b/><c/></R>", "打印卡失败"}},
-      {[] { return std::make_unique<TPoliceMessageHandler>(nullptr); },
+      {[] { return std::make_unique<TPoliceXmlHandler>(TPoliceParts{}); },
        "x",
        {"收到消息: \r\nx", "返回结果: \r\n<PoliceResponse></PoliceResponse>"}},
   };
@@ -114,21 +114,21 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
     std::string answer;
     std::string outcomeLine;  // the kind's line for the failed operation
   } cases[] = {
-      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"IssueHand\"/>",
-       handAnswer("发手牌卡失败"), "发手牌失败"},
-      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"ReadHand\"/>",
-       handAnswer("读手牌卡失败"), "读手牌失败"},
-      {[&] { return std::make_unique<THandMessageHandler>(&hand); }, "<R type=\"EraseHand\"/>",
-       handAnswer("注销手牌失败 "), "注销手牌失败"},
-      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
+      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
+       "<R type=\"IssueHand\"/>", handAnswer("发手牌卡失败"), "发手牌失败"},
+      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
+       "<R type=\"ReadHand\"/>", handAnswer("读手牌卡失败"), "读手牌失败"},
+      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
+       "<R type=\"EraseHand\"/>", handAnswer("注销手牌失败 "), "注销手牌失败"},
+      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
        "<R type=\"WriteMemberCard\"><i/><a>M7</a><b/><c/><d/></R>", memberAnswer("写卡失败", "M7"),
        "写卡失败,卡号为:M7"},
-      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
+      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
        "<R type=\"ReadMemberCard\"><i/><a>1</a></R>", memberAnswer("读卡失败", ""), "读卡失败"},
-      {[&] { return std::make_unique<TMemberMessageHandler>(&member); },
+      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
        "<R type=\"PrintMemberCard\"><i/><a>M7</a><b>x</b></R>", memberAnswer("打印卡失败", ""),
        "打印卡失败"},
-      {[&] { return std::make_unique<TPoliceMessageHandler>(&police); }, "x", police500,
+      {[&] { return std::make_unique<TPoliceXmlHandler>(TPoliceParts{&police}); }, "x", police500,
        "返回结果: \r\n" + police500},
   };
   for (const auto& c : cases) {

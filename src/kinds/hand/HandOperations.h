@@ -1,0 +1,40 @@
+// The hand-tag kind's operations as values, whichever front end a request came through: write
+// (issue) a tag, read the tag on the encoder, cancel it; and what each came to.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "protocol/Outcome.h"
+
+class TBaseHand;
+
+// Write a new tag.
+struct TIssueHand {};
+// The tag lying on the encoder.
+struct TReadHand {};
+// Cancel the tag lying on the encoder.
+struct TEraseHand {};
+using THandOperation = std::variant<TIssueHand, TReadHand, TEraseHand>;
+
+struct THandOutcome {
+  TOutcomeResult Result = TOutcomeResult::Failed;
+  // The tag's number as the driver gave it, whether the operation succeeded or not (empty:
+  // none given).
+  std::string HandNo;
+};
+
+// What a hand-tag operation works with: its device's driver as installed now.
+struct THandParts {
+  // Null: none, and every operation fails.
+  TBaseHand* Driver = nullptr;
+};
+
+// Carries the operation out with the parts' driver; call it on the device's worker thread.
+// Done or Failed (no driver: Failed).
+THandOutcome CarryOut(const THandOperation& operation, const THandParts& parts);
+
+// The operation's outcome line for the log, the same for every front end: "写手牌卡成功" /
+// "发手牌失败", "读手牌成功，卡号为：H1" / "读手牌失败", "注销手牌成功" / "注销手牌失败". Anything
+// but Done is a failure.
+std::string OutcomeLine(const THandOperation& operation, const THandOutcome& outcome);

@@ -1,0 +1,31 @@
+// The police guest-registration kind's operation as a value, whichever front end a request came
+// through: report the guest the police system hands over now; and what it came to.
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include "kinds/police/PoliceGuest.h"
+#include "protocol/Outcome.h"
+
+class TBasePolice;
+
+// Report the driver's current guest.
+struct TReportGuest {};
+using TPoliceOperation = std::variant<TReportGuest>;
+
+struct TPoliceOutcome {
+  // Done with a guest; Failed without one (no driver, or the driver has none).
+  TOutcomeResult Result = TOutcomeResult::Failed;
+  // A copy of the guest the driver gave; empty: none.
+  std::optional<TGuest> Guest;
+};
+
+// What a police operation works with: its device's driver as installed now.
+struct TPoliceParts {
+  // Null: none, and there is no guest to report.
+  TBasePolice* Driver = nullptr;
+};
+
+// Carries the operation out with the parts' driver; call it on the device's worker thread.
+TPoliceOutcome CarryOut(const TPoliceOperation& operation, const TPoliceParts& parts);
