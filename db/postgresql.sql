@@ -7,13 +7,13 @@ CREATE TABLE T_Room (
   LastCheckInTime timestamp without time zone
 );
 
--- History of issued cards, one row per issue request.
+-- History of issued cards, one row per issue request, and of checkouts (CardType 2).
 CREATE TABLE T_IssueCardRecord (
   Id              bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
   RegisterId      text,
   CardNo          text,                       -- card number in decimal, '0' when none
   RoomNo          text,
-  CardType        integer,                    -- 1: door-lock guest card
+  CardType        integer,                    -- 1: door-lock guest card; 2: checkout, no card touched
   LastCheckInTime timestamp without time zone, -- start time written on the card
   CheckInTime     timestamp without time zone,
   CheckOutTime    timestamp without time zone,

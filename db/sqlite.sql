@@ -7,13 +7,13 @@ CREATE TABLE T_Room (
   LastCheckInTime TEXT
 );
 
--- History of issued cards, one row per issue request.
+-- History of issued cards, one row per issue request, and of checkouts (CardType 2).
 CREATE TABLE T_IssueCardRecord (
   Id              INTEGER PRIMARY KEY,
   RegisterId      TEXT,
   CardNo          TEXT,                       -- card number in decimal, '0' when none
   RoomNo          TEXT,
-  CardType        INTEGER,                    -- 1: door-lock guest card
+  CardType        INTEGER,                    -- 1: door-lock guest card; 2: checkout, no card touched
   LastCheckInTime TEXT,                       -- start time written on the card
   CheckInTime     TEXT,
   CheckOutTime    TEXT,

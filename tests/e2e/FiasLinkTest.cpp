@@ -140,8 +140,8 @@ TEST(FiasLink, StartDescriptionEndAndReconnect) {
 
 // Keys across two encoders: KC routes (by number and through [FIASKeyCoders]), a duplicate on
 // the second encoder carries the start of the new key cut on the first, [FIASRooms] and the
-// default rule place the room, KZ reads the card back, KD is recorded, and the XML port is
-// served meanwhile.
+// default rule place the room, KZ reads the card back, KD is a checkout row in the history,
+// and the XML port is served meanwhile.
 TEST(FiasLink, KeysAcrossTwoEncoders) {
   FiasSite site(2);
   site.WriteOptions("", "", "UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n",
@@ -187,22 +187,25 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
   ASSERT_TRUE(checkout.has_value());
   EXPECT_EQ(checkout->Field("AS"), "OK");
 
-  EXPECT_EQ(site.program.DbRows("SELECT RoomNo, IsCopy, EncoderNo FROM T_IssueCardRecord "
-                                "ORDER BY Id"),
-            (std::vector<std::vector<std::string>>{
-                {"001203", "0", "1"}, {"001203", "1", "2"}, {"022001", "0", "2"}}));
+  EXPECT_EQ(site.program.DbRows("SELECT RoomNo, CardType, CardNo, IsCopy, EncoderNo, RegisterId "
+                                "FROM T_IssueCardRecord ORDER BY Id"),
+            (std::vector<std::vector<std::string>>{{"001203", "1", "439041101", "0", "1", "77"},
+                                                   {"001203", "1", "439041101", "1", "2", "77"},
+                                                   {"022001", "1", "439041101", "0", "2", ""},
+                                                   {"001203", "2", "0", "0", "1", "77"}}));
   const auto lines = site.program.LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 收到: KR|WS3|KC1|KTN|RN1203|")));
   EXPECT_THAT(lines, Contains("房间(03)发卡成功"));
   EXPECT_THAT(lines, Contains("[Encoder2] 房间(03)发卡成功"));
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 发送: KA|ASOK|CTKey for room 1203 made|KC1|")));
   EXPECT_THAT(lines, Contains("FIAS 退房: 房间(1203) G#77"));
+  EXPECT_THAT(lines, Contains("房间(03)退房已记录"));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
 // What is answered UR without an encoder, what the link ignores (junk between records, an
 // over-long record, a record that is no text in the code page, an unknown record), and that
-// the link goes on after each.
+// the link goes on after each; without SaveDoorlockRecord a checkout leaves no history row.
 TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   FiasSite site;
   site.WriteOptions();
@@ -216,6 +219,8 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
       {"KR|KC1|RN12|GD261220|", "Room 12 not known"},
       {"KR|KC1|RN1203|GD261301|", "Dates or times can't be read"},
       {"KZ|KCX|", "Unknown key coder X"},
+      {"KD|KC7|RN1203|", "Unknown key coder 7"},
+      {"KD|KC1|RN12|", "Room 12 not known"},
   };
   for (const auto& refusal : refusals) {
     SCOPED_TRACE(refusal.record);
@@ -232,6 +237,11 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   const auto after = site.Ask("KR|KC1|RN1203|GD261220|");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->Field("AS"), "OK");
+  const auto checkout = site.Ask("KD|KC1|RN1203|");
+  ASSERT_TRUE(checkout.has_value());
+  EXPECT_EQ(checkout->Field("AS"), "OK");
+  EXPECT_EQ(site.program.DbRows("SELECT count(*) FROM T_IssueCardRecord"),
+            (std::vector<std::vector<std::string>>{{"0"}}));
   const auto lines = site.program.LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 记录超过8192字节仍未结束, 已丢弃: KR|yyy")).Times(1));
   EXPECT_THAT(lines,

@@ -172,7 +172,6 @@ std::optional<int> TFiasKeys::Encoder(const std::optional<std::string>& keyCoder
 
 TKeyCall TFiasKeys::Read(const TFiasRecord& record, TDateTime now) const {
   TKeyCall call;
-  if (record.Id == "KD") return call;  // a checkout: no card is touched
   const std::optional<int> encoder = Encoder(record.Field("KC"));
   if (!encoder) {
     call.Refusal = TKeyRefusal::UnknownKeyCoder;
@@ -185,13 +184,20 @@ TKeyCall TFiasKeys::Read(const TFiasRecord& record, TDateTime now) const {
   }
   // KR: one card for the stay.
   const std::string keyType = record.Field("KT").value_or("N");
-  if (keyType != "N" && keyType != "D") {
+  if (record.Id == "KR" && keyType != "N" && keyType != "D") {
     call.Refusal = TKeyRefusal::OneShotKey;
     return call;
   }
   const std::optional<TCardRoom> room = Rooms_.CardRoom(record.Field("RN").value_or(""));
   if (!room) {
     call.Refusal = TKeyRefusal::UnreadableRoom;
+    return call;
+  }
+  if (record.Id == "KD") {
+    // A checkout: recorded by the encoder, in order with its cards; no card is touched.
+    call.EncoderNo = *encoder;
+    call.Operation = TCheckout{record.Field("G#").value_or(""), room->BuildingCode, room->FloorCode,
+                               room->RoomCode, record.Field("GN").value_or("")};
     return call;
   }
   const auto arrival = record.Field("GA");
@@ -241,7 +247,12 @@ std::string TFiasKeys::ClearText(const TFiasRecord& request, const TKeyCall& cal
       break;
   }
   const bool done = outcome.Result == TOutcomeResult::Done;
-  if (request.Id == "KD") return zh ? "退房已记录" : "Checkout recorded";
+  if (request.Id == "KD") {
+    if (done) return zh ? "退房已记录" : "Checkout recorded";
+    if (outcome.Result == TOutcomeResult::Busy)
+      return zh ? "退房记录失败，编码器忙" : "Encoder busy, try again";
+    return zh ? "退房记录失败" : "Checkout not recorded, try again";
+  }
   if (request.Id == "KZ") {
     if (done) return zh ? "读卡成功" : "Card " + Hex(outcome.CardNo) + " read";
     if (outcome.Result == TOutcomeResult::Busy)

@@ -33,7 +33,8 @@ enum class TKeyRefusal {
 struct TKeyCall {
   // The encoder (1 the first); 0 when none is needed.
   int EncoderNo = 0;
-  // The operation for that encoder; none: the record is answered at once (a refusal, KD).
+  // The operation for that encoder (a checkout for KD); none: the record is refused and
+  // answered at once.
   std::optional<TDoorlockOperation> Operation;
   TKeyRefusal Refusal = TKeyRefusal::None;
 };

@@ -240,12 +240,12 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   void Key(const std::shared_ptr<TSession>& session, const TFiasRecord& record, TDateTime now) {
     const TKeyCall call = Keys.Read(record, now);
     if (!call.Operation) {
-      if (record.Id == "KD")
-        LogLine("FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
-                (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
-      Answer(session, record, call, TDoorlockOutcome{TOutcomeResult::Done, 0, {}});
+      Answer(session, record, call, TDoorlockOutcome{});
       return;
     }
+    if (std::holds_alternative<TCheckout>(*call.Operation))
+      LogLine("FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
+              (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
     std::weak_ptr<Impl> weakLink = weak_from_this();
     std::weak_ptr<TSession> weakSession = session;
     TDoorlockOperation operation = *call.Operation;

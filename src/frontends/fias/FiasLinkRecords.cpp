@@ -19,7 +19,7 @@ std::vector<TFiasRecord> LinkDescription(const std::string& version, TDateTime n
   // The records the service takes and sends, with the fields it reads or writes.
   const std::pair<const char*, const char*> described[] = {
       {"KR", "KCKTRNWSGAGDDTGNG#DATI$2"},
-      {"KD", "KCRNWSG#DATI"},
+      {"KD", "KCRNWSGNG#DATI"},
       {"KZ", "KCWSDATIASCTRNGDDT"},
       {"KA", "ASCTKCWSG#DATI$2"},
   };

@@ -54,8 +54,11 @@ TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockO
   } else if (std::holds_alternative<TReadCard>(operation)) {
     response.ResultMessage = ok ? "读卡成功" : "读卡失败";
     if (ok) response.CardNo = cardNo;
-  } else {
+  } else if (std::holds_alternative<TEraseCard>(operation)) {
     response.ResultMessage = ok ? "注销卡成功 " : "注销卡失败 ";
+  } else {
+    // A checkout comes through the FIAS link only; no XML request makes one.
+    response.ResultMessage = ok ? "退房已记录" : "退房记录失败";
   }
   return response;
 }

@@ -38,7 +38,8 @@ std::optional<TDoorlockOperation> DoorlockOperationOf(const TRequestDocument& do
                                                       const TSysOption& settings);
 
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
-// and the failure text otherwise.
+// and the failure text otherwise. A checkout, which no XML request makes, is answered with the
+// checkout's texts should one come here.
 TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
 
 class TDoorlockXmlHandler : public TMessageHandler {

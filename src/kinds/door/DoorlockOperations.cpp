@@ -6,6 +6,7 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
 #include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 
@@ -48,6 +49,22 @@ TDoorlockOutcome Erase(const TDoorlockParts& parts) {
   return outcome;
 }
 
+// The history card type of a checkout (1 is a guest card written).
+constexpr int kCheckoutCardType = 2;
+
+TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts) {
+  TDoorlockRecordManager* const store = parts.Store;
+  if (parts.Settings->SaveDoorlockRecord && store) {
+    const TDateTime now = parts.Clock();
+    store->AddIssueCardRecord(
+        checkout.RegisterId, "0", checkout.BuildingCode + checkout.FloorCode + checkout.RoomCode,
+        kCheckoutCardType, 0, 0, now, false, checkout.GuestName, now, parts.EncoderNo);
+  }
+  TDoorlockOutcome outcome;
+  outcome.Result = TOutcomeResult::Done;
+  return outcome;
+}
+
 }  // namespace
 
 TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings) {
@@ -70,8 +87,10 @@ TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockPa
           return Issue(op, parts);
         else if constexpr (std::is_same_v<T, TReadCard>)
           return Read(parts);
-        else
+        else if constexpr (std::is_same_v<T, TEraseCard>)
           return Erase(parts);
+        else
+          return Checkout(op, parts);
       },
       operation);
 }
@@ -82,5 +101,7 @@ std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutc
     return "房间(" + issue->RoomCode + (done ? ")发卡成功" : ")发卡失败");
   if (std::holds_alternative<TReadCard>(operation))
     return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo) : std::string("读卡失败");
+  if (const auto* checkout = std::get_if<TCheckout>(&operation))
+    return "房间(" + checkout->RoomCode + (done ? ")退房已记录" : ")退房记录失败");
   return done ? "注销卡成功" : "注销卡失败";
 }

@@ -27,7 +27,11 @@ struct TIssueCard {
 struct TReadCard {};
 // Erase the card lying on the encoder.
 struct TEraseCard {};
-using TDoorlockOperation = std::variant<TIssueCard, TReadCard, TEraseCard>;
+// A guest's checkout: recorded in the history, no card touched.
+struct TCheckout {
+  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+};
+using TDoorlockOperation = std::variant<TIssueCard, TReadCard, TEraseCard, TCheckout>;
 
 struct TDoorlockOutcome {
   TOutcomeResult Result = TOutcomeResult::Failed;
@@ -50,9 +54,13 @@ TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings);
 // and the rules' own log lines, not the front end's. Done or Failed (no driver: Failed, and an
 // issue still writes its history row). Raises what the rules and the driver raise:
 // EConvertError, after logging why, for a time a card can't carry; then no card is written.
+// A checkout makes no driver call: with SaveDoorlockRecord and a store it writes one history
+// row (CardType 2, CardNo "0", the room key, OpratingTime and CheckOutTime the present, no
+// other times) and is Done; a row the store can't take is the store's to keep and log.
 TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts);
 
 // The operation's outcome line for the log, the same for every front end: "房间(07)发卡成功" /
-// "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败".
+// "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败",
+// "房间(07)退房已记录" / "房间(07)退房记录失败".
 // Anything but Done is a failure.
 std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);

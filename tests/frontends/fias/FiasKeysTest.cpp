@@ -40,7 +40,8 @@ struct ReadCase {
   std::string record;
   int encoder;
   TKeyRefusal refusal;
-  // For an issue: building-floor-room, check-in, check-out, copy.
+  // For an issue: building-floor-room, check-in, check-out, copy; for a checkout:
+  // building-floor-room and "registration/guest" in checkIn.
   std::string room, checkIn, checkOut;
   bool copy = false;
 };
@@ -67,15 +68,18 @@ TEST_P(FiasKeysReadTest, RecordToOperation) {
     EXPECT_FALSE(call.Operation.has_value());
     return;
   }
+  ASSERT_TRUE(call.Operation.has_value());
   if (c.room.empty()) {
-    // KD needs no encoder; KZ reads.
-    EXPECT_EQ(call.Operation.has_value(), c.encoder != 0);
-    if (call.Operation) {
-      EXPECT_TRUE(std::holds_alternative<TReadCard>(*call.Operation));
-    }
+    EXPECT_TRUE(std::holds_alternative<TReadCard>(*call.Operation));
     return;
   }
-  ASSERT_TRUE(call.Operation && std::holds_alternative<TIssueCard>(*call.Operation));
+  if (const auto* checkout = std::get_if<TCheckout>(&*call.Operation)) {
+    EXPECT_EQ(checkout->BuildingCode + "-" + checkout->FloorCode + "-" + checkout->RoomCode,
+              c.room);
+    EXPECT_EQ(checkout->RegisterId + "/" + checkout->GuestName, c.checkIn);
+    return;
+  }
+  ASSERT_TRUE(std::holds_alternative<TIssueCard>(*call.Operation));
   const auto& card = std::get<TIssueCard>(*call.Operation);
   EXPECT_EQ(card.BuildingCode + "-" + card.FloorCode + "-" + card.RoomCode, c.room);
   EXPECT_EQ(Minutes(card.CheckInTime), c.checkIn);
@@ -108,7 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
                TKeyRefusal::UnreadableDate),
         NoCard("TimeOfDayNoTime", "KR|KC1|RN1203|GD261220|TI9:15|", 0, TKeyRefusal::UnreadableDate),
         NoCard("ReadOnCoder2", "KZ|KC2|WSFO-PC1|", 2, TKeyRefusal::None),
-        NoCard("DeleteTouchesNoEncoder", "KD|KC1|RN1203|", 0, TKeyRefusal::None)),
+        ReadCase{"CheckoutOnItsCoderForItsRoom", "KD|KCec2|RNPH1|G#77|GNA|", 2, TKeyRefusal::None,
+                 "02-20-01", "77/A", ""},
+        ReadCase{"CheckoutWithoutKeyCoderByTheDefaultRule", "KD|RN1203|", 1, TKeyRefusal::None,
+                 "00-12-03", "/", ""},
+        NoCard("CheckoutOnAnUnknownCoder", "KD|KC9|RN1203|", 0, TKeyRefusal::UnknownKeyCoder),
+        NoCard("CheckoutRoomNotKnown", "KD|KC1|RN12|", 0, TKeyRefusal::UnreadableRoom)),
     [](const auto& info) { return info.param.name; });
 
 struct AnswerCase {
@@ -163,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "KA|ASOK|CT发卡成功|KC1|WS3|G#77|$21A2B3C4D|"},
         AnswerCase{"CheckoutRecorded", "KD|KC1|RN1203|WS3|", TOutcomeResult::Done, "", kEn,
                    "KA|ASOK|CTCheckout recorded|KC1|WS3|"},
+        AnswerCase{"CheckoutEncoderBusy", "KD|KC1|RN1203|WS3|", TOutcomeResult::Busy, "", kEn,
+                   "KA|ASBY|CTEncoder busy, try again|KC1|WS3|"},
         AnswerCase{"CardReadWithItsStay", "KZ|KC2|WSFO-PC1|", TOutcomeResult::Done,
                    "T0|R02-20-01|S0|D2612171000|O2612201130|L1", kEn,
                    "KZ|ASOK|CTCard 1A2B3C4D read|KC2|WSFO-PC1|RNPH1|GD261220|DT11:30|"},

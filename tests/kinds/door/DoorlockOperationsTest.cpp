@@ -7,10 +7,12 @@
 #include <stdexcept>
 
 #include "LogCapture.h"
+#include "RecordStoreTestSupport.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockOperations.h"
 #include "settings/SysOptionUnit.h"
+#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 
@@ -86,6 +88,16 @@ TEST(DoorlockSubmit, EachOutcome) {
        {}},
       {"driver raises", TReadCard{}, 0s, true, true, TOutcomeResult::Failed, 1, 0, "",
        "encoder gone"},
+      {"checkout",
+       TCheckout{"R7", "01", "02", "03", ""},
+       0s,
+       false,
+       true,
+       TOutcomeResult::Done,
+       0,
+       0,
+       "",
+       {}},
   };
   for (const SubmitCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,6 +127,45 @@ TEST(DoorlockSubmit, EachOutcome) {
     if (c.logLine) {
       ASSERT_FALSE(log.Lines().empty());
       EXPECT_EQ(log.Lines().back(), *c.logLine);
+    }
+  }
+}
+
+// A checkout touches no card: with SaveDoorlockRecord it is one history row of card type 2 for
+// the room, stamped with the present and the encoder, on either engine; without it, nothing.
+TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
+  const TDateTime now = EncodeDateTime({2026, 12, 17, 10, 15, 0});
+  for (const char* engineName : {"SQLite", "PostgreSQL"}) {
+    const std::unique_ptr<storetest::TStoreEngine> engine = storetest::MakeEngine(engineName);
+    if (!engine) continue;  // no PostgreSQL server to test
+    for (const bool save : {false, true}) {
+      SCOPED_TRACE(std::string(engineName) + (save ? ", history kept" : ", no history"));
+      engine->Exec("delete from T_IssueCardRecord");
+      testsupport::LogCapture log;
+      TDoorlockRecordManager store(engine->Backend());
+      TSysOption settings("");
+      settings.SaveDoorlockRecord = save;
+      TScriptedDoorlock driver;
+      TDoorlockParts parts;
+      parts.Driver = &driver;
+      parts.Store = &store;
+      parts.Settings = &settings;
+      parts.Clock = [now] { return now; };
+      parts.EncoderNo = 3;
+      const TDoorlockOperation checkout = TCheckout{"G77", "01", "12", "03", "张三"};
+
+      const TDoorlockOutcome outcome = CarryOut(checkout, parts);
+      EXPECT_EQ(outcome.Result, TOutcomeResult::Done);
+      EXPECT_EQ(driver.Calls, 0);
+      EXPECT_EQ(OutcomeLine(checkout, outcome), "房间(03)退房已记录");
+      std::vector<testsupport::TRow> expected;
+      if (save)
+        expected.push_back({"G77", "0", "011203", "2", std::nullopt, std::nullopt,
+                            "2026-12-17 10:15:00", "0", "张三", "2026-12-17 10:15:00", "3"});
+      EXPECT_EQ(engine->Rows("select RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, "
+                             "CheckInTime, CheckOutTime, cast(IsCopy as integer), GuestName, "
+                             "OpratingTime, EncoderNo from T_IssueCardRecord"),
+                expected);
     }
   }
 }
