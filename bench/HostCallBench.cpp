@@ -47,7 +47,8 @@ int main(int argc, char** argv) {
   }
   try {
     const TDriverHostSetup setup =
-        DriverHostSetup(argv[1], "encoder", argv[2], "编码器库", std::chrono::milliseconds(15000));
+        DriverHostSetup(argv[1], "encoder", argv[2], "编码器库", std::chrono::milliseconds(15000),
+                        std::chrono::milliseconds(60000));
     TDriverHost host(setup);
     const auto first = Clock::now();
     host.Start();

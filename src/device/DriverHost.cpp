@@ -175,9 +175,12 @@ void TDriverHost::Start() {
     if (ready.Outputs.size() > 1) Functions_.assign(ready.Outputs.begin() + 1, ready.Outputs.end());
     return;
   }
-  std::string how = wait == TWait::TimedOut
-                        ? "在 " + Milliseconds(startTimeout) + " 内未加载" + Setup_.What
-                        : "启动时结束";
+  std::string how =
+      wait == TWait::TimedOut
+          ? "在 " + Milliseconds(startTimeout) +
+                (Setup_.StartSetting.empty() ? "" : " (" + Setup_.StartSetting + ")") +
+                " 内未加载" + Setup_.What
+          : "启动时结束";
   std::string end = EndHost();
   throw ELibraryError("驱动宿主 " + Program() + " " + how + " (" + end +
                       (error.empty() ? "" : ", " + error) + ")");

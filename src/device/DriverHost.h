@@ -30,6 +30,9 @@ struct TDriverHostSetup {
   // The longest a start (until the library is loaded) may take; zero: CallTimeout. A host
   // under wine may first have to make its prefix.
   std::chrono::milliseconds StartTimeout{0};
+  // The setting the start's time comes from ("[Driver] StartSeconds"), named when a library
+  // is not loaded in that time; empty: none is named.
+  std::string StartSetting{};
 };
 
 // The outcome of one call.

@@ -103,10 +103,12 @@ std::string WinePath(const std::string& path) {
 TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std::string& kind,
                                  const std::string& library, const std::string& what,
                                  std::chrono::milliseconds callTimeout,
+                                 std::chrono::milliseconds wineStartTimeout,
                                  const TWineLoaders& loaders) {
   TDriverHostSetup setup;
   setup.What = what;
   setup.CallTimeout = callTimeout;
+  setup.StartSetting = "[Driver] CallTimeout";
   // Every host runs in its library's folder, where a maker's library looks for its settings and
   // the libraries it needs: the paths it is given are absolute.
   const std::filesystem::path file = std::filesystem::absolute(library).lexically_normal();
@@ -148,6 +150,7 @@ TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std:
 
   setup.Command = {loader, host, kind, WinePath(library), what};
   setup.Environment = {"WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="};
-  setup.StartTimeout = std::max(callTimeout, kWineStartTimeout);
+  setup.StartTimeout = std::max(callTimeout, wineStartTimeout);
+  if (wineStartTimeout >= callTimeout) setup.StartSetting = "[Driver] StartSeconds";
   return setup;
 }

@@ -42,14 +42,14 @@ TWineLoaders DefaultWineLoaders();
 // whole file system: "/opt/hotel/NewICdll.dll" gives "Z:\opt\hotel\NewICdll.dll".
 std::string WinePath(const std::string& path);
 
-// The longest a host under wine may take to start: a cold prefix is made first.
-inline constexpr std::chrono::milliseconds kWineStartTimeout{60000};
-
 // How to start a host for `library` (a kind's file as DriverLibraryFile chose it) of the kind
 // `kind` ("encoder", "hand", "member", "police"), called `what` in messages, each call given
-// `callTimeout`. The host programs are looked for in `programDirectory`. Every host runs in the
-// library's own folder (where a maker's library looks for its settings and the libraries it
-// needs), so that the libraries of two encoders each read their own folder's files.
+// `callTimeout`; a host under wine is given `wineStartTimeout` ([Driver] StartSeconds: a cold
+// prefix is made first), never less than a call, to load the library, a native host a call's
+// time. The setting the start's time comes from is named when it runs out. The host programs are
+// looked for in `programDirectory`. Every host runs in the library's own folder (where a maker's
+// library looks for its settings and the libraries it needs), so that the libraries of two encoders
+// each read their own folder's files.
 //
 // A Windows library runs in the Windows host of its machine (doorlock_driver_host32.exe or
 // doorlock_driver_host64.exe) under the wine loader of that machine, with wine's own messages
@@ -59,4 +59,5 @@ inline constexpr std::chrono::milliseconds kWineStartTimeout{60000};
 TDriverHostSetup DriverHostSetup(const std::string& programDirectory, const std::string& kind,
                                  const std::string& library, const std::string& what,
                                  std::chrono::milliseconds callTimeout,
+                                 std::chrono::milliseconds wineStartTimeout,
                                  const TWineLoaders& loaders = DefaultWineLoaders());

@@ -49,7 +49,8 @@ class TKindLibrary {
     }
     Hosted_ = std::make_unique<THostedLibrary>(
         DriverHostSetup(ExecutableDirectory(), hostKind, file, TDLL::What,
-                        std::chrono::milliseconds(settings.DriverCallTimeoutMs)));
+                        std::chrono::milliseconds(settings.DriverCallTimeoutMs),
+                        std::chrono::milliseconds(settings.DriverStartTimeoutMs)));
     Hosted_->Start();
     Functions_ = HostedFunctions<TFunctions>(*Hosted_);
   }

@@ -17,8 +17,9 @@ const std::string kSysSection = "SysOption";
 const std::string kDoorlockSection = "DoorlockOption";
 const std::string kDriverSection = "Driver";
 
-// [Driver] CallTimeout in milliseconds: seconds, fractions allowed, up to a day.
-int CallTimeoutMs(const std::string& text, int fallback) {
+// [Driver] CallTimeout or StartSeconds in milliseconds: seconds, fractions allowed, up to a
+// day; `fallback` for anything else.
+int SecondsToMs(const std::string& text, int fallback) {
   // from_chars: a decimal point whatever the locale.
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
@@ -69,6 +70,14 @@ void CheckCallTimeoutWithinWatchdog(const TSysOption& settings) {
       "up)");
 }
 
+void CheckDriverStartSeconds(const TSysOption& settings) {
+  if (settings.DriverHost != TSysOption::TDriverHost::Process) return;
+  if (settings.DriverStartTimeoutMs > 0) return;
+  throw std::runtime_error("Option.ini [Driver] StartSeconds=" + settings.DriverStartSeconds +
+                           ": must be a positive number of seconds, up to 86400 (fractions "
+                           "allowed: 90, 120.5)");
+}
+
 TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
 
 bool TSysOption::UsesDefaultPassword() const {
@@ -115,8 +124,9 @@ void TSysOption::Load() {
   DriverHost = SameText(Trim(ini.ReadString(kDriverSection, "Host", "process")), "inline")
                    ? TDriverHost::Inline
                    : TDriverHost::Process;
-  DriverCallTimeoutMs =
-      CallTimeoutMs(Trim(ini.ReadString(kDriverSection, "CallTimeout", "")), 15000);
+  DriverCallTimeoutMs = SecondsToMs(Trim(ini.ReadString(kDriverSection, "CallTimeout", "")), 15000);
+  DriverStartSeconds = Trim(ini.ReadString(kDriverSection, "StartSeconds", ""));
+  DriverStartTimeoutMs = DriverStartSeconds.empty() ? 60000 : SecondsToMs(DriverStartSeconds, 0);
   DriverCodePage = Trim(ini.ReadString(kDriverSection, "CodePage", ""));
 }
 

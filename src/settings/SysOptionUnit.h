@@ -60,6 +60,14 @@ class TSysOption {
   // [Driver] CallTimeout: the longest one library call may take, in milliseconds (the key
   // holds seconds, fractions allowed); a value that is no positive number gives the default.
   int DriverCallTimeoutMs = 15000;
+  // [Driver] StartSeconds: the longest a host under wine may take to load its library, in
+  // milliseconds (the key holds seconds, fractions allowed; never less than CallTimeout when
+  // used): a cold wine prefix is made first, and a slow machine, or one that runs 32-bit code
+  // only by emulation, takes longer. 0 when the key holds no positive number of seconds
+  // (CheckDriverStartSeconds refuses it).
+  int DriverStartTimeoutMs = 60000;
+  // [Driver] StartSeconds as written, for the message that refuses it.
+  std::string DriverStartSeconds;
   // [Driver] CodePage: the code page of the library's texts ("GBK"); empty: the system's.
   std::string DriverCodePage;
   bool AutoReadDoorCard = false;
@@ -77,6 +85,10 @@ class TSysOption {
 // manager's watchdog restarts the whole service ([Driver] CallTimeout not less than
 // [SysOption] WatchdogBusySeconds): one hung call would then cut off every device.
 void CheckCallTimeoutWithinWatchdog(const TSysOption& settings);
+
+// Raises std::runtime_error naming the key when, with the library in a driver host,
+// [Driver] StartSeconds holds no positive number of seconds (up to a day).
+void CheckDriverStartSeconds(const TSysOption& settings);
 
 // The key in [SysOption] of a listening-port field ("DoorlockPortNo" for
 // &TSysOption::DoorlockPortNo); empty for a field that is no listening port.

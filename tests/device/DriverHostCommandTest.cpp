@@ -93,8 +93,10 @@ class TWineInstall {
     return Path("库/NewICdll.dll");
   }
   TWineLoaders Loaders() const { return {{Path("wine32")}, {Path("absent"), Path("wine64")}}; }
-  TDriverHostSetup Setup(const std::string& library, const TWineLoaders& loaders) const {
-    return DriverHostSetup(Dir_.path().string(), "encoder", library, "编码器库", 15s, loaders);
+  TDriverHostSetup Setup(const std::string& library, const TWineLoaders& loaders,
+                         std::chrono::milliseconds wineStart = 60s) const {
+    return DriverHostSetup(Dir_.path().string(), "encoder", library, "编码器库", 15s, wineStart,
+                           loaders);
   }
 
  private:
@@ -123,14 +125,15 @@ TEST(DriverHostCommandTest, AWindowsLibraryRunsInTheWindowsHostOfItsMachineUnder
     // The library's own folder: a maker's library finds its settings and its DLLs there.
     EXPECT_EQ(setup.WorkingDirectory, install.Path("库"));
     EXPECT_EQ(setup.CallTimeout, 15s);
-    EXPECT_EQ(setup.StartTimeout, kWineStartTimeout);
+    EXPECT_EQ(setup.StartTimeout, 60s);
+    EXPECT_EQ(setup.StartSetting, "[Driver] StartSeconds");
   }
 
   // The host starts in the library's folder: its path is absolute, wherever the program's
   // folder was given from.
   const std::string relative = std::filesystem::relative(install.Path("")).string();
   TDriverHostSetup fromRelative = DriverHostSetup(relative, "encoder", install.Library(0x8664),
-                                                  "编码器库", 15s, install.Loaders());
+                                                  "编码器库", 15s, 60s, install.Loaders());
   EXPECT_EQ(fromRelative.Command.at(1), install.Path("doorlock_driver_host64.exe"));
 
   // A library of this platform runs in the native host, in its folder as well; the paths it is
@@ -141,12 +144,35 @@ TEST(DriverHostCommandTest, AWindowsLibraryRunsInTheWindowsHostOfItsMachineUnder
                          "ELF");
   TDriverHostSetup setup =
       DriverHostSetup(relative, "encoder", std::filesystem::relative(native).string(), "编码器库",
-                      15s, install.Loaders());
+                      15s, 60s, install.Loaders());
   EXPECT_THAT(setup.Command,
               ElementsAre(install.Path("doorlock_driver_host"), "encoder", native, "编码器库"));
   EXPECT_EQ(setup.WorkingDirectory, install.Path("库"));
   EXPECT_TRUE(setup.Environment.empty());
   EXPECT_EQ(setup.StartTimeout, 0ms);
+  EXPECT_EQ(setup.StartSetting, "[Driver] CallTimeout");
+}
+
+// A host under wine is allowed the start's setting to load its library, never less than a
+// call's time; the setting that gave the time is the one a late start names.
+TEST(DriverHostCommandTest, AHostUnderWineStartsWithinTheStartSettingOrACallsTime) {
+  TWineInstall install;
+  const std::string library = install.Library(0x014c);
+  const struct {
+    std::chrono::milliseconds WineStart;
+    std::chrono::milliseconds StartTimeout;
+    const char* Setting;
+  } cases[] = {
+      {180s, 180s, "[Driver] StartSeconds"},
+      {1500ms, 15s, "[Driver] CallTimeout"},
+      {15s, 15s, "[Driver] StartSeconds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.WineStart.count());
+    TDriverHostSetup setup = install.Setup(library, install.Loaders(), c.WineStart);
+    EXPECT_EQ(setup.StartTimeout, c.StartTimeout);
+    EXPECT_EQ(setup.StartSetting, c.Setting);
+  }
 }
 
 TEST(DriverHostCommandTest, WhatIsMissingForAWindowsLibraryEndsTheStartSayingHowToInstallIt) {

@@ -253,27 +253,37 @@ TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
 }
 
 // A slow load is allowed the start's own time (a DLL under wine may first make its prefix);
-// without one, a call's.
+// without one, a call's. A start that runs out of it names the time and the setting it came
+// from.
 TEST(DriverHostTest, AStartIsAllowedItsOwnTimeOrElseACalls) {
   const struct {
     const char* Name;
     std::chrono::milliseconds StartTimeout;
-    bool Starts;
-  } cases[] = {{"start allowance", 20s, true}, {"none", 0ms, false}};
+    const char* Setting;
+    const char* Failure;  // empty: it starts
+  } cases[] = {
+      {"start allowance", 20s, "[Driver] StartSeconds", ""},
+      {"start allowance too short", 200ms, "[Driver] StartSeconds",
+       "在 200 ms ([Driver] StartSeconds) 内未加载手牌驱动库"},
+      {"none", 0ms, "[Driver] CallTimeout", "在 100 ms ([Driver] CallTimeout) 内未加载"},
+      {"no setting named", 0ms, "", "在 100 ms 内未加载"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TDriverHostSetup setup = HostSetup(DOORLOCK_HOST_PROBE, 100ms);
     setup.StartTimeout = c.StartTimeout;
+    setup.StartSetting = c.Setting;
     setup.Environment = {"PROBE_LOAD_MS=600"};
+    const bool starts = std::string(c.Failure).empty();
     TDriverHost host(setup);
-    if (c.Starts) {
+    if (starts) {
       EXPECT_NO_THROW(host.Start());
       EXPECT_EQ(host.Call("HandBeep").Status, 7);
     } else {
       EXPECT_THAT([&] { host.Start(); },
-                  ::testing::ThrowsMessage<ELibraryError>(HasSubstr("在 100 ms 内未加载")));
+                  ::testing::ThrowsMessage<ELibraryError>(HasSubstr(c.Failure)));
     }
-    EXPECT_EQ(host.Running(), c.Starts);
+    EXPECT_EQ(host.Running(), starts);
   }
 }
 
@@ -318,7 +328,7 @@ TEST(DriverHostTest, TheHostRunsInItsLibrarysFolder) {
   const std::string relative = std::filesystem::relative(folder / "libHandTag.so").string();
   TDriverHostSetup setup =
       DriverHostSetup(std::filesystem::path(DOORLOCK_DRIVER_HOST).parent_path().string(), "hand",
-                      relative, kWhat, 10s);
+                      relative, kWhat, 10s, 60s);
   setup.Environment = {"PROBE_FOLDER_FILE=" + (dir.path() / "folder").string()};
   TDriverHost host(setup);
   host.Start();

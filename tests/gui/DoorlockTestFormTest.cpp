@@ -14,7 +14,7 @@
 #include "SqliteRows.h"
 #include "admin/MessageBoxUnit.h"
 #include "kinds/door/DoorlockTestFormUnit.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "settings/IniFileUnit.h"
 #include "store/DoorlockRecordManagerUnit.h"

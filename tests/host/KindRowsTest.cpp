@@ -15,7 +15,7 @@
 #include "host/XmlFrontEnds.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "kinds/hand/HandDLL.h"
 #include "kinds/member/MemberDLL.h"
 #include "kinds/police/PoliceDLL.h"

@@ -16,7 +16,7 @@
 #include "TestSupport.h"
 #include "host/Run.h"
 #include "kinds/door/DoorlockKind.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "protocol/DeviceWorker.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "SimTestSupport.h"
 #include "device/DriverLibrary.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "kinds/hand/HandDLL.h"
 #include "kinds/member/MemberDLL.h"
 #include "kinds/police/PoliceDLL.h"

@@ -238,6 +238,43 @@ TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
   EXPECT_EQ(o.DelayMinutes, 5);
 }
 
+// [Driver] StartSeconds: a host's start under wine, in seconds as CallTimeout's are; a value that
+// is no positive number of seconds ends the start naming the key, unless no host is started.
+TEST_F(SysOptionUnitTest, StartSecondsIsAPositiveNumberOfSeconds) {
+  const struct {
+    const char* lines;
+    int ms;             // 0: refused
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {"", 60000, ""},
+      {"[Driver]\nStartSeconds=\n", 60000, ""},
+      {"[Driver]\nStartSeconds= 180 \n", 180000, ""},
+      {"[Driver]\nStartSeconds=90.5\n", 90500, ""},
+      {"[Driver]\nStartSeconds=0.0004\n", 1, ""},
+      {"[Driver]\nStartSeconds=0\n", 0, "Option.ini [Driver] StartSeconds=0: must be a positive"},
+      {"[Driver]\nStartSeconds=-5\n", 0, "Option.ini [Driver] StartSeconds=-5: must be"},
+      {"[Driver]\nStartSeconds=90s\n", 0, "Option.ini [Driver] StartSeconds=90s: must be"},
+      {"[Driver]\nStartSeconds=1,5\n", 0, "Option.ini [Driver] StartSeconds=1,5: must be"},
+      {"[Driver]\nStartSeconds=86401\n", 0, "Option.ini [Driver] StartSeconds=86401: must be"},
+      {"[Driver]\nStartSeconds=nan\n", 0, "Option.ini [Driver] StartSeconds=nan: must be"},
+      {"[Driver]\nHost=inline\nStartSeconds=abc\n", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    WriteFile(Path(), c.lines);
+    const TSysOption o = Loaded();
+    EXPECT_EQ(o.DriverStartTimeoutMs, c.ms);
+    std::string error;
+    try {
+      CheckDriverStartSeconds(o);
+    } catch (const std::runtime_error& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error);
+    EXPECT_EQ(error.empty(), std::string(c.error).empty());
+  }
+}
+
 // A library call in a driver host must be given up before the watchdog would restart the
 // whole service for it: CallTimeout at or above WatchdogBusySeconds ends the start, naming both
 // keys. Inline, no call is timed, and nothing is refused.

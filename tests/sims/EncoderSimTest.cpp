@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "LogCapture.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 
 namespace {

@@ -47,7 +47,7 @@ std::string Text(const std::string& buffer) {
 
 TEST_P(WineHostTest, CarriesOutTheSimulatedEncodersCalls) {
   testsupport::WriteFile(Folder_ / "EncoderSim.ini", "[Card]\nNumber=1A2B3C4D\n");
-  TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", Library(), "编码器库", 15s));
+  TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", Library(), "编码器库", 15s, 60s));
   host.Start();
   EXPECT_THAT(host.SimulatedDevice(), HasSubstr("simulated encoder"));
   EXPECT_THAT(host.Functions(), ElementsAre("OpenPort", "ClosePort", "BeepNow", "IssueData",
@@ -94,7 +94,7 @@ TEST_P(WineHostTest, AFileThatIsNoLibraryOfTheKindEndsTheStartWithTheLoadersText
       std::string bytes = testsupport::ReadFile(library);
       testsupport::WriteFile(library, bytes.substr(0, 512));
     }
-    TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", library, "编码器库", 15s));
+    TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", library, "编码器库", 15s, 60s));
     try {
       host.Start();
       ADD_FAILURE() << "started";
@@ -114,7 +114,8 @@ TEST(WineHostDecoratedTest, A32BitLibraryIsCalledThroughItsDecoratedNames) {
   const fs::path library = dir.path() / "NewICdll.dll";
   fs::copy_file(fs::path(DOORLOCK_WINDOWS_SIMS_DIR) / x86.Name / "decorated" / "NewICdll.dll",
                 library);
-  TDriverHost host(DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", library.string(), "编码器库", 15s));
+  TDriverHost host(
+      DriverHostSetup(DOORLOCK_BIN_DIR, "encoder", library.string(), "编码器库", 15s, 60s));
   host.Start();
   EXPECT_THAT(host.Functions(), ElementsAre("OpenPort", "ClosePort", "BeepNow", "IssueData",
                                             "ReadData", "CancelCard"));

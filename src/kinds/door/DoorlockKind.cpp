@@ -5,8 +5,8 @@
 
 #include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
+#include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/EncoderPlaces.h"
-#include "kinds/door/NewICDLL.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/QueueWait.h"

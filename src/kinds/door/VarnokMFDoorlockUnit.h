@@ -10,7 +10,7 @@
 #include <string>
 
 #include "kinds/door/BaseDoorlockUnit.h"
-#include "kinds/door/NewICDLL.h"
+#include "kinds/door/EncoderLibrary.h"
 
 class TOption;
 
