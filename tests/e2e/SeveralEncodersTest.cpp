@@ -73,8 +73,10 @@ TEST(SeveralEncoders, EachPortReachesItsOwnEncoder) {
     encoders.WriteSim(i, std::string("[Card]\nPresent=1\nNumber=") + numbers[i - 1] + "\n");
   ASSERT_TRUE(encoders.program.Start());
   for (int i = 1; i <= 3; ++i) EXPECT_EQ(encoders.SimValue(i, "Port", "IsOpen"), "1") << i;
-  EXPECT_THAT(encoders.program.Stdout(),
-              HasSubstr("编码器 3 (Encoder3) 监听端口 " + std::to_string(encoders.Port(3))));
+  // The line is written as the port opens: a connection may come before it is read.
+  EXPECT_TRUE(encoders.program.WaitForStdout("编码器 3 (Encoder3) 监听端口 " +
+                                             std::to_string(encoders.Port(3))))
+      << encoders.program.Output();
 
   const char* cardNos[] = {"439041101", "2", "3"};
   for (int i = 1; i <= 3; ++i) {
