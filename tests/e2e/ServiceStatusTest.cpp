@@ -60,8 +60,9 @@ TEST(ServiceStatus, TellsTheStartAndCountsTheRequestsAnsweredAndFailed) {
             "STATUS=door on port " + port +
                 ": 0 answered, 0 failed; encoder port open; store working; default password "
                 "still in use");
-  const std::string out = program.Stdout();
-  EXPECT_THAT(out, HasSubstr(std::string(kStartLine) + "\n" + kDefaultPasswordLine + "\n"));
+  EXPECT_TRUE(
+      program.WaitForStdout(std::string(kStartLine) + "\n" + kDefaultPasswordLine + "\n"))
+      << program.Output();
 
   EXPECT_EQ(Serve(program.Port(), ReadCardRequest()).reply, Answer(kReadCardOk));
   auto status = manager.NextWhere(StatusWith("1 answered, 0 failed"), std::ref(heard));
