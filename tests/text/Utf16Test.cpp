@@ -46,4 +46,61 @@ TEST(Utf16, Utf8EncodesToLittleEndianBytes) {
     EXPECT_EQ(utf16::Utf8ToLittleEndian(c.utf8), c.littleEndian) << c.name;
 }
 
+// Code units, as the system's wide strings hold them on Windows (paths, command lines, the
+// loader's messages).
+struct UnitsCase {
+  const char* name;
+  std::string utf8;
+  std::u16string units;
+};
+
+TEST(Utf16, WellFormedTextConvertsBothWays) {
+  const UnitsCase cases[] = {
+      {"empty", "", u""},
+      {"ascii", "C:\\Hotel\\NewICdll.dll", u"C:\\Hotel\\NewICdll.dll"},
+      {"Chinese", "编码器库", u"编码器库"},
+      {"surrogate pair", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+      {"largest code point", "\xF4\x8F\xBF\xBF", u"\xDBFF\xDFFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16::FromUtf8(c.utf8), c.units);
+    EXPECT_EQ(utf16::ToUtf8(c.units), c.utf8);
+  }
+}
+
+TEST(Utf16, MalformedUtf8BecomesOneReplacementPerByte) {
+  const UnitsCase cases[] = {
+      {"stray byte",
+       "\xFF"
+       "A",
+       u"\xFFFD"
+       u"A"},
+      {"character cut off by the end", "A\xE4\xB8", u"A\xFFFD\xFFFD"},
+      {"encoded surrogate", "\xED\xA0\x80", u"\xFFFD\xFFFD\xFFFD"},
+      {"overlong slash", "\xC0\xAF", u"\xFFFD\xFFFD"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16::FromUtf8(c.utf8), c.units);
+  }
+}
+
+TEST(Utf16, UnpairedSurrogatesBecomeReplacements) {
+  const UnitsCase cases[] = {
+      {"high surrogate at the end", "A\xEF\xBF\xBD", u"A\xD83D"},
+      {"high surrogate before a letter",
+       "\xEF\xBF\xBD"
+       "A",
+       u"\xD83D"
+       u"A"},
+      {"lone low surrogate", "\xEF\xBF\xBD", u"\xDE00"},
+      {"pair in the wrong order", "\xEF\xBF\xBD\xEF\xBF\xBD", u"\xDE00\xD83D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(utf16::ToUtf8(c.units), c.utf8);
+  }
+}
+
 }  // namespace
