@@ -1,19 +1,9 @@
 #include "device/DriverBuffer.h"
 
-#include <HandTag.h>
-#include <MemberCard.h>
-#include <NewICdll.h>
-#include <PoliceGuest.h>
-
 #include <cstring>
 
 #include "log/LogFileUnit.h"
 #include "text/CodePage.h"
-
-// The buffer size every driver library's header states.
-static_assert(NEWIC_BUFFER_SIZE == DriverBufferSize && HANDTAG_BUFFER_SIZE == DriverBufferSize &&
-              MEMBERCARD_BUFFER_SIZE == DriverBufferSize &&
-              POLICEGUEST_BUFFER_SIZE == DriverBufferSize);
 
 namespace {
 

@@ -17,6 +17,9 @@ inline constexpr const char* NewICDLLFileName = DRIVER_LIBRARY_FILE_NAME("NewICd
 
 DRIVER_LIBRARY(TNewICDLL, TNewICFunctions, NEWIC_FUNCTIONS, NewICDLLFileName, "编码器库");
 
+// The buffers the program hands to the library's functions are the size its header states.
+static_assert(NEWIC_BUFFER_SIZE == DriverBufferSize);
+
 using ENewICDLLError = ELibraryError;
 
 // The size of every text buffer handed to the library.

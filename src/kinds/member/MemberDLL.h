@@ -5,6 +5,7 @@
 
 #include <MemberCard.h>
 
+#include "device/DriverBuffer.h"
 #include "device/DriverLibrary.h"
 
 // The member-card library's file name on this platform: MemberCard.dll, libMemberCard.so.
@@ -12,3 +13,6 @@ inline constexpr const char* MemberDLLFileName = DRIVER_LIBRARY_FILE_NAME("Membe
 
 DRIVER_LIBRARY(TMemberDLL, TMemberFunctions, MEMBERCARD_FUNCTIONS, MemberDLLFileName,
                "会员卡驱动库");
+
+// The buffers the program hands to the library's functions are the size its header states.
+static_assert(MEMBERCARD_BUFFER_SIZE == DriverBufferSize);

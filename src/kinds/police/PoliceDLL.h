@@ -5,6 +5,7 @@
 
 #include <PoliceGuest.h>
 
+#include "device/DriverBuffer.h"
 #include "device/DriverLibrary.h"
 
 // The police library's file name on this platform: PoliceGuest.dll, libPoliceGuest.so.
@@ -12,3 +13,6 @@ inline constexpr const char* PoliceDLLFileName = DRIVER_LIBRARY_FILE_NAME("Polic
 
 DRIVER_LIBRARY(TPoliceDLL, TPoliceFunctions, POLICEGUEST_FUNCTIONS, PoliceDLLFileName,
                "公安驱动库");
+
+// The buffers the program hands to the library's functions are the size its header states.
+static_assert(POLICEGUEST_BUFFER_SIZE == DriverBufferSize);
