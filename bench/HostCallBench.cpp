@@ -17,7 +17,7 @@
 
 #include "device/DriverHost.h"
 #include "device/DriverHostCommand.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 namespace {
 

@@ -71,4 +71,8 @@ const char* HANDTAG_CALL SimulatedDevice(void);
   X(ReadHand, ReadHand, 1)           \
   X(EraseHand, EraseHand, 1)
 
+/* The library's kind, as the driver host's command line names it, with its function list
+ * and its buffers' size: one row X(kind, list, buffer size). */
+#define HANDTAG_DRIVER_KIND(X) X(hand, HANDTAG_FUNCTIONS, HANDTAG_BUFFER_SIZE)
+
 #endif /* HANDTAG_H */

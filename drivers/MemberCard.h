@@ -75,4 +75,8 @@ const char* MEMBERCARD_CALL SimulatedDevice(void);
   X(ReadMemberCard, ReadMemberCard, 1)   \
   X(PrintMemberCard, PrintMemberCard, 1)
 
+/* The library's kind, as the driver host's command line names it, with its function list
+ * and its buffers' size: one row X(kind, list, buffer size). */
+#define MEMBERCARD_DRIVER_KIND(X) X(member, MEMBERCARD_FUNCTIONS, MEMBERCARD_BUFFER_SIZE)
+
 #endif /* MEMBERCARD_H */

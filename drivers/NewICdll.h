@@ -71,4 +71,8 @@ const char* NEWIC_CALL SimulatedDevice(void);
   X(ReadData, ReadData, 1)   \
   X(CancelCard, CancelCard, 1)
 
+/* The library's kind, as the driver host's command line names it, with its function list
+ * and its buffers' size: one row X(kind, list, buffer size). */
+#define NEWIC_DRIVER_KIND(X) X(encoder, NEWIC_FUNCTIONS, NEWIC_BUFFER_SIZE)
+
 #endif /* NEWICDLL_H */

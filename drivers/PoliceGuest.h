@@ -57,4 +57,8 @@ const char* POLICEGUEST_CALL SimulatedDevice(void);
   X(ShowOptions, PoliceShowOptions, 0) \
   X(GetGuest, GetGuest, 1)
 
+/* The library's kind, as the driver host's command line names it, with its function list
+ * and its buffers' size: one row X(kind, list, buffer size). */
+#define POLICEGUEST_DRIVER_KIND(X) X(police, POLICEGUEST_FUNCTIONS, POLICEGUEST_BUFFER_SIZE)
+
 #endif /* POLICEGUEST_H */

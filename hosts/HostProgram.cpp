@@ -4,8 +4,8 @@
 //
 //   doorlock_driver_host <kind> <library file> [<what>]
 //
-// <kind> names the library's C header (hand, encoder, member, police); <what> names the library in
-// messages
+// <kind> names the library's C header (hand, encoder, member, police: each header in drivers/
+// states its kind's name, DriverKinds.h lists them); <what> names the library in messages
 // ("手牌驱动库"). The first reply, before any call, says whether the library loaded: returned
 // (status 0, outputs: the simulator's line, empty for a maker's library, then the name of each
 // function of the list that the library has) or a host error
@@ -13,11 +13,6 @@
 // with status 2. A call's reply carries the function's status and its output buffers whole;
 // a call the host can't make (an unknown or absent function, inputs that don't fit the
 // function) gets a host error and the host carries on.
-#include <HandTag.h>
-#include <MemberCard.h>
-#include <NewICdll.h>
-#include <PoliceGuest.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -29,8 +24,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "DriverFrame.h"
-#include "device/SharedLibrary.h"
+#include "DriverKinds.h"
+#include "library/DriverFrame.h"
+#include "library/SharedLibrary.h"
+#include "text/Utf16.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -168,10 +165,10 @@ struct TFunction {
   TFunction{#name, (required) != 0, TInvoke<decltype(&::name)>::ArgumentBytes, \
             &TInvoke<decltype(&::name)>::Run},
 
-const TFunction kHandFunctions[] = {HANDTAG_FUNCTIONS(DRIVER_HOST_ROW)};
-const TFunction kEncoderFunctions[] = {NEWIC_FUNCTIONS(DRIVER_HOST_ROW)};
-const TFunction kMemberFunctions[] = {MEMBERCARD_FUNCTIONS(DRIVER_HOST_ROW)};
-const TFunction kPoliceFunctions[] = {POLICEGUEST_FUNCTIONS(DRIVER_HOST_ROW)};
+// Each kind's functions, from its header's list.
+#define DRIVER_HOST_FUNCTIONS(kind, LIST, bufferSize) \
+  const TFunction kFunctions_##kind[] = {LIST(DRIVER_HOST_ROW)};
+DRIVER_KINDS(DRIVER_HOST_FUNCTIONS)
 
 // A kind: its name on the command line, its functions, its output buffers' size.
 struct TKind {
@@ -181,12 +178,9 @@ struct TKind {
   std::size_t BufferSize;
 };
 
-const TKind kKinds[] = {
-    {"hand", std::begin(kHandFunctions), std::end(kHandFunctions), HANDTAG_BUFFER_SIZE},
-    {"encoder", std::begin(kEncoderFunctions), std::end(kEncoderFunctions), NEWIC_BUFFER_SIZE},
-    {"member", std::begin(kMemberFunctions), std::end(kMemberFunctions), MEMBERCARD_BUFFER_SIZE},
-    {"police", std::begin(kPoliceFunctions), std::end(kPoliceFunctions), POLICEGUEST_BUFFER_SIZE},
-};
+#define DRIVER_HOST_KIND(kind, LIST, bufferSize) \
+  {#kind, std::begin(kFunctions_##kind), std::end(kFunctions_##kind), bufferSize},
+const TKind kKinds[] = {DRIVER_KINDS(DRIVER_HOST_KIND)};
 
 // The loaded library's functions, resolved in the list's order.
 struct TResolved {
@@ -344,13 +338,7 @@ std::vector<std::string> Words(int argc, char** argv) {
 #ifdef _WIN32
   int count = 0;
   if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
-    for (int i = 0; i < count; ++i) {
-      int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-      std::string word(size > 0 ? size - 1 : 0, '\0');
-      if (size > 1)
-        WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, word.data(), size, nullptr, nullptr);
-      words.push_back(std::move(word));
-    }
+    for (int i = 0; i < count; ++i) words.push_back(utf16::Utf8FromWide(wide[i]));
     LocalFree(wide);
     return words;
   }
@@ -369,9 +357,13 @@ int main(int argc, char** argv) {
   CloseInherited();
   std::vector<std::string> words = Words(argc, argv);
   if (words.size() < 3 || words.size() > 4) {
-    std::fprintf(
-        stderr,
-        "usage: doorlock_driver_host <hand|encoder|member|police> <library file> [<what>]\n");
+    std::string kinds;
+    for (const TKind& kind : kKinds) {
+      if (!kinds.empty()) kinds += '|';
+      kinds += kind.Name;
+    }
+    std::fprintf(stderr, "usage: doorlock_driver_host <%s> <library file> [<what>]\n",
+                 kinds.c_str());
     return 64;
   }
   std::FILE* replies = TakeReplyStream();

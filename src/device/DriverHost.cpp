@@ -15,7 +15,7 @@
 #include <string_view>
 #include <utility>
 
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 extern char** environ;
 

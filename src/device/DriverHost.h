@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverFrame.h"
+#include "library/DriverFrame.h"
 
 // What starts a host: its command line, its environment and folder, the library's name in
 // messages.

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 #include "settings/AppPaths.h"
 
 namespace {

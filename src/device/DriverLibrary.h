@@ -8,7 +8,7 @@
 #include <string>
 
 #include "device/DriverSlot.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 #include "settings/AppPaths.h"
 
 // A driver library's file name on this platform, from its base name: "HandTag" gives

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 // The parameter list of a driver function pointer type, whatever its calling convention.
 template <typename TPointer>

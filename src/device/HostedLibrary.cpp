@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 #include "log/LogFileUnit.h"
 
 THostedLibrary::THostedLibrary(TDriverHostSetup setup, TNow now)

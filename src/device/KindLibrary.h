@@ -11,7 +11,7 @@
 #include "device/DriverHostCommand.h"
 #include "device/HostedFunctions.h"
 #include "device/HostedLibrary.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
 #include "text/CodePage.h"

@@ -8,8 +8,8 @@
 
 #include "device/DriverDevice.h"
 #include "device/KindLibrary.h"
-#include "device/SharedLibrary.h"
 #include "device/SimulatedDevice.h"
+#include "library/SharedLibrary.h"
 #include "log/LogFileUnit.h"
 #include "protocol/KindRow.h"
 #include "settings/AppPaths.h"

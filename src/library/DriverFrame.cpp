@@ -1,4 +1,4 @@
-#include "DriverFrame.h"
+#include "library/DriverFrame.h"
 
 #include <utility>
 

@@ -1,7 +1,9 @@
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 #include <cstring>
 #include <utility>
+
+#include "text/Utf16.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -13,25 +15,6 @@
 namespace {
 
 #ifdef _WIN32
-// A UTF-8 text as the system's wide string: file names reach the loader whole, whatever the
-// system's narrow code page can hold.
-std::wstring Wide(const std::string& utf8) {
-  int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(size > 0 ? size : 0, L'\0');
-  if (size > 0)
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-// A wide string as UTF-8.
-std::string Utf8(const wchar_t* wide, int length) {
-  int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string utf8(size > 0 ? size : 0, '\0');
-  if (size > 0) WideCharToMultiByte(CP_UTF8, 0, wide, length, utf8.data(), size, nullptr, nullptr);
-  return utf8;
-}
-
 // The system's text for the calling thread's last error.
 std::string LastErrorText() {
   DWORD code = GetLastError();
@@ -41,7 +24,7 @@ std::string LastErrorText() {
       nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
   std::string result;
   if (size != 0 && text != nullptr) {
-    result = Utf8(text, static_cast<int>(size));
+    result = utf16::Utf8FromWide(std::wstring_view(text, size));
     while (!result.empty() && (result.back() == '\r' || result.back() == '\n' ||
                                result.back() == ' ' || result.back() == '.'))
       result.pop_back();
@@ -82,7 +65,7 @@ TSharedLibrary::~TSharedLibrary() {
 
 bool TSharedLibrary::Exists(const std::string& fileName) {
 #ifdef _WIN32
-  return GetFileAttributesW(Wide(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(utf16::WideFromUtf8(fileName).c_str()) != INVALID_FILE_ATTRIBUTES;
 #else
   struct stat info {};
   return stat(fileName.c_str(), &info) == 0;
@@ -94,7 +77,7 @@ void TSharedLibrary::Load(const std::string& fileName, const std::string& what) 
   FileName_ = fileName;
   What_ = what;
 #ifdef _WIN32
-  Handle_ = reinterpret_cast<void*>(LoadLibraryW(Wide(fileName).c_str()));
+  Handle_ = reinterpret_cast<void*>(LoadLibraryW(utf16::WideFromUtf8(fileName).c_str()));
   if (Handle_ == nullptr)
     throw ELibraryError("无法加载" + what + " " + fileName + ": " + LastErrorText());
 #else

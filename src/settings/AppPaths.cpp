@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/Utf16.h"
+
 std::string ExecutableDirectory() {
 #ifdef _WIN32
   std::wstring wide(MAX_PATH, L'\0');
@@ -22,12 +24,7 @@ std::string ExecutableDirectory() {
     wide.resize(wide.size() * 2);
   }
   // Paths are UTF-8 inside the program, as every other text.
-  const int len = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                      nullptr, 0, nullptr, nullptr);
-  std::string path(len, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), path.data(), len,
-                      nullptr, nullptr);
-  return DirectoryOf(path);
+  return DirectoryOf(utf16::Utf8FromWide(wide));
 #else
   std::string path(256, '\0');
   for (;;) {

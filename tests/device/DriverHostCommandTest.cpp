@@ -10,7 +10,7 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 namespace {
 

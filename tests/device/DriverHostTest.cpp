@@ -22,7 +22,7 @@
 #include "HostProcesses.h"
 #include "TestSupport.h"
 #include "device/DriverHostCommand.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 namespace {
 

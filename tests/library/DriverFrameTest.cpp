@@ -1,6 +1,6 @@
 // The framing of a driver host's calls and replies: what is written reads back the same, and
 // a short, oversized or malformed frame is refused with an error rather than misread.
-#include "DriverFrame.h"
+#include "library/DriverFrame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The loader of driver libraries on its own: loading a file, finding required and optional
 // functions, the messages that name what is missing, a simulated library's line, and unloading.
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

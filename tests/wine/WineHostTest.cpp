@@ -12,7 +12,7 @@
 #include "WineSupport.h"
 #include "device/DriverHost.h"
 #include "device/DriverHostCommand.h"
-#include "device/SharedLibrary.h"
+#include "library/SharedLibrary.h"
 
 namespace {
 
