@@ -34,7 +34,7 @@
 #include "kinds/member/LibraryMemberUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "text/CodePage.h"
 #include "text/XmlChars.h"
 

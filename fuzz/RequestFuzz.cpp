@@ -29,8 +29,8 @@
 #include "kinds/police/BasePoliceUnit.h"
 #include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/RecordBackend.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/RecordBackend.h"
 #include "text/Utf8.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "protocol/Device.h"
 #include "protocol/KindRow.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "text/DateTime.h"
 
 // Where a run lives and what it may be given in place of the system's.

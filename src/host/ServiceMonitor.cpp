@@ -11,7 +11,7 @@
 #include "protocol/DeviceWorker.h"
 #include "protocol/KindRow.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "settings/IniFileUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "kinds/door/CardTime.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "text/CodePage.h"
 
 namespace handlertest {

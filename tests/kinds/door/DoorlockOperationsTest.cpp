@@ -12,7 +12,7 @@
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockOperations.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

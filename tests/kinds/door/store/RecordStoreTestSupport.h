@@ -11,7 +11,7 @@
 #include "SqliteRows.h"
 #include "TestSupport.h"
 #include "log/LogFileUnit.h"
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 namespace storetest {
 
