@@ -72,18 +72,18 @@ void CheckDriverStartSeconds(const TSysOption& settings) {
 TSysOption::TSysOption(std::string FileName, std::vector<TPortKey> ports)
     : FileName(std::move(FileName)) {
   for (const TPortKey& key : ports)
-    if (FindPort(key.Name) == nullptr) Ports_.push_back({key, key.Default});
+    if (FindPort(key.Name) == nullptr) Ports_.push_back({key.Name, key.Default, key.Default});
 }
 
 TSysOption::TPort* TSysOption::FindPort(const char* name) {
   for (TPort& port : Ports_)
-    if (SameText(port.Key.Name, name)) return &port;
+    if (SameText(port.Key, name)) return &port;
   return nullptr;
 }
 
 int TSysOption::Port(const TPortKey& key) const {
   for (const TPort& port : Ports_)
-    if (SameText(port.Key.Name, key.Name)) return port.Value;
+    if (SameText(port.Key, key.Name)) return port.Value;
   return key.Default;
 }
 
@@ -91,7 +91,7 @@ void TSysOption::SetPort(const TPortKey& key, int value) {
   if (TPort* port = FindPort(key.Name))
     port->Value = value;
   else
-    Ports_.push_back({key, value});
+    Ports_.push_back({key.Name, key.Default, value});
 }
 
 bool TSysOption::UsesDefaultPassword() const {
@@ -114,8 +114,7 @@ void TSysOption::Load() {
   } else {
     Password = InstallationPassword(FileName);
   }
-  for (TPort& port : Ports_)
-    port.Value = ini.ReadInteger(kSysSection, port.Key.Name, port.Key.Default);
+  for (TPort& port : Ports_) port.Value = ini.ReadInteger(kSysSection, port.Key, port.Default);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
   NewLogEachDay = ini.ReadBool(kSysSection, "NewLogEachDay", false);
   KeepLogDays = ini.ReadInteger(kSysSection, "KeepLogDays", 0);
@@ -150,7 +149,7 @@ void TSysOption::Save() {
     ini.WriteString(kSysSection, "Password", Password);
     SetDefaultPassword(false);
   }
-  for (const TPort& port : Ports_) ini.WriteInteger(kSysSection, port.Key.Name, port.Value);
+  for (const TPort& port : Ports_) ini.WriteInteger(kSysSection, port.Key, port.Value);
   ini.WriteBool(kSysSection, "WriteLog", WriteLog);
   ini.WriteInteger(kDoorlockSection, "DelayMinutes", DelayMinutes);
   ini.WriteInteger(kDoorlockSection, "DelayMinutes2", DelayMinutes2);

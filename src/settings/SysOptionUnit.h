@@ -87,7 +87,8 @@ class TSysOption {
  private:
   // The listening ports, by key in [SysOption], in the order they were named.
   struct TPort {
-    TPortKey Key;
+    std::string Key;
+    int Default = 0;
     int Value = 0;
   };
   std::vector<TPort> Ports_;

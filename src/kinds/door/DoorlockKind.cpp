@@ -35,10 +35,6 @@ void OnWorker(TDeviceWorker& worker, F call) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // The settings section of the first encoder's lock options.
 constexpr const char* kOptionsSection = "DoorlockOption";
 
