@@ -4,11 +4,11 @@
 #include <exception>
 #include <utility>
 
+#include "kinds/door/store/PostgresRecordStore.h"
+#include "kinds/door/store/SqliteRecordStore.h"
 #include "log/LogFileUnit.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
-#include "kinds/door/store/PostgresRecordStore.h"
-#include "kinds/door/store/SqliteRecordStore.h"
 #include "text/StringUtils.h"
 
 TDoorlockRecordManager::TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,

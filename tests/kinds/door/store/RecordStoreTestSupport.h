@@ -10,8 +10,8 @@
 #include "LogCapture.h"
 #include "SqliteRows.h"
 #include "TestSupport.h"
-#include "log/LogFileUnit.h"
 #include "kinds/door/store/RecordBackend.h"
+#include "log/LogFileUnit.h"
 
 namespace storetest {
 
