@@ -8,7 +8,7 @@
 
 #include "FuzzCheck.h"
 #include "kinds/door/CardTime.h"
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 #include "text/DateTime.h"
 #include "text/Errors.h"
 

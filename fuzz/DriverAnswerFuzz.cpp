@@ -30,11 +30,11 @@
 #include "frontends/xml/PoliceXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "kinds/hand/LibraryHandUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 #include "text/CodePage.h"
 #include "text/XmlChars.h"
 

@@ -24,13 +24,13 @@
 #include "kinds/door/CardTime.h"
 #include "kinds/door/OptionUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/RecordBackend.h"
 #include "kinds/hand/BaseHandUnit.h"
 #include "kinds/member/BaseMemberUnit.h"
 #include "kinds/police/BasePoliceUnit.h"
 #include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/RecordBackend.h"
 #include "text/Utf8.h"
 
 namespace {

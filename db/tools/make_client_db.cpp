@@ -7,9 +7,9 @@
 #include <iostream>
 #include <sstream>
 
-#include "store/RecordBackend.h"
-#include "store/SqliteRecordStore.h"
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/RecordBackend.h"
+#include "kinds/door/store/SqliteRecordStore.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -61,13 +61,13 @@ class TLibraryDevice : public TDriverDevice<TBase> {
 // the library's binding states them.
 template <typename TDLL, typename TDriver, typename TBase>
 TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const char* startLine,
-                        int TSysOption::*portSetting) {
+                        TPortKey port) {
   TKindRow row;
   row.Kind = kind;
   row.Name = name;
   row.Title = title;
   row.StartLine = startLine;
-  row.PortSetting = portSetting;
+  row.Port = port;
   row.Library = TDLL::File;
   row.LibraryWhat = TDLL::What;
   row.CreateDevice = [name](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {

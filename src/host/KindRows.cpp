@@ -3,19 +3,18 @@
 #include <stdexcept>
 #include <string>
 
-#include "kinds/door/DoorlockKind.h"
-#include "kinds/hand/HandKind.h"
-#include "kinds/member/MemberKind.h"
-#include "kinds/police/PoliceKind.h"
+#include "host/KindTable.h"
 #include "settings/SysOptionUnit.h"
 
+// Each kind's row, as its folder supplies it.
+#define DOORLOCK_KIND_ROW(Name) const TKindRow& Name##KindRow();
+DOORLOCK_KINDS(DOORLOCK_KIND_ROW)
+#undef DOORLOCK_KIND_ROW
+
 const std::vector<const TKindRow*>& KindRows() {
-  static const std::vector<const TKindRow*> rows = {
-      &DoorlockKindRow(),
-      &PoliceKindRow(),
-      &MemberKindRow(),
-      &HandKindRow(),
-  };
+#define DOORLOCK_KIND_ROW(Name) &Name##KindRow(),
+  static const std::vector<const TKindRow*> rows = {DOORLOCK_KINDS(DOORLOCK_KIND_ROW)};
+#undef DOORLOCK_KIND_ROW
   return rows;
 }
 
@@ -32,12 +31,12 @@ const TKindRow* KindRowNamed(std::string_view name) {
 }
 
 int KindPort(const TKindRow& row, const TSysOption& settings) {
-  return settings.*row.PortSetting;
+  return settings.Port(row.Port);
 }
 
 void CheckKindPort(const TKindRow& row, const TSysOption& settings) {
   const int port = KindPort(row, settings);
   if (port >= 1 && port <= 65535) return;
-  throw std::runtime_error("Option.ini [SysOption] " + PortKeyName(row.PortSetting) + "=" +
+  throw std::runtime_error("Option.ini [SysOption] " + std::string(row.Port.Name) + "=" +
                            std::to_string(port) + ": not a port number (1 to 65535)");
 }

@@ -1,41 +1,22 @@
 #include "host/KindWindowsUnit.h"
 
-#include "kinds/door/DoorlockKind.h"
-#include "kinds/door/DoorlockTestFormUnit.h"
-#include "kinds/door/OptionFormUnit.h"
-#include "kinds/hand/HandKind.h"
-#include "kinds/hand/HandTestFormUnit.h"
-#include "kinds/member/MemberKind.h"
-#include "kinds/member/MemberTestFormUnit.h"
-#include "kinds/police/PoliceGuestBoxUnit.h"
-#include "kinds/police/PoliceKind.h"
+#include "host/KindTable.h"
+#include "protocol/KindWindowsRow.h"
 
-namespace {
-
-// The door lock's driver shows the lock options window over the device's options.
-void GiveDoorlockOptionsWindow(TDevice& device) {
-  TDoorlockDevice& door = DoorlockDevice(device);
-  door.OptionsWindow = [&door] { ShowOptionForm(door.Options(), door.Worker()); };
-}
-
-}  // namespace
-
-const std::vector<TKindWindowsRow>& KindWindowsRows() {
-  static const std::vector<TKindWindowsRow> rows = {
-      {DoorlockKindRow, [](TDevice& d) { ShowDoorlockTestForm(DoorlockDevice(d)); },
-       GiveDoorlockOptionsWindow},
-      {PoliceKindRow, [](TDevice& d) { ShowPoliceGuest(PoliceDevice(d)); }, nullptr},
-      {MemberKindRow, [](TDevice& d) { ShowMemberTestForm(MemberDevice(d)); }, nullptr},
-      {HandKindRow, [](TDevice& d) { ShowHandTestForm(HandDevice(d)); }, nullptr},
-  };
-  return rows;
-}
+// Each kind's row and windows, as its folder supplies them.
+#define DOORLOCK_KIND_DECLARED(Name) \
+  const TKindRow& Name##KindRow();   \
+  const TKindWindowsRow& Name##WindowsRow();
+DOORLOCK_KINDS(DOORLOCK_KIND_DECLARED)
+#undef DOORLOCK_KIND_DECLARED
 
 namespace {
 
 const TKindWindowsRow* WindowsOf(const TKindRow& row) {
-  for (const TKindWindowsRow& windows : KindWindowsRows())
-    if (&windows.Row() == &row) return &windows;
+#define DOORLOCK_KIND_WINDOWS(Name) \
+  if (&row == &Name##KindRow()) return &Name##WindowsRow();
+  DOORLOCK_KINDS(DOORLOCK_KIND_WINDOWS)
+#undef DOORLOCK_KIND_WINDOWS
   return nullptr;
 }
 

@@ -1,25 +1,12 @@
-// The table of the kinds' windows, beside the table of kinds: what the main window's Test
-// command opens for each kind, and the options window a kind's driver leaves to the program.
+// The kinds' windows, as each kind's windows library supplies them for the kinds of the kind
+// table (host/KindTable.h): what the main window's Test command opens for a kind, and the
+// options window a kind's driver leaves to the program.
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "protocol/Device.h"
 #include "protocol/KindRow.h"
-
-// One kind's windows.
-struct TKindWindowsRow {
-  const TKindRow& (*Row)();
-  // Opens the kind's test window over a device of the kind.
-  void (*ShowTest)(TDevice& device);
-  // Gives a device of the kind the options window its driver shows; null: the driver shows
-  // its own.
-  void (*GiveOptionsWindow)(TDevice& device);
-};
-
-// Every kind's windows, in the order of the kinds.
-const std::vector<TKindWindowsRow>& KindWindowsRows();
 
 // What the main window's Options and Test commands open for a device; an empty one means the
 // command does nothing.

@@ -16,9 +16,9 @@
 #include "protocol/Device.h"
 #include "settings/SysOptionUnit.h"
 
-std::string DeviceLine(const TDevicePlace& place, int port) {
-  return "编码器 " + std::to_string(place.Number) + " (" +
-         (place.OptionsSection.empty() ? std::string("DoorlockOption") : place.OptionsSection) +
+std::string DeviceLine(const TKindRow& row, const TDevicePlace& place, int port) {
+  return std::string(row.DeviceWhat) + " " + std::to_string(place.Number) + " (" +
+         (place.OptionsSection.empty() ? std::string(row.OptionsSection) : place.OptionsSection) +
          ") 监听端口 " + std::to_string(port);
 }
 
@@ -75,7 +75,7 @@ void TListenerControl::Start() {
   for (std::size_t i = 0; i < Listeners_.size(); ++i) {
     const TRun::TRunDevice& device = Run_.Devices()[i];
     // Several devices: a line for each, naming its port.
-    if (Listeners_.size() > 1) Info_(DeviceLine(device.Place, Run_.Port(device)));
+    if (Listeners_.size() > 1) Info_(DeviceLine(row, device.Place, Run_.Port(device)));
     try {
       Listeners_[i].Server->Activate();
     } catch (const std::exception& e) {

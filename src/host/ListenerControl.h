@@ -18,8 +18,9 @@ class TSysOption;
 class TTCPServer;
 struct TKindRow;
 
-// The information line of one of several devices: "编码器 2 (Encoder2) 监听端口 8887".
-std::string DeviceLine(const TDevicePlace& place, int port);
+// The information line of one of several devices of the kind `row`, named as the row names
+// them: "编码器 2 (Encoder2) 监听端口 8887".
+std::string DeviceLine(const TKindRow& row, const TDevicePlace& place, int port);
 
 class TListenerControl {
  public:

@@ -149,7 +149,7 @@ TDevice* TMainForm::ChosenDevice() {
   if (devices.size() == 1) return devices.front().Device.get();
   QStringList items;
   for (const TRun::TRunDevice& device : devices)
-    items << QString::fromStdString(DeviceLine(device.Place, Run_.Port(device)));
+    items << QString::fromStdString(DeviceLine(Run_.Row(), device.Place, Run_.Port(device)));
   const int chosen = ChooseDevice ? ChooseDevice(items) : AskForDevice(items);
   if (chosen < 0 || chosen >= static_cast<int>(devices.size())) return nullptr;
   return devices[static_cast<std::size_t>(chosen)].Device.get();
@@ -158,7 +158,9 @@ TDevice* TMainForm::ChosenDevice() {
 int TMainForm::AskForDevice(const QStringList& items) {
   bool ok = false;
   const QString item = QInputDialog::getItem(
-      this, windowTitle(), QString::fromUtf8("哪一台编码器:"), items, 0, false, &ok);
+      this, windowTitle(),
+      QString::fromUtf8("哪一台") + QString::fromUtf8(Run_.Row().DeviceWhat) + ":", items, 0, false,
+      &ok);
   return ok ? static_cast<int>(items.indexOf(item)) : -1;
 }
 

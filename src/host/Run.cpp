@@ -7,25 +7,25 @@
 
 TRun::TRun(const TKindRow& row, TRunSetup setup) : Row_(row), Setup_(std::move(setup)) {
   if (Setup_.SettingsFile.empty()) Setup_.SettingsFile = JoinPath(Setup_.Directory, "Option.ini");
-  Settings_ = std::make_unique<TSysOption>(Setup_.SettingsFile);
+  Settings_ = std::make_unique<TSysOption>(Setup_.SettingsFile, std::vector<TPortKey>{Row_.Port});
   Settings_->Load();
   Log_ = std::make_unique<TLogFile>(
       Setup_.Directory, [settings = Settings_.get()] { return settings->WriteLog; }, Setup_.Clock,
       TLogFile::TNotice{}, TLogDays{Settings_->NewLogEachDay, Settings_->KeepLogDays});
   PreviousLog_ = LogFile;
   LogFile = Log_.get();
-  Store_ = TDoorlockRecordManager::Create(Setup_.Directory, Setup_.SettingsFile);
+  if (Row_.CreateRunParts) Shared_ = Row_.CreateRunParts(Setup_.Directory, Setup_.SettingsFile);
   TDevicePlace first;
   first.Directory = Setup_.Directory;
   AddDevice(std::move(first));
-  Device().Worker().Post([store = Store_.get()] { store->Connect(); }, {});
+  if (Shared_) Device().Worker().Post([shared = Shared_.get()] { shared->Connect(); }, {});
 }
 
 TRun::~TRun() {
   for (TRunDevice& device : Devices_) device.Device->Uninstall();
-  // The further devices' workers end after their queued tasks, before the store goes.
+  // The further devices' workers end after their queued tasks, before the shared parts go.
   while (Devices_.size() > 1) Devices_.pop_back();
-  Device().Worker().Run([this] { Store_.reset(); });
+  if (Shared_) Device().Worker().Run([this] { Shared_.reset(); });
   Devices_.clear();
   LogFile = PreviousLog_;
   Log_.reset();
@@ -33,7 +33,7 @@ TRun::~TRun() {
 }
 
 int TRun::Port(const TRunDevice& device) const {
-  return device.Place.Number == 1 ? (*Settings_).*Row_.PortSetting : device.Place.Port;
+  return device.Place.Number == 1 ? Settings_->Port(Row_.Port) : device.Place.Port;
 }
 
 void TRun::AddDevice(TDevicePlace place) {
@@ -44,7 +44,7 @@ void TRun::AddDevice(TDevicePlace place) {
   needs.OptionsSection = place.OptionsSection;
   needs.SettingsFile = Setup_.SettingsFile;
   needs.Settings = Settings_.get();
-  needs.Store = Store_.get();
+  needs.Shared = Shared_.get();
   needs.Clock = Setup_.Clock;
   std::unique_ptr<TDevice> device = Row_.CreateDevice(needs);
   // A further device's lines in the log say whose they are.

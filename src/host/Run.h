@@ -10,7 +10,6 @@
 #include "protocol/Device.h"
 #include "protocol/KindRow.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 #include "text/DateTime.h"
 
 // Where a run lives and what it may be given in place of the system's.
@@ -18,7 +17,8 @@ struct TRunSetup {
   explicit TRunSetup(std::string directory = {}) : Directory(std::move(directory)) {}
 
   // The installation folder (the program's own): Option.ini, the driver libraries, the log,
-  // the record store's files. Ends with its separator.
+  // the files of what the kind's devices share (the door lock's record store). Ends with its
+  // separator.
   std::string Directory;
   // Option.ini of the installation folder when empty.
   std::string SettingsFile;
@@ -28,15 +28,16 @@ struct TRunSetup {
 
 class TRun {
  public:
-  // Builds the run of the kind `row` in order: 1. the settings (Option.ini), 2. the day's log,
-  // which becomes the log of the process, 3. the record store, 4. the kind's device (its lock
-  // options, its worker), 5. the store connected as the worker's first task (requests wait
-  // for it there, the listener does not; a failure is logged and the run goes on). The
+  // Builds the run of the kind `row` in order: 1. the settings (Option.ini, with the kind's
+  // port), 2. the day's log, which becomes the log of the process, 3. what the kind's devices
+  // share, when the row has any (the door lock's record store), 4. the kind's device (its
+  // options, its worker), 5. the shared parts connected as the worker's first task (requests
+  // wait for it there, the listener does not; a failure is logged and the run goes on). The
   // driver comes with InstallDriver.
   TRun(const TKindRow& row, TRunSetup setup);
-  // In reverse: the driver uninstalled (the encoder port closed), the store closed on the
-  // worker, the device and its worker, the log (the process's log again what it was before),
-  // the settings.
+  // In reverse: the drivers uninstalled (the encoder port closed), the further devices and
+  // their workers, the shared parts closed on the first device's worker, the device and its
+  // worker, the log (the process's log again what it was before), the settings.
   ~TRun();
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
@@ -56,7 +57,8 @@ class TRun {
   const std::string& Directory() const { return Setup_.Directory; }
   TSysOption& Settings() { return *Settings_; }
   TLogFile& Log() { return *Log_; }
-  TDoorlockRecordManager& Store() { return *Store_; }
+  // What the kind's devices share; null when the kind has nothing to share.
+  TKindRunParts* Shared() { return Shared_.get(); }
   // The kind's first device.
   TDevice& Device() { return *Devices_.front().Device; }
 
@@ -80,7 +82,7 @@ class TRun {
   std::unique_ptr<TSysOption> Settings_;
   std::unique_ptr<TLogFile> Log_;
   TLogFile* PreviousLog_ = nullptr;
-  std::unique_ptr<TDoorlockRecordManager> Store_;
+  std::unique_ptr<TKindRunParts> Shared_;
   std::vector<TRunDevice> Devices_;
   bool Placed_ = false;
 };

@@ -11,7 +11,6 @@
 #include "protocol/DeviceWorker.h"
 #include "protocol/KindRow.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 
@@ -145,12 +144,7 @@ std::shared_ptr<TServiceStatus> KindServiceStatus(const TKindRow& kind, TDevice&
                                                   const std::string& deviceName) {
   TServiceStatus::TSources sources;
   sources.Device = [&device] { return device.State(); };
-  // Only a device that keeps records (the door lock's) reports on the store.
-  if (TDoorlockRecordManager* store = device.Store())
-    sources.Store = [store]() -> std::optional<TServiceStatus::TStore> {
-      const auto standing = store->Standing();
-      return TServiceStatus::TStore{standing.Failing, standing.Pending};
-    };
+  sources.Store = [&device] { return device.StoreState(); };
   sources.DefaultPassword = [&settings] { return settings.UsesDefaultPassword(); };
   return std::make_shared<TServiceStatus>(
       deviceName.empty() ? std::string(kind.Name) : std::string(kind.Name) + " " + deviceName, port,

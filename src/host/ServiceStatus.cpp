@@ -96,12 +96,7 @@ std::string TServiceStatus::Line() const {
     lastTime = LastTime_;
   }
   if (Sources_.Store) {
-    if (const auto store = Sources_.Store()) {
-      line += store->Failing ? "; store failing" : "; store working";
-      if (store->Pending > 0)
-        line += ", " + std::to_string(store->Pending) +
-                (store->Pending == 1 ? " pending write" : " pending writes");
-    }
+    if (const std::string store = Sources_.Store(); !store.empty()) line += "; " + store;
   }
   if (last) {
     line += "; last request " + LocalTime(lastTime) + " ";

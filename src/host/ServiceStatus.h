@@ -1,9 +1,9 @@
 // The figures of the service's one-line status, as a service manager shows it: the kind and
-// its port, the requests answered and failed since the start, the device's state, the record
-// store's state with its pending writes, the last request's outcome and time, and whether the
-// administrator password is still the installation's default. The pipeline counts the requests
-// through the handlers it creates; the rest is asked for when the line is made. Safe to use
-// from any thread.
+// its port, the requests answered and failed since the start, the device's state, the state of
+// the record store the device keeps its records in, the last request's outcome and time, and
+// whether the administrator password is still the installation's default. The pipeline counts the
+// requests through the handlers it creates; the rest is asked for when the line is made. Safe to
+// use from any thread.
 #pragma once
 
 #include <chrono>
@@ -21,18 +21,13 @@ class TServiceStatus {
  public:
   using TClock = std::chrono::system_clock;
 
-  // How the record store stands, when the kind has one.
-  struct TStore {
-    bool Failing = false;
-    size_t Pending = 0;
-  };
-
   // Where the figures that the status does not count itself come from; each may be empty.
   struct TSources {
     // The device in a few words ("encoder port open"); empty text: nothing to say.
     std::function<std::string()> Device;
-    // The record store; empty: the kind has none.
-    std::function<std::optional<TStore>()> Store;
+    // The device's record store in a few words ("store working, 2 pending writes"); empty
+    // text: it keeps none.
+    std::function<std::string()> Store;
     // Whether the administrator password is the installation's default.
     std::function<bool()> DefaultPassword;
     // The time a request ends at.

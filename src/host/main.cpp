@@ -138,7 +138,8 @@ int main(int argc, char* argv[]) {
     return SetPasswordCommand(settings, std::cin, std::cout, std::cerr, StandardInputIsTerminal());
   }
 
-  // The settings, the day's log, the record store, the kind's device and its worker.
+  // The settings, the day's log, what the kind's devices share (the door lock's record store),
+  // the kind's device and its worker.
   TRun run(kind, TRunSetup(directory));
   RaiseDescriptorLimit();
 
@@ -175,7 +176,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // The main window, until it closes; headless, the listener until a stop signal. The run
-  // then comes down in reverse: the encoder port closed, the driver, the store, the log.
+  // then comes down in reverse: the device's port closed, the driver, the shared parts, the log.
   try {
     if (headless)
       RunHeadless(listener);

@@ -10,7 +10,21 @@
 #include "settings/SysOptionUnit.h"
 #include "text/DateTime.h"
 
-class TDoorlockRecordManager;
+// What a kind's devices of one run share (the door lock's record store), built by the run
+// from the kind's row before its first device and given to each. The run connects it as the
+// first device's worker's first task and destroys it on that worker, after the further
+// devices' workers have ended.
+class TKindRunParts {
+ public:
+  TKindRunParts() = default;
+  virtual ~TKindRunParts() = default;
+  TKindRunParts(const TKindRunParts&) = delete;
+  TKindRunParts& operator=(const TKindRunParts&) = delete;
+
+  // Runs on the first device's worker before any request's task; a failure is the parts' to
+  // log, the run goes on.
+  virtual void Connect() = 0;
+};
 
 // Where one device of a run is, as the settings place it.
 struct TDevicePlace {
@@ -42,8 +56,8 @@ struct TDeviceNeeds {
   std::string SettingsFile;
   // The run's settings.
   const TSysOption* Settings = nullptr;
-  // The run's record store, which its door-lock devices share; null: none.
-  TDoorlockRecordManager* Store = nullptr;
+  // What the kind's devices of the run share (the kind row's CreateRunParts); null: nothing.
+  TKindRunParts* Shared = nullptr;
   // The present moment, for start times and history rows.
   TClock Clock = SystemNow;
 };
@@ -73,9 +87,9 @@ class TDevice {
   // The device's state in a few words for the service's status ("encoder port open"), safe to
   // ask from any thread; empty: nothing to say.
   virtual std::string State() const { return {}; }
-  // The record store the device keeps its records in (the service's status reports on it);
-  // null: none.
-  virtual TDoorlockRecordManager* Store() const { return nullptr; }
+  // The record store the device keeps its records in, in a few words for the service's status
+  // ("store working, 2 pending writes"), safe to ask from any thread; empty: it keeps none.
+  virtual std::string StoreState() const { return {}; }
   // The driver's own settings window; does nothing without a driver.
   virtual void ShowOptions() {}
 

@@ -21,12 +21,17 @@ struct TKindRow {
   const char* Title = "";
   // Shown when the listener starts.
   const char* StartLine = "";
-  // The setting that holds the kind's listening port.
-  int TSysOption::*PortSetting = nullptr;
+  // The key in [SysOption] of the kind's listening port and its default ("HandPortNo", 8886).
+  TPortKey Port;
   // The file name of the kind's driver library on this platform, beside the program, and
   // what it is in log lines ("手牌驱动库").
   const char* Library = "";
   const char* LibraryWhat = "";
+  // What the kind's devices of one run share, over the installation folder `directory` and
+  // the settings file; empty: nothing (no file is made, nothing connected).
+  std::function<std::unique_ptr<TKindRunParts>(const std::string& directory,
+                                               const std::string& settingsFile)>
+      CreateRunParts;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;
   // The kind's further devices as the settings file `settingsFile` places them, beside the
@@ -35,4 +40,8 @@ struct TKindRow {
   std::function<std::vector<TDevicePlace>(const std::string& settingsFile,
                                           const std::string& directory, int firstPort)>
       FurtherDevices;
+  // What one of several devices of the kind is called where they are listed ("编码器"), and
+  // the settings section of the first one's own options ("DoorlockOption").
+  const char* DeviceWhat = "";
+  const char* OptionsSection = "";
 };

@@ -48,15 +48,6 @@ std::string InstallationPassword(const std::string& settingsFile) {
 
 }  // namespace
 
-std::string PortKeyName(int TSysOption::*port) {
-  if (port == &TSysOption::DoorlockPortNo) return "DoorlockPortNo";
-  if (port == &TSysOption::HandPortNo) return "HandPortNo";
-  if (port == &TSysOption::PolicePortNo) return "PolicePortNo";
-  if (port == &TSysOption::MemberPortNo) return "MemberPortNo";
-  if (port == &TSysOption::ScanPortNo) return "ScanPortNo";
-  return "";
-}
-
 void CheckCallTimeoutWithinWatchdog(const TSysOption& settings) {
   // Inline, no call is timed: the watchdog is the only end of a hung call.
   if (settings.DriverHost != TSysOption::TDriverHost::Process) return;
@@ -78,7 +69,30 @@ void CheckDriverStartSeconds(const TSysOption& settings) {
                            "allowed: 90, 120.5)");
 }
 
-TSysOption::TSysOption(std::string FileName) : FileName(std::move(FileName)) {}
+TSysOption::TSysOption(std::string FileName, std::vector<TPortKey> ports)
+    : FileName(std::move(FileName)) {
+  for (const TPortKey& key : ports)
+    if (FindPort(key.Name) == nullptr) Ports_.push_back({key.Name, key.Default, key.Default});
+}
+
+TSysOption::TPort* TSysOption::FindPort(const char* name) {
+  for (TPort& port : Ports_)
+    if (SameText(port.Key, name)) return &port;
+  return nullptr;
+}
+
+int TSysOption::Port(const TPortKey& key) const {
+  for (const TPort& port : Ports_)
+    if (SameText(port.Key, key.Name)) return port.Value;
+  return key.Default;
+}
+
+void TSysOption::SetPort(const TPortKey& key, int value) {
+  if (TPort* port = FindPort(key.Name))
+    port->Value = value;
+  else
+    Ports_.push_back({key.Name, key.Default, value});
+}
 
 bool TSysOption::UsesDefaultPassword() const {
   return std::atomic_ref<bool>(const_cast<bool&>(DefaultPassword_)).load();
@@ -100,11 +114,7 @@ void TSysOption::Load() {
   } else {
     Password = InstallationPassword(FileName);
   }
-  DoorlockPortNo = ini.ReadInteger(kSysSection, "DoorlockPortNo", 8886);
-  HandPortNo = ini.ReadInteger(kSysSection, "HandPortNo", 8886);
-  PolicePortNo = ini.ReadInteger(kSysSection, "PolicePortNo", 8885);
-  MemberPortNo = ini.ReadInteger(kSysSection, "MemberPortNo", 8883);
-  ScanPortNo = ini.ReadInteger(kSysSection, "ScanPortNo", 8881);
+  for (TPort& port : Ports_) port.Value = ini.ReadInteger(kSysSection, port.Key, port.Default);
   WriteLog = ini.ReadBool(kSysSection, "WriteLog", true);
   NewLogEachDay = ini.ReadBool(kSysSection, "NewLogEachDay", false);
   KeepLogDays = ini.ReadInteger(kSysSection, "KeepLogDays", 0);
@@ -139,11 +149,7 @@ void TSysOption::Save() {
     ini.WriteString(kSysSection, "Password", Password);
     SetDefaultPassword(false);
   }
-  ini.WriteInteger(kSysSection, "DoorlockPortNo", DoorlockPortNo);
-  ini.WriteInteger(kSysSection, "HandPortNo", HandPortNo);
-  ini.WriteInteger(kSysSection, "PolicePortNo", PolicePortNo);
-  ini.WriteInteger(kSysSection, "MemberPortNo", MemberPortNo);
-  ini.WriteInteger(kSysSection, "ScanPortNo", ScanPortNo);
+  for (const TPort& port : Ports_) ini.WriteInteger(kSysSection, port.Key, port.Value);
   ini.WriteBool(kSysSection, "WriteLog", WriteLog);
   ini.WriteInteger(kDoorlockSection, "DelayMinutes", DelayMinutes);
   ini.WriteInteger(kDoorlockSection, "DelayMinutes2", DelayMinutes2);

@@ -3,11 +3,20 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
+
+// A listening port's key in [SysOption] ("HandPortNo") and the port where the key is absent
+// or holds no number.
+struct TPortKey {
+  const char* Name = "";
+  int Default = 0;
+};
 
 class TSysOption {
  public:
-  // Keeps the settings file path; reads nothing.
-  explicit TSysOption(std::string FileName);
+  // Keeps the settings file path and the listening ports' keys that Load reads and Save
+  // writes; reads nothing.
+  explicit TSysOption(std::string FileName, std::vector<TPortKey> ports = {});
 
   // Reads every key, with its default where absent or unreadable. The default password is
   // the installation's, from Install.ini beside the settings file. Never fails.
@@ -19,13 +28,14 @@ class TSysOption {
   // save has stored one since. Safe to ask from any thread.
   bool UsesDefaultPassword() const;
 
-  int DoorlockPortNo = 8886;
-  int HandPortNo = 8886;
+  // The listening port of `key` as loaded or set; the key's default when it is none of the
+  // settings' ports.
+  int Port(const TPortKey& key) const;
+  // Sets the listening port of `key`, which becomes one of the ports Save writes.
+  void SetPort(const TPortKey& key, int port);
+
   bool UseNativeDoorlockDb = false;
   bool SaveDoorlockRecord = false;
-  int PolicePortNo = 8885;
-  int MemberPortNo = 8883;
-  int ScanPortNo = 8881;
   std::string FileName;
   std::string Password;  // stored form: an argon2id hash, or a clear text from a hand edit
   int DelayMinutes = 0;
@@ -75,6 +85,14 @@ class TSysOption {
   int PmsServerPort = 9873;
 
  private:
+  // The listening ports, by key in [SysOption], in the order they were named.
+  struct TPort {
+    std::string Key;
+    int Default = 0;
+    int Value = 0;
+  };
+  std::vector<TPort> Ports_;
+  TPort* FindPort(const char* name);
   // Read and written atomically (UsesDefaultPassword and the loads and saves).
   alignas(std::atomic_ref<bool>::required_alignment) bool DefaultPassword_ = false;
   void SetDefaultPassword(bool inUse);
@@ -89,7 +107,3 @@ void CheckCallTimeoutWithinWatchdog(const TSysOption& settings);
 // Raises std::runtime_error naming the key when, with the library in a driver host,
 // [Driver] StartSeconds holds no positive number of seconds (up to a day).
 void CheckDriverStartSeconds(const TSysOption& settings);
-
-// The key in [SysOption] of a listening-port field ("DoorlockPortNo" for
-// &TSysOption::DoorlockPortNo); empty for a field that is no listening port.
-std::string PortKeyName(int TSysOption::*port);

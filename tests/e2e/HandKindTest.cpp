@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ProgramFixture.h"
+#include "SilentServer.h"
 
 namespace e2e {
 namespace {
@@ -112,6 +115,25 @@ TEST(HandKind, WithoutItsLibraryEveryOperationFails) {
   EXPECT_THAT(program.LogLines(),
               Contains("未找到手牌驱动库 " + (program.Dir() / "libHandTag.so").string() +
                        "，本次运行没有驱动"));
+}
+
+// The hand tag keeps no records: its run makes none of the record store's files and connects
+// to no database, even where the settings name one.
+TEST(HandKind, KeepsNoRecordStore) {
+  testsupport::SilentServer database;
+  ProgramFixture program;
+  program.RemoveFile("Client.db");
+  program.UseKind("hand", "HandPortNo", kHandStartLine);
+  program.WriteOptionIni("[Database]\nConnection=host=127.0.0.1 port=" +
+                         std::to_string(database.Port()) + " dbname=doorlock\n");
+  ASSERT_TRUE(program.Start()) << program.Output();
+  EXPECT_EQ(Serve(program.Port(), "<R type=\"ReadHand\"/>").reply,
+            Answer(HandResponse("200", "读手牌卡成功", "0123")));
+  EXPECT_EQ(program.Stop(), 0) << program.Output();
+
+  for (const char* file : {"Client.db", "Client.pending", "Client.pending.lock"})
+    EXPECT_FALSE(std::filesystem::exists(program.Dir() / file)) << file;
+  EXPECT_FALSE(database.Called()) << "a hand-tag run connected to the database";
 }
 
 }  // namespace

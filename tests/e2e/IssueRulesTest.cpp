@@ -6,7 +6,7 @@
 
 #include "ProgramFixture.h"
 #include "SilentServer.h"
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 namespace e2e {
 namespace {

@@ -16,8 +16,8 @@
 #include "kinds/door/DoorlockTestFormUnit.h"
 #include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "settings/IniFileUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -56,7 +56,7 @@ class KindActionsTest : public ::testing::Test {
   void Start(int32_t kind, bool withDriver = true) {
     const TKindRow& row = *KindRow(kind);
     Installation.Load(row);
-    Installation.Settings().*row.PortSetting = testsupport::FreePort();
+    Installation.Settings().SetPort(row.Port, testsupport::FreePort());
     TDevice& device = Installation.Device();
     if (!withDriver) return;
     if (&row == &HandKindRow()) HandDevice(device).Use(&Hand);

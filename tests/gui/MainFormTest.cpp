@@ -58,7 +58,7 @@ class MainFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Installation.Load();
-    Installation.Settings().DoorlockPortNo = testsupport::FreePort();
+    Installation.Settings().SetPort(DoorlockKindRow().Port, testsupport::FreePort());
     DoorlockDevice(Installation.Device()).Use(&Driver);
   }
   void Trigger(TMainForm& form, const char* menuItem) {
@@ -81,7 +81,7 @@ TEST_F(MainFormTest, ShowsTheKindsTitleAndStartsAndStopsTheListener) {
       "仍在使用默认管理员密码，请设置新密码：VarnokMFDoorlock --set-password");
   EXPECT_EQ(memo->toPlainText(), started);
   EXPECT_TRUE(form.TCPServer()->Active());
-  EXPECT_EQ(form.TCPServer()->Port(), Installation.Settings().DoorlockPortNo);
+  EXPECT_EQ(form.TCPServer()->Port(), Installation.Settings().Port(DoorlockKindRow().Port));
   form.StopServer();
   EXPECT_EQ(memo->toPlainText(), started + "\n接口监听服务器已经停止。");
 }

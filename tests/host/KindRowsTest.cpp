@@ -47,29 +47,29 @@ TDeviceNeeds Needs(const TSysOption& settings, const std::string& directory = ""
 
 TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
   TSysOption settings("");
-  settings.DoorlockPortNo = 1001;
-  settings.PolicePortNo = 1002;
-  settings.MemberPortNo = 1003;
-  settings.HandPortNo = 1004;
+  for (int32_t kind : {1, 2, 3, 4}) settings.SetPort(KindRow(kind)->Port, 1000 + kind);
 
   const struct {
     int32_t kind;
     const char* title;
     const char* startLine;
+    // The port's key in [SysOption] and its default: what installed settings files hold.
+    const char* portKey;
+    int portDefault;
     int port;
     const std::type_info& handler;
     bool keepOpen;
     // Whether an answer that could not be delivered after its request is logged.
     bool logsWriteFailure;
   } cases[] = {
-      {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", 1001, typeid(TDoorlockXmlHandler),
-       true, true},
-      {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", 1002, typeid(TPoliceXmlHandler),
-       false, false},
-      {3, "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...", 1003,
+      {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", "DoorlockPortNo", 8886, 1001,
+       typeid(TDoorlockXmlHandler), true, true},
+      {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", "PolicePortNo", 8885, 1002,
+       typeid(TPoliceXmlHandler), false, false},
+      {3, "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...", "MemberPortNo", 8883, 1003,
        typeid(TMemberXmlHandler), false, false},
-      {4, "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", 1004, typeid(THandXmlHandler),
-       false, true},
+      {4, "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", "HandPortNo", 8886, 1004,
+       typeid(THandXmlHandler), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -77,6 +77,8 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     ASSERT_NE(row, nullptr);
     EXPECT_STREQ(row->Title, c.title);
     EXPECT_STREQ(row->StartLine, c.startLine);
+    EXPECT_STREQ(row->Port.Name, c.portKey);
+    EXPECT_EQ(row->Port.Default, c.portDefault);
     EXPECT_EQ(KindPort(*row, settings), c.port);
     const std::unique_ptr<TDevice> device = row->CreateDevice(Needs(settings));
     const TXmlService service = XmlServiceFor(*row, *device);

@@ -16,12 +16,18 @@
 #include "TestSupport.h"
 #include "host/Run.h"
 #include "kinds/door/DoorlockKind.h"
+#include "kinds/door/DoorlockRunParts.h"
 #include "kinds/door/EncoderLibrary.h"
 #include "protocol/DeviceWorker.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The record store of a door-lock run.
+TDoorlockRecordManager& Store(TRun& run) {
+  return dynamic_cast<TDoorlockRunParts&>(*run.Shared()).Store();
+}
 
 // The settings and lock options are read, the run's log is the process's, the record store is
 // connected before any request's task runs on the worker, the driver comes with InstallDriver
@@ -42,13 +48,13 @@ TEST(Run, BuildsInOrderAndTakesDownInReverse) {
   std::string runLog;
   {
     TRun run(DoorlockKindRow(), TRunSetup(dir.dir()));
-    EXPECT_EQ(run.Settings().DoorlockPortNo, 9123);
+    EXPECT_EQ(run.Settings().Port(DoorlockKindRow().Port), 9123);
     EXPECT_FALSE(DoorlockDevice(run.Device()).Options().Loss);
     EXPECT_EQ(LogFile, &run.Log());
     runLog = run.Log().FileName();
 
     // The first task after the run's own finds the store connected.
-    EXPECT_FALSE(run.Device().Worker().Run([&] { return run.Store().Standing().Failing; }));
+    EXPECT_FALSE(run.Device().Worker().Run([&] { return Store(run).Standing().Failing; }));
 
     EXPECT_FALSE(run.Device().HasDriver());
     EXPECT_EQ(run.Device().State(), "no encoder driver");
@@ -73,7 +79,7 @@ TEST(Run, AMissingEncoderLibraryRaisesAndTheRunStillComesDown) {
   testsupport::LogCapture before;
   {
     TRun run(DoorlockKindRow(), TRunSetup(dir.dir()));
-    EXPECT_TRUE(run.Device().Worker().Run([&] { return run.Store().Standing().Failing; }));
+    EXPECT_TRUE(run.Device().Worker().Run([&] { return Store(run).Standing().Failing; }));
     EXPECT_ANY_THROW(run.InstallDriver());
     EXPECT_FALSE(run.Device().HasDriver());
   }
@@ -107,7 +113,7 @@ TEST(Run, TheStoreOutlivesTheTasksQueuedOnFurtherDevices) {
           std::this_thread::yield();
         letFirstGo.set_value();
         first.Run([] {});
-        ending->Store().Standing();
+        Store(*ending).Standing();
         storeFound = true;
       },
       {});

@@ -98,8 +98,8 @@ TEST(ServiceStatus, ShowsTheDeviceStoreAndPassword) {
   bool defaultPassword = true;
   TServiceStatus::TSources sources;
   sources.Device = [] { return std::string("encoder port open"); };
-  sources.Store = [&]() -> std::optional<TServiceStatus::TStore> {
-    return TServiceStatus::TStore{failing, failing ? 3u : 0u};
+  sources.Store = [&] {
+    return std::string(failing ? "store failing, 3 pending writes" : "store working");
   };
   sources.DefaultPassword = [&] { return defaultPassword; };
   TServiceStatus status("door", 8886, sources);

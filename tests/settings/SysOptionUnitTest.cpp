@@ -16,6 +16,12 @@ using testsupport::WriteFile;
 
 namespace {
 
+// The kinds' listening ports, as their rows name them.
+const TPortKey kDoorlockPort{"DoorlockPortNo", 8886};
+const TPortKey kHandPort{"HandPortNo", 8886};
+const TPortKey kPolicePort{"PolicePortNo", 8885};
+const TPortKey kMemberPort{"MemberPortNo", 8883};
+
 class SysOptionUnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -32,7 +38,7 @@ class SysOptionUnitTest : public ::testing::Test {
 
   std::string Path() const { return dir.dir() + "Option.ini"; }
   TSysOption Loaded() const {
-    TSysOption option(Path());
+    TSysOption option(Path(), {kDoorlockPort, kHandPort, kPolicePort, kMemberPort});
     option.Load();
     return option;
   }
@@ -43,11 +49,10 @@ class SysOptionUnitTest : public ::testing::Test {
 TEST_F(SysOptionUnitTest, NoSettingsFileGivesTheDefaults) {
   const TSysOption o = Loaded();
   EXPECT_EQ(o.FileName, Path());
-  EXPECT_EQ(o.DoorlockPortNo, 8886);
-  EXPECT_EQ(o.HandPortNo, 8886);
-  EXPECT_EQ(o.PolicePortNo, 8885);
-  EXPECT_EQ(o.MemberPortNo, 8883);
-  EXPECT_EQ(o.ScanPortNo, 8881);
+  EXPECT_EQ(o.Port(kDoorlockPort), 8886);
+  EXPECT_EQ(o.Port(kHandPort), 8886);
+  EXPECT_EQ(o.Port(kPolicePort), 8885);
+  EXPECT_EQ(o.Port(kMemberPort), 8883);
   EXPECT_TRUE(o.WriteLog);
   EXPECT_FALSE(o.NewLogEachDay);
   EXPECT_EQ(o.KeepLogDays, 0);
@@ -99,10 +104,10 @@ TEST_F(SysOptionUnitTest, ValuesReadByTheirTypes) {
             "SaveDoorlockRecord=word\r\n"
             "PmsServer=db01\r\n");
   const TSysOption o = Loaded();
-  EXPECT_EQ(o.DoorlockPortNo, 8886);
-  EXPECT_EQ(o.HandPortNo, 8886);
-  EXPECT_EQ(o.PolicePortNo, 9001);
-  EXPECT_EQ(o.MemberPortNo, 9002);
+  EXPECT_EQ(o.Port(kDoorlockPort), 8886);
+  EXPECT_EQ(o.Port(kHandPort), 8886);
+  EXPECT_EQ(o.Port(kPolicePort), 9001);
+  EXPECT_EQ(o.Port(kMemberPort), 9002);
   EXPECT_TRUE(o.WriteLog);
   EXPECT_EQ(o.QueueTimeout, 4);
   EXPECT_TRUE(o.NewLogEachDay);
@@ -141,7 +146,7 @@ TEST_F(SysOptionUnitTest, SaveWritesItsKeysAndKeepsEverythingElse) {
             "[Database]\r\n"
             "Engine=sqlite\r\n");
   TSysOption o = Loaded();
-  ASSERT_EQ(o.PolicePortNo, 7777);
+  ASSERT_EQ(o.Port(kPolicePort), 7777);
   o.Save();
 
   const TIniFile ini(Path());
@@ -155,7 +160,8 @@ TEST_F(SysOptionUnitTest, SaveWritesItsKeysAndKeepsEverythingElse) {
   EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", ""), "COM3");
   EXPECT_EQ(ini.ReadString("DoorlockOption", "Loss", ""), "0");
   EXPECT_EQ(ini.ReadString("Database", "Engine", ""), "sqlite");
-  // Every key of the table is there, integers in decimal and Booleans as 1 or 0.
+  // Every key of the table is there (the ports named to the settings), integers in decimal and
+  // Booleans as 1 or 0; a port key that was not named (ScanPortNo) is kept as it was.
   EXPECT_EQ(ini.ReadString("SysOption", "HandPortNo", ""), "8886");
   EXPECT_EQ(ini.ReadString("SysOption", "MemberPortNo", ""), "8883");
   EXPECT_EQ(ini.ReadString("SysOption", "WriteLog", ""), "1");
@@ -170,9 +176,30 @@ TEST_F(SysOptionUnitTest, SaveWritesItsKeysAndKeepsEverythingElse) {
   EXPECT_EQ(bytes.find("secret"), std::string::npos);
   // Saved and loaded again, every field reads back as it was.
   const TSysOption again = Loaded();
-  EXPECT_EQ(again.PolicePortNo, 7777);
+  EXPECT_EQ(again.Port(kPolicePort), 7777);
   EXPECT_EQ(again.Password, o.Password);
   EXPECT_EQ(again.PmsServer, "db01");
+}
+
+// The ports are read and saved by the keys named to the settings (a run names its kind's):
+// a key's case in the file does not matter, a port set under another key joins them, and a
+// key never named is neither read nor written.
+TEST_F(SysOptionUnitTest, PortsAreReadAndSavedByTheirKeys) {
+  WriteFile(Path(), "[SysOption]\r\nhandportno=9000\r\nPolicePortNo=7777\r\n");
+  TSysOption o(Path(), {kHandPort});
+  o.Load();
+  EXPECT_EQ(o.Port(kHandPort), 9000);
+  EXPECT_EQ(o.Port(kPolicePort), 8885);
+  o.SetPort(kHandPort, 9100);
+  o.SetPort(kMemberPort, 9200);
+  EXPECT_EQ(o.Port(kMemberPort), 9200);
+  o.Save();
+
+  const TIniFile ini(Path());
+  EXPECT_EQ(ini.ReadString("SysOption", "HandPortNo", ""), "9100");
+  EXPECT_EQ(ini.ReadString("SysOption", "MemberPortNo", ""), "9200");
+  EXPECT_EQ(ini.ReadString("SysOption", "PolicePortNo", ""), "7777");
+  EXPECT_EQ(ini.ReadString("SysOption", "DoorlockPortNo", "absent"), "absent");
 }
 
 TEST_F(SysOptionUnitTest, ClearPasswordIsAcceptedAndHashedBySave) {

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,6 +33,11 @@ class SilentServer {
   SilentServer& operator=(const SilentServer&) = delete;
 
   int Port() const { return port_; }
+  // Whether a connection has come (it waits in the listen queue).
+  bool Called() const {
+    pollfd waiting{fd_, POLLIN, 0};
+    return poll(&waiting, 1, 0) == 1;
+  }
 
  private:
   int fd_ = -1;

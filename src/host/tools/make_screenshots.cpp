@@ -67,7 +67,7 @@ int main(int argc, char* argv[]) {
   // windows over devices of their own kinds.
   const std::string directory = JoinPath(installation.path().toStdString(), "");
   TRun run(DoorlockKindRow(), TRunSetup(directory));
-  run.Settings().DoorlockPortNo = 0;
+  run.Settings().SetPort(run.Row().Port, 0);
   TDeviceNeeds needs;
   needs.Directory = directory;
   needs.Settings = &run.Settings();

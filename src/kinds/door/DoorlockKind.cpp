@@ -5,6 +5,7 @@
 
 #include "device/KindLibrary.h"
 #include "device/SimulatedDevice.h"
+#include "kinds/door/DoorlockRunParts.h"
 #include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/EncoderPlaces.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
@@ -34,15 +35,19 @@ void OnWorker(TDeviceWorker& worker, F call) {
   }
 }
 
+// The settings section of the first encoder's lock options.
+constexpr const char* kOptionsSection = "DoorlockOption";
+
 }  // namespace
 
 TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
     : Options_(needs.SettingsFile,
-               needs.OptionsSection.empty() ? "DoorlockOption" : needs.OptionsSection),
+               needs.OptionsSection.empty() ? kOptionsSection : needs.OptionsSection),
       Directory_(needs.Directory) {
   Options_.Load();
   Parts_.EncoderNo = needs.Number;
-  Parts_.Store = needs.Store;
+  if (auto* shared = dynamic_cast<TDoorlockRunParts*>(needs.Shared))
+    Parts_.Store = &shared->Store();
   Parts_.Settings = needs.Settings;
   Parts_.Clock = needs.Clock;
   Parts_.KeepConnectionOpen = &KeepConnectionOpen_;
@@ -81,6 +86,10 @@ void TDoorlockDevice::Uninstall() {
 std::string TDoorlockDevice::State() const {
   if (Driver_ == nullptr) return "no encoder driver";
   return Driver_->PortIsOpen() ? "encoder port open" : "encoder port not open";
+}
+
+std::string TDoorlockDevice::StoreState() const {
+  return Parts_.Store != nullptr ? StoreStateText(Parts_.Store->Standing()) : std::string();
 }
 
 TDoorlockParts TDoorlockDevice::Parts() const {
@@ -123,13 +132,19 @@ const TKindRow& DoorlockKindRow() {
     r.Name = "door";
     r.Title = "VorsaTavik门锁接口";
     r.StartLine = "门锁接口监听服务器已经启动...";
-    r.PortSetting = &TSysOption::DoorlockPortNo;
+    r.Port = {"DoorlockPortNo", 8886};
     r.Library = TNewICDLL::File;
     r.LibraryWhat = TNewICDLL::What;
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };
+    r.CreateRunParts = [](const std::string& directory,
+                          const std::string& settingsFile) -> std::unique_ptr<TKindRunParts> {
+      return std::make_unique<TDoorlockRunParts>(directory, settingsFile);
+    };
     r.FurtherDevices = FurtherEncoders;
+    r.DeviceWhat = "编码器";
+    r.OptionsSection = kOptionsSection;
     return r;
   }();
   return row;

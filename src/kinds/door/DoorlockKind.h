@@ -31,7 +31,8 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   bool KeepOpen() const override { return KeepConnectionOpen_.load(); }
   // "encoder port open", "encoder port not open" or "no encoder driver".
   std::string State() const override;
-  TDoorlockRecordManager* Store() const override { return Parts_.Store; }
+  // How the run's record store stands ("store working, 2 pending writes"); empty without one.
+  std::string StoreState() const override;
 
   // The encoder's own settings (port name, card loss), which the driver reads at each issue.
   TOption& Options() { return Options_; }

@@ -5,8 +5,8 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

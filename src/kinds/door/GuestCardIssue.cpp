@@ -5,9 +5,9 @@
 
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 const TKindRow& HandKindRow() {
   static const TKindRow row = LibraryKindRow<THandDLL, TLibraryHand, TBaseHand>(
-      4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", &TSysOption::HandPortNo);
+      4, "hand", "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...",
+      TPortKey{"HandPortNo", 8886});
   return row;
 }

@@ -6,6 +6,6 @@
 const TKindRow& MemberKindRow() {
   static const TKindRow row = LibraryKindRow<TMemberDLL, TLibraryMember, TBaseMember>(
       3, "member", "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...",
-      &TSysOption::MemberPortNo);
+      TPortKey{"MemberPortNo", 8883});
   return row;
 }

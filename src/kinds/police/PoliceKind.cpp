@@ -6,6 +6,6 @@
 const TKindRow& PoliceKindRow() {
   static const TKindRow row = LibraryKindRow<TPoliceDLL, TLibraryPolice, TBasePolice>(
       2, "police", "VorsaTavik公安接口", "公安接口监听服务器已经启动...",
-      &TSysOption::PolicePortNo);
+      TPortKey{"PolicePortNo", 8885});
   return row;
 }

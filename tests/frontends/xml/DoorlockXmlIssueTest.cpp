@@ -11,8 +11,8 @@
 #include "DoorlockXmlTestSupport.h"
 #include "RecordStoreTestSupport.h"
 #include "SqliteRows.h"
-#include "store/SqliteRecordStore.h"
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/SqliteRecordStore.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 namespace {
 

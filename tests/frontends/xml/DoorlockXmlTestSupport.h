@@ -17,9 +17,9 @@
 #include "TestSupport.h"
 #include "frontends/xml/DoorlockXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 #include "text/CodePage.h"
 
 namespace handlertest {

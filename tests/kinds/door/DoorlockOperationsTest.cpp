@@ -11,8 +11,8 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockOperations.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "settings/SysOptionUnit.h"
-#include "store/DoorlockRecordManagerUnit.h"
 
 namespace {
 

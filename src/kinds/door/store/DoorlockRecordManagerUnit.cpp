@@ -1,14 +1,14 @@
-#include "store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
 
 #include <algorithm>
 #include <exception>
 #include <utility>
 
+#include "kinds/door/store/PostgresRecordStore.h"
+#include "kinds/door/store/SqliteRecordStore.h"
 #include "log/LogFileUnit.h"
 #include "settings/AppPaths.h"
 #include "settings/IniFileUnit.h"
-#include "store/PostgresRecordStore.h"
-#include "store/SqliteRecordStore.h"
 #include "text/StringUtils.h"
 
 TDoorlockRecordManager::TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 // One write that the store has not taken yet.
 struct TPendingWrite {

@@ -1,4 +1,4 @@
-#include "store/PendingRecordWrites.h"
+#include "kinds/door/store/PendingRecordWrites.h"
 
 #include <cstdint>
 #include <cstdio>

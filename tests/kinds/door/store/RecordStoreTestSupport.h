@@ -10,8 +10,8 @@
 #include "LogCapture.h"
 #include "SqliteRows.h"
 #include "TestSupport.h"
+#include "kinds/door/store/RecordBackend.h"
 #include "log/LogFileUnit.h"
-#include "store/RecordBackend.h"
 
 namespace storetest {
 

@@ -1,4 +1,4 @@
-#include "store/SqliteRecordStore.h"
+#include "kinds/door/store/SqliteRecordStore.h"
 
 #include <sqlite3.h>
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <future>
 
-#include "store/RoomTurns.h"
+#include "kinds/door/store/RoomTurns.h"
 
 namespace {
 

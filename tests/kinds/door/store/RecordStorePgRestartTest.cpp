@@ -13,8 +13,8 @@
 #include <stdexcept>
 
 #include "RecordStoreTestSupport.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/PostgresRecordStore.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/PostgresRecordStore.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 struct sqlite3;
 

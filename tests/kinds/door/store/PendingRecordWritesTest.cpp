@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "RecordStoreTestSupport.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/PendingRecordWrites.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/PendingRecordWrites.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "RecordStoreTestSupport.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/SqliteRecordStore.h"
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/SqliteRecordStore.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
-#include "store/PendingRecordWrites.h"
-#include "store/RecordBackend.h"
-#include "store/RoomTurns.h"
+#include "kinds/door/store/PendingRecordWrites.h"
+#include "kinds/door/store/RecordBackend.h"
+#include "kinds/door/store/RoomTurns.h"
 
 // Every operation catches its own errors, writes the error's message as one line to the
 // log, and never raises to its caller.

@@ -1,11 +1,11 @@
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <system_error>
 
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 void CreateSqliteDatabase(const std::string& file, const std::string& schemaSql) {
   namespace fs = std::filesystem;

@@ -9,8 +9,8 @@
 
 #include "RecordStoreTestSupport.h"
 #include "SilentServer.h"
-#include "store/DoorlockRecordManagerUnit.h"
-#include "store/PostgresRecordStore.h"
+#include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/PostgresRecordStore.h"
 
 namespace {
 

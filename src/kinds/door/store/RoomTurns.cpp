@@ -1,4 +1,4 @@
-#include "store/RoomTurns.h"
+#include "kinds/door/store/RoomTurns.h"
 
 #include <utility>
 

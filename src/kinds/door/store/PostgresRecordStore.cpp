@@ -1,4 +1,4 @@
-#include "store/PostgresRecordStore.h"
+#include "kinds/door/store/PostgresRecordStore.h"
 
 #include <libpq-fe.h>
 

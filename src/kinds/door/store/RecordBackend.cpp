@@ -1,4 +1,4 @@
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 std::string StoreDateTimeText(TDateTime value, bool milliseconds) {
   return FormatDateTime(milliseconds ? "yyyy-mm-dd hh:nn:ss.zzz" : "yyyy-mm-dd hh:nn:ss", value);

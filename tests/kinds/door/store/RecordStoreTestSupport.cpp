@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "store/PostgresRecordStore.h"
-#include "store/SqliteRecordStore.h"
-#include "store/SqliteSchema.h"
+#include "kinds/door/store/PostgresRecordStore.h"
+#include "kinds/door/store/SqliteRecordStore.h"
+#include "kinds/door/store/SqliteSchema.h"
 
 namespace storetest {
 

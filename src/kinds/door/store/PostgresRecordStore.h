@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "store/RecordBackend.h"
+#include "kinds/door/store/RecordBackend.h"
 
 struct pg_conn;
 struct pg_result;
