@@ -85,20 +85,53 @@ class TReader {
   std::size_t Pos_ = 0;
 };
 
+void PutInputs(std::string& out, const std::vector<TValue>& inputs) {
+  PutU32(out, static_cast<std::uint32_t>(inputs.size()));
+  for (const TValue& input : inputs) {
+    if (const auto* number = std::get_if<std::int32_t>(&input)) {
+      out.push_back(static_cast<char>(kTagInt));
+      PutU32(out, static_cast<std::uint32_t>(*number));
+    } else {
+      out.push_back(static_cast<char>(kTagBytes));
+      PutBytes(out, std::get<std::string>(input));
+    }
+  }
+}
+
+std::vector<TValue> GetInputs(TReader& reader) {
+  std::vector<TValue> inputs;
+  std::uint32_t count = reader.Count(5);
+  inputs.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t tag = reader.Byte();
+    if (tag == kTagInt)
+      inputs.emplace_back(reader.I32());
+    else if (tag == kTagBytes)
+      inputs.emplace_back(reader.Bytes());
+    else
+      throw EFrameError("unknown input tag " + std::to_string(tag));
+  }
+  return inputs;
+}
+
 }  // namespace
+
+bool Follows(const TReply& reply, const TFollowingCall& next) {
+  return !reply.HostError && !reply.HostEnding &&
+         (static_cast<std::uint32_t>(reply.Status) & next.Mask) ==
+             static_cast<std::uint32_t>(next.Value);
+}
 
 std::string EncodeCall(const TCall& call) {
   std::string payload;
   PutBytes(payload, call.Function);
-  PutU32(payload, static_cast<std::uint32_t>(call.Inputs.size()));
-  for (const TValue& input : call.Inputs) {
-    if (const auto* number = std::get_if<std::int32_t>(&input)) {
-      payload.push_back(static_cast<char>(kTagInt));
-      PutU32(payload, static_cast<std::uint32_t>(*number));
-    } else {
-      payload.push_back(static_cast<char>(kTagBytes));
-      PutBytes(payload, std::get<std::string>(input));
-    }
+  PutInputs(payload, call.Inputs);
+  PutU32(payload, static_cast<std::uint32_t>(call.Then.size()));
+  for (const TFollowingCall& next : call.Then) {
+    PutBytes(payload, next.Function);
+    PutInputs(payload, next.Inputs);
+    PutU32(payload, next.Mask);
+    PutU32(payload, static_cast<std::uint32_t>(next.Value));
   }
   return Framed(payload);
 }
@@ -121,15 +154,16 @@ TCall DecodeCall(std::string_view payload) {
   TReader reader(payload);
   TCall call;
   call.Function = reader.Bytes();
-  std::uint32_t count = reader.Count(5);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint8_t tag = reader.Byte();
-    if (tag == kTagInt)
-      call.Inputs.emplace_back(reader.I32());
-    else if (tag == kTagBytes)
-      call.Inputs.emplace_back(reader.Bytes());
-    else
-      throw EFrameError("unknown input tag " + std::to_string(tag));
+  call.Inputs = GetInputs(reader);
+  // Each following call takes at least its name's length, its input count, mask and value.
+  std::uint32_t following = reader.Count(16);
+  for (std::uint32_t i = 0; i < following; ++i) {
+    TFollowingCall next;
+    next.Function = reader.Bytes();
+    next.Inputs = GetInputs(reader);
+    next.Mask = reader.U32();
+    next.Value = reader.I32();
+    call.Then.push_back(std::move(next));
   }
   reader.End();
   return call;
