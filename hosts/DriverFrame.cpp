@@ -25,15 +25,22 @@ void PutBytes(std::string& out, std::string_view bytes) {
   out.append(bytes);
 }
 
-// The payload with its length in front; refuses one beyond the limit.
-std::string Framed(const std::string& payload) {
-  if (payload.size() > kMaxFramePayload)
-    throw EFrameError("frame of " + std::to_string(payload.size()) +
-                      " bytes exceeds the limit of " + std::to_string(kMaxFramePayload));
-  std::string frame;
-  frame.reserve(kFrameHeader + payload.size());
-  PutU32(frame, static_cast<std::uint32_t>(payload.size()));
-  frame += payload;
+// A frame is written in place: room for its length, its payload, then the length put in front
+// (Sealed); the payload is never copied.
+std::string NewFrame(std::size_t payloadSize) {
+  std::string frame(kFrameHeader, '\0');
+  frame.reserve(kFrameHeader + payloadSize);
+  return frame;
+}
+
+// The frame with its payload's length in front; refuses one beyond the limit.
+std::string Sealed(std::string frame) {
+  const std::size_t size = frame.size() - kFrameHeader;
+  if (size > kMaxFramePayload)
+    throw EFrameError("frame of " + std::to_string(size) + " bytes exceeds the limit of " +
+                      std::to_string(kMaxFramePayload));
+  for (std::size_t i = 0; i < kFrameHeader; ++i)
+    frame[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
   return frame;
 }
 
@@ -123,31 +130,33 @@ bool Follows(const TReply& reply, const TFollowingCall& next) {
 }
 
 std::string EncodeCall(const TCall& call) {
-  std::string payload;
-  PutBytes(payload, call.Function);
-  PutInputs(payload, call.Inputs);
-  PutU32(payload, static_cast<std::uint32_t>(call.Then.size()));
+  std::string frame = NewFrame(64 + call.Function.size());
+  PutBytes(frame, call.Function);
+  PutInputs(frame, call.Inputs);
+  PutU32(frame, static_cast<std::uint32_t>(call.Then.size()));
   for (const TFollowingCall& next : call.Then) {
-    PutBytes(payload, next.Function);
-    PutInputs(payload, next.Inputs);
-    PutU32(payload, next.Mask);
-    PutU32(payload, static_cast<std::uint32_t>(next.Value));
+    PutBytes(frame, next.Function);
+    PutInputs(frame, next.Inputs);
+    PutU32(frame, next.Mask);
+    PutU32(frame, static_cast<std::uint32_t>(next.Value));
   }
-  return Framed(payload);
+  return Sealed(std::move(frame));
 }
 
 std::string EncodeReply(const TReply& reply) {
-  std::string payload;
+  std::size_t size = 16 + reply.Error.size();
+  for (const std::string& output : reply.Outputs) size += 4 + output.size();
+  std::string frame = NewFrame(size);
   if (reply.HostError || reply.HostEnding) {
-    payload.push_back(static_cast<char>(reply.HostError ? kTagHostError : kTagHostEnding));
-    PutBytes(payload, reply.Error);
+    frame.push_back(static_cast<char>(reply.HostError ? kTagHostError : kTagHostEnding));
+    PutBytes(frame, reply.Error);
   } else {
-    payload.push_back(static_cast<char>(kTagReturned));
-    PutU32(payload, static_cast<std::uint32_t>(reply.Status));
-    PutU32(payload, static_cast<std::uint32_t>(reply.Outputs.size()));
-    for (const std::string& output : reply.Outputs) PutBytes(payload, output);
+    frame.push_back(static_cast<char>(kTagReturned));
+    PutU32(frame, static_cast<std::uint32_t>(reply.Status));
+    PutU32(frame, static_cast<std::uint32_t>(reply.Outputs.size()));
+    for (const std::string& output : reply.Outputs) PutBytes(frame, output);
   }
-  return Framed(payload);
+  return Sealed(std::move(frame));
 }
 
 TCall DecodeCall(std::string_view payload) {
