@@ -21,8 +21,6 @@ extern char** environ;
 
 namespace {
 
-// How long a caller looks for a reply before it sleeps.
-constexpr auto kReplySpin = std::chrono::microseconds(50);
 // How often a caller waiting for a reply looks whether the host has ended: a process the
 // library started may hold the stream open after the host's end.
 constexpr auto kEndCheck = std::chrono::milliseconds(100);
@@ -329,7 +327,6 @@ bool TDriverHost::HostEnded() const {
 
 TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::string& payload,
                                           std::string& error) {
-  const auto spinUntil = Clock::now() + kReplySpin;
   // Once the host has ended, what it wrote before is read and nothing more is waited for.
   bool ended = false;
   for (;;) {
@@ -346,14 +343,11 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return TWait::TimedOut;
-    // Most calls come back within tens of microseconds: for that long the stream is only
-    // looked at, and the thread sleeps in poll after, which spares a wake-up for each call.
-    const bool spinning = Clock::now() < spinUntil;
+    // The thread sleeps until the reply comes: a look at the stream again and again before
+    // that takes a processor from the host it waits for, and was measured slower on two cores.
     pollfd ready{Socket_, POLLIN, 0};
     const int timeout =
-        spinning || ended
-            ? 0
-            : static_cast<int>(std::min<std::chrono::milliseconds>(left, kEndCheck).count());
+        ended ? 0 : static_cast<int>(std::min<std::chrono::milliseconds>(left, kEndCheck).count());
     int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) {
@@ -363,7 +357,7 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     if (polled == 0) {
       if (ended) return TWait::Ended;
       // The deadline is checked above.
-      if (!spinning) ended = HostEnded();
+      ended = HostEnded();
       continue;
     }
     char bytes[4096];
