@@ -3,7 +3,8 @@
 // new host (after a hook that sets the library up again, such as opening the encoder port). A
 // host that ended between calls is replaced the same way before the next call is sent.
 // A library that fails again and again is restarted after a growing pause; meanwhile its calls
-// fail at once, said once in the log.
+// fail at once, said once in the log. A call that a driver's call sequence pairs with the one
+// before it (a card call, then the beep) goes to the host with that one, in its round trip.
 #pragma once
 
 #include <chrono>
