@@ -12,8 +12,8 @@
 // with the loader's text naming the file or the missing function, after which the host ends
 // with status 2. A call's reply carries the function's status and its output buffers whole;
 // a call the host can't make (an unknown or absent function, inputs that don't fit the
-// function) gets a host error and the host carries on.
-#include <chrono>
+// function) gets a host error and the host carries on. The calls that follow a call in its
+// frame are made after it while their conditions hold, each replied to as it returns.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +37,6 @@
 #include <shellapi.h>
 #else
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #endif
@@ -201,21 +200,6 @@ void CloseInherited() {
 
 // The stream the replies go to: the process's standard output, which from here on is the
 // standard error instead, so that what a library prints does not break a frame.
-// A device's calls often come in pairs (a card, then the beep): for a moment after a reply the
-// host looks for the next call before it sleeps in its read, which spares the wake-up. The
-// server sends one call at a time and waits for its reply, so nothing is buffered in stdin
-// here; the look costs at most kCallSpin of this process's time.
-void AwaitCall() {
-#ifndef _WIN32
-  constexpr auto kCallSpin = std::chrono::microseconds(50);
-  const auto until = std::chrono::steady_clock::now() + kCallSpin;
-  do {
-    pollfd input{0, POLLIN, 0};
-    if (poll(&input, 1, 0) != 0) return;
-  } while (std::chrono::steady_clock::now() < until);
-#endif
-}
-
 std::FILE* TakeReplyStream() {
 #ifdef _WIN32
   _setmode(0, _O_BINARY);
@@ -261,11 +245,26 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
     if (resolved.Address != nullptr) ready.Outputs.push_back(resolved.Function->Name);
   if (!driverframe::WriteFrame(replies, driverframe::EncodeReply(ready))) return 3;
 
+  // Makes one call and sends its reply; false when the reply can't be sent.
+  TReply reply;
+  auto make = [&](const std::string& function, const std::vector<TValue>& inputs) {
+    reply = TReply::Failed("no function " + function + " in the " + kind.Name + " library's list");
+    for (const TResolved& resolved : functions) {
+      if (function != resolved.Function->Name) continue;
+      if (resolved.Address == nullptr)
+        reply = TReply::Failed(what + " " + file + " 中找不到函数 " + function);
+      else
+        reply = resolved.Function->Run(resolved.Address, resolved.Function->Name, inputs,
+                                       kind.BufferSize);
+      break;
+    }
+    return driverframe::WriteFrame(replies, driverframe::EncodeReply(reply));
+  };
+
   for (;;) {
     std::optional<std::string> payload;
     driverframe::TCall call;
     try {
-      AwaitCall();
       payload = driverframe::ReadFrame(stdin);
       if (!payload) return 0;
       call = driverframe::DecodeCall(*payload);
@@ -274,18 +273,11 @@ int Serve(std::FILE* replies, const TKind& kind, const std::string& file, const 
       driverframe::WriteFrame(replies, driverframe::EncodeReply(TReply::Failed(error.what())));
       return 3;
     }
-    TReply reply =
-        TReply::Failed("no function " + call.Function + " in the " + kind.Name + " library's list");
-    for (const TResolved& resolved : functions) {
-      if (call.Function != resolved.Function->Name) continue;
-      if (resolved.Address == nullptr)
-        reply = TReply::Failed(what + " " + file + " 中找不到函数 " + call.Function);
-      else
-        reply = resolved.Function->Run(resolved.Address, resolved.Function->Name, call.Inputs,
-                                       kind.BufferSize);
-      break;
+    if (!make(call.Function, call.Inputs)) return 3;
+    for (const driverframe::TFollowingCall& next : call.Then) {
+      if (!driverframe::Follows(reply, next)) break;
+      if (!make(next.Function, next.Inputs)) return 3;
     }
-    if (!driverframe::WriteFrame(replies, driverframe::EncodeReply(reply))) return 3;
   }
 }
 

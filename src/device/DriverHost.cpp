@@ -21,10 +21,6 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// How long a caller looks for a reply before it sleeps.
-constexpr auto kReplySpin = std::chrono::microseconds(50);
 // How often a caller waiting for a reply looks whether the host has ended: a process the
 // library started may hold the stream open after the host's end.
 constexpr auto kEndCheck = std::chrono::milliseconds(100);
@@ -187,39 +183,71 @@ void TDriverHost::Start() {
 }
 
 TDriverCallResult TDriverHost::Call(const std::string& function,
-                                    std::vector<driverframe::TValue> inputs) {
-  TDriverCallResult result;
-  EndIfGone();
-  if (!Running()) {
-    try {
-      Start();
-    } catch (const ELibraryError& error) {
-      result.Failure = error.what();
-      return result;
+                                    std::vector<driverframe::TValue> inputs,
+                                    std::vector<driverframe::TFollowingCall> then) {
+  if (!Coming(function, inputs)) {
+    EndIfGone();
+    if (!Running()) {
+      try {
+        Start();
+      } catch (const ELibraryError& error) {
+        TDriverCallResult result;
+        result.Failure = error.what();
+        return result;
+      }
     }
   }
+  return CallChecked(function, std::move(inputs), std::move(then));
+}
+
+bool TDriverHost::Coming(const std::string& function,
+                         const std::vector<driverframe::TValue>& inputs) const {
+  return !Coming_.empty() && Coming_.front().Function == function &&
+         Coming_.front().Inputs == inputs;
+}
+
+TDriverCallResult TDriverHost::CallChecked(const std::string& function,
+                                           std::vector<driverframe::TValue> inputs,
+                                           std::vector<driverframe::TFollowingCall> then) {
+  if (Coming(function, inputs)) {
+    Coming_.erase(Coming_.begin());
+    return Collect(function, ComingSince_, true, {});
+  }
+  TDriverCallResult result;
+  if (!Coming_.empty()) {
+    result.Failure = DropComing();
+    if (!result.Failure.empty()) return result;
+  }
+  if (!Running()) {
+    result.Failure = Setup_.What + "的驱动宿主未启动";
+    return result;
+  }
+  driverframe::TCall call{function, std::move(inputs), std::move(then)};
   std::string frame;
   try {
-    frame = driverframe::EncodeCall({function, std::move(inputs)});
+    frame = driverframe::EncodeCall(call);
   } catch (const driverframe::EFrameError& error) {
     result.Failure = Setup_.What + "函数 " + function + " 的调用无法发送: " + error.what();
     return result;
   }
 
-  auto started = Clock::now();
-  std::string payload, error;
-  TWait wait = TWait::Reply;
+  const auto started = Clock::now();
   for (std::size_t sent = 0; sent < frame.size();) {
     ssize_t written = send(Socket_, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0) {
-      wait = TWait::Ended;
-      error = ErrnoText(errno);
-      break;
-    }
+    if (written < 0) return Collect(function, started, false, ErrnoText(errno));
     sent += static_cast<std::size_t>(written);
   }
-  if (wait == TWait::Reply) wait = ReadReply(started + Setup_.CallTimeout, payload, error);
+  ++CallFrames_;
+  Coming_ = std::move(call.Then);
+  return Collect(function, started, true, {});
+}
+
+TDriverCallResult TDriverHost::Collect(const std::string& function, Clock::time_point started,
+                                       bool sent, std::string error) {
+  TDriverCallResult result;
+  std::string payload;
+  TWait wait = sent ? ReadReply(started + Setup_.CallTimeout, payload, error) : TWait::Ended;
 
   if (wait == TWait::Reply) {
     driverframe::TReply reply;
@@ -231,16 +259,21 @@ TDriverCallResult TDriverHost::Call(const std::string& function,
                        "; 已结束驱动宿主 (" + end + ")";
       return result;
     }
-    if (reply.HostError) {
-      result.Failure = reply.Error;
-      return result;
-    }
     if (reply.HostEnding) {
       // The host said how it ends (a fault in the library) and ends.
       auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
       std::string end = EndHost();
       result.Failure = Setup_.What + "函数 " + function + " 调用中驱动宿主结束: " + reply.Error +
                        " (" + end + ", " + Milliseconds(elapsed) + ")";
+      return result;
+    }
+    // The host makes the next call that follows when this reply meets its condition.
+    if (!Coming_.empty() && driverframe::Follows(reply, Coming_.front()))
+      ComingSince_ = Clock::now();
+    else
+      Coming_.clear();
+    if (reply.HostError) {
+      result.Failure = reply.Error;
       return result;
     }
     result.Returned = true;
@@ -262,12 +295,26 @@ TDriverCallResult TDriverHost::Call(const std::string& function,
   return result;
 }
 
+std::string TDriverHost::DropComing() {
+  while (!Coming_.empty()) {
+    const std::string function = Coming_.front().Function;
+    Coming_.erase(Coming_.begin());
+    TDriverCallResult dropped = Collect(function, ComingSince_, true, {});
+    if (!Running()) return dropped.Failure;
+  }
+  return {};
+}
+
 std::string TDriverHost::EndIfGone() {
   if (!Running()) return {};
+  if (!Coming_.empty()) {
+    std::string failure = DropComing();
+    if (!Running()) return failure;
+  }
   // Between calls the host sends nothing: anything to read is its end, a broken stream or
   // bytes that no call asked for.
   pollfd stream{Socket_, POLLIN, 0};
-  const bool used = poll(&stream, 1, 0) > 0;
+  const bool used = !Received_.empty() || poll(&stream, 1, 0) > 0;
   if (!used && !HostEnded()) return {};
   return EndHost();
 }
@@ -280,7 +327,6 @@ bool TDriverHost::HostEnded() const {
 
 TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::string& payload,
                                           std::string& error) {
-  const auto spinUntil = Clock::now() + kReplySpin;
   // Once the host has ended, what it wrote before is read and nothing more is waited for.
   bool ended = false;
   for (;;) {
@@ -297,14 +343,11 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     }
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return TWait::TimedOut;
-    // Most calls come back within tens of microseconds: for that long the stream is only
-    // looked at, and the thread sleeps in poll after, which spares a wake-up for each call.
-    const bool spinning = Clock::now() < spinUntil;
+    // The thread sleeps until the reply comes: a look at the stream again and again before
+    // that takes a processor from the host it waits for, and was measured slower on two cores.
     pollfd ready{Socket_, POLLIN, 0};
     const int timeout =
-        spinning || ended
-            ? 0
-            : static_cast<int>(std::min<std::chrono::milliseconds>(left, kEndCheck).count());
+        ended ? 0 : static_cast<int>(std::min<std::chrono::milliseconds>(left, kEndCheck).count());
     int polled = poll(&ready, 1, timeout);
     if (polled < 0 && errno == EINTR) continue;
     if (polled < 0) {
@@ -314,7 +357,7 @@ TDriverHost::TWait TDriverHost::ReadReply(Clock::time_point deadline, std::strin
     if (polled == 0) {
       if (ended) return TWait::Ended;
       // The deadline is checked above.
-      if (!spinning) ended = HostEnded();
+      ended = HostEnded();
       continue;
     }
     char bytes[4096];
@@ -332,6 +375,7 @@ std::string TDriverHost::EndHost() {
   if (Socket_ >= 0) close(Socket_);
   Socket_ = -1;
   Received_.clear();
+  Coming_.clear();
   if (Pid_ <= 0) return {};
   // The host's end of the stream is closed once it is ending: its status is settled then, and
   // a kill changes it no more. A host that closed it and lives on is killed all the same, and

@@ -4,6 +4,11 @@
 // text saying which call and what happened, and the host is ended. The next call starts a new
 // one, as does a call after the host ended between calls. Each host leads a process group of
 // its own: whatever its library started ends with it. One caller at a time.
+//
+// A call may bring the calls that follow it (a card call, then the beep): the host makes them
+// in the same round trip while their conditions hold, and the caller's next call of each takes
+// the reply the host sent for it, awaited at most CallTimeout from the reply before it. Each is
+// the caller's call as much as one it sends: its hang or the host's end in it fails it alone.
 #pragma once
 
 #include <chrono>
@@ -73,15 +78,30 @@ class TDriverHost {
   std::string Stop();
 
   // Ends a host that is gone since its last reply: one that has exited or been killed, closed
-  // its end of the stream, or sent what no call asked for. Says how it ended; empty when the
-  // host is up and waiting for a call, or none is up.
+  // its end of the stream, or sent what no call asked for. The replies still on their way for
+  // calls that followed the last one are taken first and dropped (the next call is none of
+  // them, or it would be Coming); a host that fails in one of those calls is ended. Says how it
+  // ended; empty when the host is up and waiting for a call, or none is up.
   std::string EndIfGone();
 
   // Calls a function of the library, starting a host first when none is up (or the one up is
-  // gone).
-  TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {});
+  // gone): the call's reply, or the reply the host sent for it when it is Coming. The calls in
+  // `then` follow it in the same round trip.
+  TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs = {},
+                         std::vector<driverframe::TFollowingCall> then = {});
+  // Call without a look at the host first: for a caller that has just ended a host that was
+  // gone (EndIfGone) and started one if none was up, or whose call is Coming.
+  TDriverCallResult CallChecked(const std::string& function,
+                                std::vector<driverframe::TValue> inputs,
+                                std::vector<driverframe::TFollowingCall> then = {});
+  // Whether the host is making, or has made, this call (a function and its inputs) after the
+  // last call in its round trip, so that its next call takes that reply.
+  bool Coming(const std::string& function, const std::vector<driverframe::TValue>& inputs) const;
+  // The call frames sent to hosts so far: one for each round trip.
+  std::uint64_t CallFrames() const { return CallFrames_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   enum class TWait { Reply, TimedOut, Ended };
   // The program started, for messages.
   std::string Program() const;
@@ -89,8 +109,15 @@ class TDriverHost {
   bool HostEnded() const;
   // Waits for one reply frame until the deadline; Ended once the host has ended (or closed the
   // stream) and left no more of one, whoever else holds the stream.
-  TWait ReadReply(std::chrono::steady_clock::time_point deadline, std::string& payload,
-                  std::string& error);
+  TWait ReadReply(Clock::time_point deadline, std::string& payload, std::string& error);
+  // Takes the reply to `function`, which the host began at `started` (when `sent`; otherwise
+  // sending the call failed with `error`), as the call's result; ends a host that failed in the
+  // call. Leaves in Coming_ what follows the reply.
+  TDriverCallResult Collect(const std::string& function, Clock::time_point started, bool sent,
+                            std::string error);
+  // Takes and drops the replies of the calls still Coming; says how the host failed in one of
+  // them (empty when none did).
+  std::string DropComing();
   // Closes the stream, kills the host's process group (the host too if it is still there) and
   // reaps the host; says how it ended.
   std::string EndHost();
@@ -101,4 +128,9 @@ class TDriverHost {
   std::string Received_;
   std::string SimulatedDevice_;
   std::vector<std::string> Functions_;
+  // The calls that followed the last call made whose replies are still to be taken, in order;
+  // the host has been making the first since ComingSince_. Empty when it makes none.
+  std::vector<driverframe::TFollowingCall> Coming_;
+  Clock::time_point ComingSince_{};
+  std::uint64_t CallFrames_ = 0;
 };

@@ -36,6 +36,8 @@ void Route(std::function<std::int32_t(TParameters...)>& routed, THostedLibrary& 
   routed = [&library, name = std::move(name)](TParameters... parameters) -> std::int32_t {
     std::vector<driverframe::TValue> inputs;
     std::vector<char*> outputs;
+    inputs.reserve(sizeof...(TParameters));
+    outputs.reserve(sizeof...(TParameters));
     (Take(inputs, outputs, parameters), ...);
     TDriverCallResult result = library.Call(name, std::move(inputs));
     if (!result.Returned) return kHostedCallFailed;

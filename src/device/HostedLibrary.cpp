@@ -6,8 +6,12 @@
 #include "library/SharedLibrary.h"
 #include "log/LogFileUnit.h"
 
-THostedLibrary::THostedLibrary(TDriverHostSetup setup, TNow now)
-    : Host_(setup), Now_(std::move(now)), What_(setup.What) {}
+THostedLibrary::THostedLibrary(TDriverHostSetup setup, TNow now,
+                               std::span<const TCallSequence> sequences)
+    : Host_(setup),
+      Sequences_(sequences.begin(), sequences.end()),
+      Now_(std::move(now)),
+      What_(setup.What) {}
 
 void THostedLibrary::Start() {
   Stopped_ = false;
@@ -31,6 +35,15 @@ std::chrono::milliseconds THostedLibrary::RestartPause(int failures) {
   return std::min<std::chrono::milliseconds>(1000ms * (1 << std::min(failures - 2, 6)), 60000ms);
 }
 
+std::vector<driverframe::TFollowingCall> THostedLibrary::Following(
+    const std::string& function) const {
+  std::vector<driverframe::TFollowingCall> following;
+  for (const TCallSequence& sequence : Sequences_)
+    if (function == sequence.First && Has(sequence.Then))
+      following.push_back({sequence.Then, {}, sequence.Mask, sequence.Value});
+  return following;
+}
+
 void THostedLibrary::Failed() {
   ++Failures_;
   RestartAt_ = Now_() + RestartPause(Failures_);
@@ -40,11 +53,16 @@ void THostedLibrary::Failed() {
 TDriverCallResult THostedLibrary::Call(const std::string& function,
                                        std::vector<driverframe::TValue> inputs) {
   TDriverCallResult result;
-  if (std::string end = Host_.EndIfGone(); !end.empty()) {
-    LogLine(What_ + "的驱动宿主在两次调用之间已结束 (" + end + ")");
-    Failed();
+  // A call whose reply is on its way needs no look at the host: it is in the middle of its round
+  // trip.
+  const bool coming = Host_.Coming(function, inputs);
+  if (!coming) {
+    if (std::string end = Host_.EndIfGone(); !end.empty()) {
+      LogLine(What_ + "的驱动宿主在两次调用之间已结束 (" + end + ")");
+      Failed();
+    }
   }
-  if (!Host_.Running()) {
+  if (!coming && !Host_.Running()) {
     if (Stopped_) {
       result.Failure = What_ + "的驱动宿主已停止";
       return result;
@@ -76,7 +94,7 @@ TDriverCallResult THostedLibrary::Call(const std::string& function,
       }
     }
   }
-  result = Host_.Call(function, std::move(inputs));
+  result = Host_.CallChecked(function, std::move(inputs), Following(function));
   if (result.Returned) {
     // The library set up again after a restart counts as no success of its own: a library
     // that fails every other call keeps its pause growing.

@@ -3,14 +3,18 @@
 // new host (after a hook that sets the library up again, such as opening the encoder port). A
 // host that ended between calls is replaced the same way before the next call is sent.
 // A library that fails again and again is restarted after a growing pause; meanwhile its calls
-// fail at once, said once in the log.
+// fail at once, said once in the log. A call that a driver's call sequence pairs with the one
+// before it (a card call, then the beep) goes to the host with that one, in its round trip.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "device/CallSequence.h"
 #include "device/DriverHost.h"
 
 class THostedLibrary {
@@ -18,7 +22,10 @@ class THostedLibrary {
   using TClock = std::chrono::steady_clock;
   using TNow = std::function<TClock::time_point()>;
 
-  explicit THostedLibrary(TDriverHostSetup setup, TNow now = TClock::now);
+  // The driver's call sequences (each First and Then the library has) are made in one round
+  // trip each.
+  explicit THostedLibrary(TDriverHostSetup setup, TNow now = TClock::now,
+                          std::span<const TCallSequence> sequences = {});
 
   // Starts the host and loads the library. Raises ELibraryError with the loader's text (the
   // file or the missing function) or why the host did not start.
@@ -35,8 +42,11 @@ class THostedLibrary {
   bool Has(const std::string& function) const;
 
   // Calls a function; a call that does not return is logged and fails (Returned false). A host
-  // that ended since the last call counts as a failure and is replaced before the call.
+  // that ended since the last call counts as a failure and is replaced before the call. The
+  // call that a sequence has follow this one goes with it; its own call then takes the reply.
   TDriverCallResult Call(const std::string& function, std::vector<driverframe::TValue> inputs);
+  // The call frames sent to hosts so far: one for each round trip.
+  std::uint64_t CallFrames() const { return Host_.CallFrames(); }
 
   // Run after a new host has started in place of one that ended, before the call that
   // started it; its own calls go to the new host.
@@ -48,8 +58,11 @@ class THostedLibrary {
 
  private:
   void Failed();
+  // The calls that follow `function` in its round trip.
+  std::vector<driverframe::TFollowingCall> Following(const std::string& function) const;
 
   TDriverHost Host_;
+  std::vector<TCallSequence> Sequences_;
   TNow Now_;
   std::string What_;
   bool Stopped_ = false;

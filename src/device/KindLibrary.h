@@ -6,8 +6,10 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
+#include "device/CallSequence.h"
 #include "device/DriverHostCommand.h"
 #include "device/HostedFunctions.h"
 #include "device/HostedLibrary.h"
@@ -30,11 +32,12 @@ class TKindLibrary {
   using TFunctions = typename TDLL::TFunctions;
 
   // Loads the library of the kind `hostKind` ("encoder", "hand", ...) from `directory` where
-  // the settings place it; a host is the program's own, beside it. Raises ELibraryError with the
-  // loader's text (the file, the missing function), for a Windows library that is to run inline,
-  // and for an unknown CodePage.
+  // the settings place it; a host is the program's own, beside it, and makes each of the
+  // driver's call sequences in one round trip. Raises ELibraryError with the loader's text (the
+  // file, the missing function), for a Windows library that is to run inline, and for an
+  // unknown CodePage.
   TKindLibrary(const std::string& directory, const std::string& hostKind,
-               const TSysOption& settings)
+               const TSysOption& settings, std::span<const TCallSequence> sequences = {})
       : CodeSet_(settings.DriverCodePage) {
     if (!CodeSet_.empty() && !codepage::KnownCodeSet(CodeSet_))
       throw ELibraryError("[Driver] CodePage=" + CodeSet_ + " 不是可用的代码页");
@@ -50,7 +53,8 @@ class TKindLibrary {
     Hosted_ = std::make_unique<THostedLibrary>(
         DriverHostSetup(ExecutableDirectory(), hostKind, file, TDLL::What,
                         std::chrono::milliseconds(settings.DriverCallTimeoutMs),
-                        std::chrono::milliseconds(settings.DriverStartTimeoutMs)));
+                        std::chrono::milliseconds(settings.DriverStartTimeoutMs)),
+        THostedLibrary::TClock::now, sequences);
     Hosted_->Start();
     Functions_ = HostedFunctions<TFunctions>(*Hosted_);
   }

@@ -25,15 +25,22 @@ void PutBytes(std::string& out, std::string_view bytes) {
   out.append(bytes);
 }
 
-// The payload with its length in front; refuses one beyond the limit.
-std::string Framed(const std::string& payload) {
-  if (payload.size() > kMaxFramePayload)
-    throw EFrameError("frame of " + std::to_string(payload.size()) +
-                      " bytes exceeds the limit of " + std::to_string(kMaxFramePayload));
-  std::string frame;
-  frame.reserve(kFrameHeader + payload.size());
-  PutU32(frame, static_cast<std::uint32_t>(payload.size()));
-  frame += payload;
+// A frame is written in place: room for its length, its payload, then the length put in front
+// (Sealed); the payload is never copied.
+std::string NewFrame(std::size_t payloadSize) {
+  std::string frame(kFrameHeader, '\0');
+  frame.reserve(kFrameHeader + payloadSize);
+  return frame;
+}
+
+// The frame with its payload's length in front; refuses one beyond the limit.
+std::string Sealed(std::string frame) {
+  const std::size_t size = frame.size() - kFrameHeader;
+  if (size > kMaxFramePayload)
+    throw EFrameError("frame of " + std::to_string(size) + " bytes exceeds the limit of " +
+                      std::to_string(kMaxFramePayload));
+  for (std::size_t i = 0; i < kFrameHeader; ++i)
+    frame[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
   return frame;
 }
 
@@ -85,51 +92,87 @@ class TReader {
   std::size_t Pos_ = 0;
 };
 
-}  // namespace
-
-std::string EncodeCall(const TCall& call) {
-  std::string payload;
-  PutBytes(payload, call.Function);
-  PutU32(payload, static_cast<std::uint32_t>(call.Inputs.size()));
-  for (const TValue& input : call.Inputs) {
+void PutInputs(std::string& out, const std::vector<TValue>& inputs) {
+  PutU32(out, static_cast<std::uint32_t>(inputs.size()));
+  for (const TValue& input : inputs) {
     if (const auto* number = std::get_if<std::int32_t>(&input)) {
-      payload.push_back(static_cast<char>(kTagInt));
-      PutU32(payload, static_cast<std::uint32_t>(*number));
+      out.push_back(static_cast<char>(kTagInt));
+      PutU32(out, static_cast<std::uint32_t>(*number));
     } else {
-      payload.push_back(static_cast<char>(kTagBytes));
-      PutBytes(payload, std::get<std::string>(input));
+      out.push_back(static_cast<char>(kTagBytes));
+      PutBytes(out, std::get<std::string>(input));
     }
   }
-  return Framed(payload);
+}
+
+std::vector<TValue> GetInputs(TReader& reader) {
+  std::vector<TValue> inputs;
+  std::uint32_t count = reader.Count(5);
+  inputs.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    std::uint8_t tag = reader.Byte();
+    if (tag == kTagInt)
+      inputs.emplace_back(reader.I32());
+    else if (tag == kTagBytes)
+      inputs.emplace_back(reader.Bytes());
+    else
+      throw EFrameError("unknown input tag " + std::to_string(tag));
+  }
+  return inputs;
+}
+
+}  // namespace
+
+bool Follows(const TReply& reply, const TFollowingCall& next) {
+  return !reply.HostError && !reply.HostEnding &&
+         (static_cast<std::uint32_t>(reply.Status) & next.Mask) ==
+             static_cast<std::uint32_t>(next.Value);
+}
+
+std::string EncodeCall(const TCall& call) {
+  std::string frame = NewFrame(64 + call.Function.size());
+  PutBytes(frame, call.Function);
+  PutInputs(frame, call.Inputs);
+  PutU32(frame, static_cast<std::uint32_t>(call.Then.size()));
+  for (const TFollowingCall& next : call.Then) {
+    PutBytes(frame, next.Function);
+    PutInputs(frame, next.Inputs);
+    PutU32(frame, next.Mask);
+    PutU32(frame, static_cast<std::uint32_t>(next.Value));
+  }
+  return Sealed(std::move(frame));
 }
 
 std::string EncodeReply(const TReply& reply) {
-  std::string payload;
+  std::size_t size = 16 + reply.Error.size();
+  for (const std::string& output : reply.Outputs) size += 4 + output.size();
+  std::string frame = NewFrame(size);
   if (reply.HostError || reply.HostEnding) {
-    payload.push_back(static_cast<char>(reply.HostError ? kTagHostError : kTagHostEnding));
-    PutBytes(payload, reply.Error);
+    frame.push_back(static_cast<char>(reply.HostError ? kTagHostError : kTagHostEnding));
+    PutBytes(frame, reply.Error);
   } else {
-    payload.push_back(static_cast<char>(kTagReturned));
-    PutU32(payload, static_cast<std::uint32_t>(reply.Status));
-    PutU32(payload, static_cast<std::uint32_t>(reply.Outputs.size()));
-    for (const std::string& output : reply.Outputs) PutBytes(payload, output);
+    frame.push_back(static_cast<char>(kTagReturned));
+    PutU32(frame, static_cast<std::uint32_t>(reply.Status));
+    PutU32(frame, static_cast<std::uint32_t>(reply.Outputs.size()));
+    for (const std::string& output : reply.Outputs) PutBytes(frame, output);
   }
-  return Framed(payload);
+  return Sealed(std::move(frame));
 }
 
 TCall DecodeCall(std::string_view payload) {
   TReader reader(payload);
   TCall call;
   call.Function = reader.Bytes();
-  std::uint32_t count = reader.Count(5);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    std::uint8_t tag = reader.Byte();
-    if (tag == kTagInt)
-      call.Inputs.emplace_back(reader.I32());
-    else if (tag == kTagBytes)
-      call.Inputs.emplace_back(reader.Bytes());
-    else
-      throw EFrameError("unknown input tag " + std::to_string(tag));
+  call.Inputs = GetInputs(reader);
+  // Each following call takes at least its name's length, its input count, mask and value.
+  std::uint32_t following = reader.Count(16);
+  for (std::uint32_t i = 0; i < following; ++i) {
+    TFollowingCall next;
+    next.Function = reader.Bytes();
+    next.Inputs = GetInputs(reader);
+    next.Mask = reader.U32();
+    next.Value = reader.I32();
+    call.Then.push_back(std::move(next));
   }
   reader.End();
   return call;

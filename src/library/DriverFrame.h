@@ -5,12 +5,19 @@
 // than kMaxFramePayload is refused on both sides. Inside a payload every integer is 32-bit
 // little-endian and every byte string is its 32-bit length followed by its bytes.
 //
-//   call:  the function's exported name (bytes), the count of inputs, then each input as a
-//          tag byte (0 an int32, 1 a byte string) and its value
+//   call:  the function's exported name (bytes), its inputs, then the count of the calls that
+//          follow it, each as its name (bytes), its inputs, and its condition: a mask and a
+//          value (each 32 bits); inputs are their count, then each input as a tag byte (0 an
+//          int32, 1 a byte string) and its value
 //   reply: a tag byte (0 the function returned, 1 the host could not make the call), then
 //          - returned: the status (int32), the count of outputs, each output buffer (bytes,
 //            whole, as the library left it)
 //          - host error: the text (bytes)
+//
+// A call and the calls that follow it are one round trip: the host makes the first, then each
+// following one while the call before it returned a status s with (s & mask) == value, and
+// stops at the first that does not (or that it could not make). Each call made has its reply,
+// sent as soon as the call returns, so a later call that hangs or ends the host loses none.
 #pragma once
 
 #include <cstddef>
@@ -39,9 +46,21 @@ class EFrameError : public std::runtime_error {
 // One input of a call: an integer or a byte string (a text, a buffer's contents).
 using TValue = std::variant<std::int32_t, std::string>;
 
+// A call made after another in the same round trip, when the status the call before it
+// returned meets the condition (status & Mask) == Value.
+struct TFollowingCall {
+  std::string Function;
+  std::vector<TValue> Inputs;
+  std::uint32_t Mask = 0;
+  std::int32_t Value = 0;
+  bool operator==(const TFollowingCall&) const = default;
+};
+
 struct TCall {
   std::string Function;
   std::vector<TValue> Inputs;
+  // The calls that follow this one, in order; each is made only when the one before it was.
+  std::vector<TFollowingCall> Then = {};
   bool operator==(const TCall&) const = default;
 };
 
@@ -69,6 +88,10 @@ struct TReply {
     return reply;
   }
 };
+
+// Whether `next` is made after the call that gave `reply`: that call returned (the host made
+// it) with a status that meets next's condition.
+bool Follows(const TReply& reply, const TFollowingCall& next);
 
 // Whole frames (length and payload).
 std::string EncodeCall(const TCall& call);

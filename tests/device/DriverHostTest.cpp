@@ -252,6 +252,80 @@ TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
   }
 }
 
+// A call may bring the calls that follow it: the host carries each out when the status before
+// it meets its condition, in the same round trip, and the next call of it takes its reply. One
+// that hangs, crashes or exits fails as that call alone would, the replies before it kept; one
+// whose condition fails is never made; and a reply no call takes is dropped, never handed to
+// another call.
+TEST(DriverHostTest, CallsThatFollowInTheSameRoundTrip) {
+  using driverframe::TFollowingCall;
+  const TFollowingCall beepAfterSeven{"HandBeep", {}, 0xFFFFFFFFu, 7};
+  const struct {
+    const char* Name;
+    TFollowingCall Then;
+    // The next call's outcome: returned with status 7, or failed saying so.
+    std::vector<std::string> Failure;
+    bool NewHost;
+  } cases[] = {
+      {"returns", beepAfterSeven, {}, false},
+      {"hangs", {"ReadHand", {}, 0xFFu, 7}, {"函数 ReadHand 调用超时", "200 ms 内未返回"}, true},
+      {"crashes",
+       {"IssueHand", {}, 0xFFu, 7},
+       {"函数 IssueHand 调用中驱动宿主结束", "信号 6 (SIGABRT)"},
+       true},
+      {"exits",
+       {"HandClosePort", {}, 0xFFu, 7},
+       {"函数 HandClosePort 调用中驱动宿主结束", "退出状态 3"},
+       true},
+  };
+  TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE, 200ms));
+  host.Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int pid = host.Pid();
+    const std::uint64_t frames = host.CallFrames();
+    TDriverCallResult first = host.Call("HandBeep", {}, {c.Then});
+    ASSERT_TRUE(first.Returned) << first.Failure;
+    EXPECT_EQ(first.Status, 7);
+    TDriverCallResult then = host.Call(c.Then.Function, c.Then.Inputs);
+    EXPECT_EQ(host.CallFrames() - frames, 1u);
+    if (c.Failure.empty()) {
+      ASSERT_TRUE(then.Returned) << then.Failure;
+      EXPECT_EQ(then.Status, 7);
+    } else {
+      EXPECT_FALSE(then.Returned);
+      EXPECT_THAT(then.Failure, StartsWith(kWhat));
+      for (const std::string& part : c.Failure) EXPECT_THAT(then.Failure, HasSubstr(part));
+    }
+    EXPECT_EQ(host.Running(), !c.NewHost);
+    EXPECT_EQ(host.Call("HandBeep").Status, 7);
+    EXPECT_EQ(host.Pid() != pid, c.NewHost);
+  }
+
+  // A condition the status does not meet: the call that would crash is not made.
+  const int pid = host.Pid();
+  EXPECT_EQ(host.Call("HandBeep", {}, {{"IssueHand", {}, 0xFFu, 0}}).Status, 7);
+  EXPECT_EQ(host.Call("HandBeep").Status, 7);
+  EXPECT_EQ(host.Pid(), pid);
+
+  // The next call is not the one that followed: that reply is dropped, and the call gets its
+  // own.
+  EXPECT_EQ(host.Call("HandBeep", {}, {beepAfterSeven}).Status, 7);
+  TDriverCallResult erase = host.Call("EraseHand");
+  ASSERT_TRUE(erase.Returned) << erase.Failure;
+  EXPECT_EQ(erase.Outputs.at(0), std::string(HANDTAG_BUFFER_SIZE, 'x'));
+  EXPECT_EQ(host.Pid(), pid);
+
+  // A call that fails in the host (a write past its buffer) is followed by nothing, whatever
+  // the condition.
+  TDriverHost overrun(HostSetup(DOORLOCK_HOST_PROBE_OVERRUN));
+  overrun.Start();
+  const int overrunPid = overrun.Pid();
+  EXPECT_FALSE(overrun.Call("EraseHand", {}, {{"IssueHand", {}, 0u, 0}}).Returned);
+  EXPECT_EQ(overrun.Call("HandBeep").Status, 7);
+  EXPECT_EQ(overrun.Pid(), overrunPid);
+}
+
 // A slow load is allowed the start's own time (a DLL under wine may first make its prefix);
 // without one, a call's. A start that runs out of it names the time and the setting it came
 // from.

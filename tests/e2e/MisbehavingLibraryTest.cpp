@@ -84,6 +84,28 @@ TEST(MisbehavingLibrary, AnEncoderCallThatFailsIsAnsweredAndANewHostServesTheNex
   EXPECT_EQ(encoder.program.Stop(SIGTERM), 0) << encoder.program.Output();
 }
 
+// The beep after a card read goes to the host with the read: when the beep hangs, crashes or
+// exits, the card read before it still stands, the log says what happened to the beep, and a new
+// host serves the next request.
+TEST(MisbehavingLibrary, ABeepThatFailsAfterARead) {
+  MisbehavingInstallation encoder("libNewICdll.so");
+  encoder.program.WriteOptionIni("[Driver]\nCallTimeout=1\n");
+  ASSERT_TRUE(encoder.program.Start());
+
+  for (const auto& failure : kFailures) {
+    SCOPED_TRACE(failure.how);
+    encoder.Next("BeepNow", failure.how);
+    EXPECT_EQ(Serve(encoder.program.Port(), ReadCardRequest()).reply,
+              Answer(kMisbehavingReadCardOk));
+    ASSERT_TRUE(encoder.program.WaitForLogLine(std::string("BeepNow ") + failure.logged))
+        << encoder.program.LogText();
+    EXPECT_EQ(Serve(encoder.program.Port(), ReadCardRequest()).reply,
+              Answer(kMisbehavingReadCardOk));
+  }
+  EXPECT_THAT(encoder.program.LogLines(), Contains("已重新启动驱动宿主: 编码器库").Times(3));
+  EXPECT_EQ(encoder.program.Stop(SIGTERM), 0) << encoder.program.Output();
+}
+
 // A new host has the encoder port opened as at start: a host that dies in OpenPort itself
 // fails the request that started it, and the one after is served.
 TEST(MisbehavingLibrary, AHostThatDiesOpeningThePortAfterARestartIsReplacedInTurn) {

@@ -43,6 +43,10 @@ const std::vector<TCall> kCalls = {
     {"HandBeep", {}},
     {"IssueData", {std::string("0123|张三"), std::int32_t{-1}, std::int32_t{0x7fffffff}}},
     {"", {std::string(), kBinary, std::int32_t{0}}},
+    // Calls that follow, each on its condition.
+    {"ReadData",
+     {std::int32_t{1}},
+     {{"BeepNow", {}, 0xFFu, 0}, {"IssueData", {kBinary, std::int32_t{-3}}, 0xFFFFFFFFu, -1}}},
 };
 
 const std::vector<TReply> kReplies = {
@@ -106,6 +110,12 @@ TEST(DriverFrameTest, MalformedPayloadsAreRefused) {
       // A count that the bytes left cannot hold.
       {"input count beyond the end", true, LittleEndian(0) + LittleEndian(0xffffffff),
        "short frame"},
+      {"following calls' count beyond the end", true,
+       LittleEndian(0) + LittleEndian(0) + LittleEndian(0x10000000), "short frame"},
+      {"unknown input tag of a following call", true,
+       noInputs + LittleEndian(1) + LittleEndian(0) + LittleEndian(1) + "\x09" + LittleEndian(0) +
+           LittleEndian(0) + LittleEndian(0),
+       "unknown input tag 9"},
       {"unknown reply tag", false, "\x05" + LittleEndian(0), "unknown reply tag 5"},
       {"output count beyond the end", false,
        std::string(1, '\0') + noInputs.substr(0, 4) + LittleEndian(0x10000000), "short frame"},

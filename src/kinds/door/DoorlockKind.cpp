@@ -14,10 +14,11 @@
 #include "settings/SysOptionUnit.h"
 #include "text/Errors.h"
 
-// The MF encoder driver over the encoder library, in the server or in a driver host.
+// The MF encoder driver over the encoder library, in the server or in a driver host (where a
+// card call and the beep after it are one round trip).
 struct TDoorlockDevice::TInstalled {
   TInstalled(const std::string& directory, const TSysOption& settings, const TOption& options)
-      : Library(directory, "encoder", settings),
+      : Library(directory, "encoder", settings, TVarnokMFDoorlock::CallSequences),
         Driver(Library.Functions(), &options, Library.CodeSet()) {}
   TKindLibrary<TNewICDLL> Library;
   TVarnokMFDoorlock Driver;

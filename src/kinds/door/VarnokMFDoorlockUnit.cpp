@@ -36,6 +36,8 @@ bool TVarnokMFDoorlock::OpenPort() {
   return false;
 }
 
+// After a card call the beep comes on its status alone, as CallSequences states: a driver host
+// makes it with the card call. A change to when it comes changes CallSequences with it.
 void TVarnokMFDoorlock::Beep() {
   Library_.BeepNow();
 }

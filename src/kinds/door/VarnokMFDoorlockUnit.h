@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "device/CallSequence.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/EncoderLibrary.h"
 
@@ -47,6 +48,15 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // Erases the card on the encoder; logs the outcome. False when the library wrote past
   // its buffer.
   bool EraseCard() override;
+
+  // The library calls this driver makes right after a card call, with no decision between
+  // them but the card call's status: the buzzer after a card written, read or erased (status 0
+  // in the low 8 bits).
+  static constexpr TCallSequence CallSequences[] = {
+      {"IssueData", "BeepNow", 0xFFu, 0},
+      {"ReadData", "BeepNow", 0xFFu, 0},
+      {"CancelCard", "BeepNow", 0xFFu, 0},
+  };
 
   // The message text of a library status code; empty for codes without one.
   static std::string StatusText(int32_t Code);
