@@ -5,62 +5,22 @@
 // the queue limit is answered as failed without the device; each leaves one log line. Peers
 // outside the allowed clients are closed as they come in, so is a peer's connection past its
 // cap, and a request not received whole within the reception limit ends its connection.
+//
+// The listener owns and composes its parts: the acceptor with its pause (ListenerAcceptor),
+// who gets in (ConnectionAdmission), every connection and the stop's wait (ConnectionTable),
+// a connection's session (ConnectionSession: its framing in RequestReader, its response write
+// in ResponseWrite, their time limits in ConnectionDeadline) and the threads (ListenerThreads).
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
-#include "host/ClientAddresses.h"
-#include "protocol/HandlerContract.h"
+#include "host/ListenRules.h"
+#include "host/PipelineDispatch.h"
 
 class TDeviceWorker;
-
-// What the pipeline does by interface kind.
-struct TRequestDispatch {
-  // A new handler for one request; nullptr when the kind has none (the connection closes).
-  std::function<std::unique_ptr<TMessageHandler>()> CreateHandler;
-  // Asked after each request: leave the connection open for the next one?
-  std::function<bool()> KeepOpen;
-  // Told the error's text when a response that the client had not yet taken when its request
-  // ended could not be delivered (a client that does not read its answers, or went away);
-  // empty: such a failure is dropped silently.
-  std::function<void(const std::string&)> WriteFailed;
-};
-
-// Where the listener listens, who may connect, how long a started request may pause and how
-// long one may wait for the device.
-struct TListenRules {
-  // The local address to listen on; empty: every IPv4 and IPv6 address (every IPv4 address
-  // on a system without IPv6). An IPv6 address given here listens on IPv6 alone.
-  std::string Address;
-  // A connection from a peer the list does not allow is closed as it comes in, before any
-  // of its bytes is read; refusals are logged one line a minute in all, with the count of
-  // those not written.
-  TAllowedClients Allowed;
-  // How many connections one peer may hold; zero: no cap. A peer that opens one more has its
-  // oldest idle connection (one waiting for a request) closed first; when none is idle, the
-  // new one is refused (logged as refusals are).
-  std::size_t MaxPerClient = 64;
-  // How long a request may take from its first byte to its 0 byte before its connection
-  // ends, unanswered, with one log line; zero: no limit. A connection that waits for the
-  // first byte of a request (kept open between requests) waits without limit.
-  std::chrono::milliseconds RequestIdle{30000};
-  // How long a request may wait for its turn on the device worker; past it the request is
-  // answered as its kind's failed operation without the device. Zero or less: no limit.
-  std::chrono::seconds QueueTimeout{15};
-  // The clock the refusal lines and the waits for the device are measured by.
-  std::function<std::chrono::steady_clock::time_point()> Now = [] {
-    return std::chrono::steady_clock::now();
-  };
-};
 
 class TTCPServer {
  public:

@@ -936,4 +936,39 @@ TEST_F(TcpServerTest, ARequestThatTricklesInEndsAtTheLimitFromItsFirstByte) {
             std::vector<std::string>{"请求在0.6秒内没有收完，连接已关闭，不作答复: 127.0.0.1"});
 }
 
+// A request that ends early, its client gone half way or its bytes past the size limit, takes
+// its reception limit with it: no line about the limit comes later, and the stop does not wait
+// for the limit to pass.
+TEST_F(TcpServerTest, ARequestThatEndsEarlyLeavesNoLimitBehind) {
+  using namespace std::chrono_literals;
+  rules_.RequestIdle = 10s;
+  const struct {
+    const char* name;
+    // Sent behind a whole first request, so that the server holds them once it answers it.
+    std::string rest;
+    bool serverCloses;
+  } cases[] = {
+      {"the client leaves half way", "<a type=", false},
+      {"too long", std::string(TTCPServer::kMaxRequest + 1, 'x'), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::LogCapture log;
+    StartEcho(/*keepOpen=*/true);
+    {
+      Client client(port());
+      client.Send(std::string("first\0", 6) + c.rest);
+      EXPECT_EQ(client.Read(), Answer("<ok>first"));
+      if (c.serverCloses) {
+        EXPECT_EQ(client.Read(), Closed());
+      }
+    }
+    while (server_->ConnectionCount() > 0) std::this_thread::yield();
+    auto stopped = std::async(std::launch::async, [this] { server_.reset(); });
+    EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
+    stopped.wait();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+  }
+}
+
 }  // namespace
