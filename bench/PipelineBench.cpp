@@ -52,6 +52,10 @@ struct Server {
   TTCPServer server{DispatchFor(DoorlockKindRow(), device), device.Worker()};
   Server() {
     device.Use(&driver);
+    // Every connection of the benchmarks comes from one address: no cap per client.
+    TListenRules rules;
+    rules.MaxPerClient = 0;
+    server.SetListenRules(rules);
     server.Activate(0);
   }
   ~Server() { device.Use(nullptr); }

@@ -178,8 +178,9 @@ void WriteSynced(const std::string& file, const std::string& text, bool append) 
 // Makes the rename of a file in the directory last over a power cut.
 void SyncDirectory(const std::string& file) {
 #ifndef _WIN32
-  std::string directory = std::filesystem::path(file).parent_path().string();
-  if (directory.empty()) directory = ".";
+  // Built whole rather than assigned ".": GCC 12 warns falsely (-Wrestrict) on the assignment.
+  const std::filesystem::path parent = std::filesystem::path(file).parent_path();
+  const std::string directory = parent.empty() ? std::string(".") : parent.string();
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
   ::fsync(fd);
