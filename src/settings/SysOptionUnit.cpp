@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 
 #include "settings/AppPaths.h"
@@ -69,8 +70,22 @@ void CheckDriverStartSeconds(const TSysOption& settings) {
                            "allowed: 90, 120.5)");
 }
 
+namespace {
+
+// The listening ports' keys of the settings file, in the order they are read and written: a
+// save writes each of them, the port of a kind not running and the one no kind reads
+// (ScanPortNo) included, as installed files hold them.
+const TPortKey kFilePorts[] = {
+    {"DoorlockPortNo", 8886}, {"HandPortNo", 8886}, {"PolicePortNo", 8885},
+    {"MemberPortNo", 8883},   {"ScanPortNo", 8881},
+};
+
+}  // namespace
+
 TSysOption::TSysOption(std::string FileName, std::vector<TPortKey> ports)
     : FileName(std::move(FileName)) {
+  // The file's keys first, then any further one a kind names.
+  ports.insert(ports.begin(), std::begin(kFilePorts), std::end(kFilePorts));
   for (const TPortKey& key : ports)
     if (FindPort(key.Name) == nullptr) Ports_.push_back({key.Name, key.Default, key.Default});
 }

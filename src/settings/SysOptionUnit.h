@@ -14,8 +14,9 @@ struct TPortKey {
 
 class TSysOption {
  public:
-  // Keeps the settings file path and the listening ports' keys that Load reads and Save
-  // writes; reads nothing.
+  // Keeps the settings file path; reads nothing. Load reads and Save writes the listening
+  // ports of the file's own keys (DoorlockPortNo, HandPortNo, PolicePortNo, MemberPortNo,
+  // ScanPortNo, in that order) and of any further key in `ports` (a kind's).
   explicit TSysOption(std::string FileName, std::vector<TPortKey> ports = {});
 
   // Reads every key, with its default where absent or unreadable. The default password is

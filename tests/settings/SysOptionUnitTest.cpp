@@ -189,7 +189,7 @@ TEST_F(SysOptionUnitTest, PortsAreReadAndSavedByTheirKeys) {
   TSysOption o(Path(), {kHandPort});
   o.Load();
   EXPECT_EQ(o.Port(kHandPort), 9000);
-  EXPECT_EQ(o.Port(kPolicePort), 8885);
+  EXPECT_EQ(o.Port(kPolicePort), 7777);
   o.SetPort(kHandPort, 9100);
   o.SetPort(kMemberPort, 9200);
   EXPECT_EQ(o.Port(kMemberPort), 9200);
@@ -199,7 +199,18 @@ TEST_F(SysOptionUnitTest, PortsAreReadAndSavedByTheirKeys) {
   EXPECT_EQ(ini.ReadString("SysOption", "HandPortNo", ""), "9100");
   EXPECT_EQ(ini.ReadString("SysOption", "MemberPortNo", ""), "9200");
   EXPECT_EQ(ini.ReadString("SysOption", "PolicePortNo", ""), "7777");
-  EXPECT_EQ(ini.ReadString("SysOption", "DoorlockPortNo", "absent"), "absent");
+  // Every port key of the file is written, the kinds' that are not running and ScanPortNo
+  // included; a kind's key of its own comes after them.
+  EXPECT_EQ(ini.ReadString("SysOption", "DoorlockPortNo", "absent"), "8886");
+  EXPECT_EQ(ini.ReadString("SysOption", "ScanPortNo", "absent"), "8881");
+
+  const TPortKey further{"ScalePortNo", 8870};
+  TSysOption withFurther(Path(), {further});
+  withFurther.Load();
+  EXPECT_EQ(withFurther.Port(further), 8870);
+  withFurther.Save();
+  const std::string text = ReadFile(Path());
+  EXPECT_LT(text.find("ScanPortNo"), text.find("ScalePortNo=8870"));
 }
 
 TEST_F(SysOptionUnitTest, ClearPasswordIsAcceptedAndHashedBySave) {
