@@ -62,11 +62,13 @@ void TRun::PlaceDevices() {
     AddDevice(std::move(place));
 }
 
-void TRun::InstallDriver() {
+void TRun::InstallDriver(const std::function<void()>& starting) {
   PlaceDevices();
+  if (starting) starting();
   Device().Install();
   for (std::size_t i = 1; i < Devices_.size(); ++i) {
     try {
+      if (starting) starting();
       Devices_[i].Device->Install();
     } catch (const std::exception& e) {
       throw std::runtime_error("Option.ini [" + Devices_[i].Place.OptionsSection +

@@ -1,6 +1,7 @@
 // One run of the program: what it holds, built in one order and taken down in the reverse.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,8 +51,9 @@ class TRun {
   // opens the encoder port. Then each further device's driver over the library in its own
   // folder (placing them first when PlaceDevices has not run). Raises when a library can't be
   // used (a further device's error names its section) or the further devices' settings are
-  // wrong.
-  void InstallDriver();
+  // wrong. `starting` is told before each device's driver starts (the service manager is told
+  // how long that may take).
+  void InstallDriver(const std::function<void()>& starting = {});
 
   const TKindRow& Row() const { return Row_; }
   const std::string& Directory() const { return Setup_.Directory; }

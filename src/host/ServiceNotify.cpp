@@ -31,6 +31,11 @@ void NotifyServiceReady(const std::string& status) {
   Notify("READY=1\nSTATUS=" + OneLine(status));
 }
 
+void NotifyServiceStartExtended(std::chrono::milliseconds more) {
+  Notify("EXTEND_TIMEOUT_USEC=" +
+         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(more).count()));
+}
+
 void NotifyServiceStopping() {
   Notify("STOPPING=1");
 }

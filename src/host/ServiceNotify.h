@@ -7,6 +7,9 @@
 
 // The program serves: the listener is active. `status` is shown as the service's status.
 void NotifyServiceReady(const std::string& status);
+// The start goes on for up to `more` from now (a driver host loading a maker's library may take
+// longer than the service manager allows a whole start).
+void NotifyServiceStartExtended(std::chrono::milliseconds more);
 // The program is stopping in order.
 void NotifyServiceStopping();
 // A status text alone, such as why the listener could not start.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -22,6 +23,7 @@
 #include "host/MainFormUnit.h"
 #include "host/ProgramVersion.h"
 #include "host/Run.h"
+#include "host/ServiceNotify.h"
 #include "log/LogFileUnit.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
@@ -169,7 +171,12 @@ int main(int argc, char* argv[]) {
     run.PlaceDevices();
     FiasLinkSetupFor(run);
     listener.Bind();
-    run.InstallDriver();
+    // A maker's library under wine may take minutes to load on a slow machine
+    // ([Driver] StartSeconds): longer than the service manager allows a start.
+    run.InstallDriver([allowance = DeviceStartAllowance(run.Settings())] {
+      if (allowance.count() > 0 && ServiceManagerWatching())
+        NotifyServiceStartExtended(allowance + std::chrono::seconds(30));
+    });
   } catch (const std::exception& e) {
     LogLine(e.what());
     ShowErrorBox(nullptr, e.what());

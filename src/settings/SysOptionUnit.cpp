@@ -64,10 +64,29 @@ void CheckCallTimeoutWithinWatchdog(const TSysOption& settings) {
 
 void CheckDriverStartSeconds(const TSysOption& settings) {
   if (settings.DriverHost != TSysOption::TDriverHost::Process) return;
-  if (settings.DriverStartTimeoutMs > 0) return;
-  throw std::runtime_error("Option.ini [Driver] StartSeconds=" + settings.DriverStartSeconds +
-                           ": must be a positive number of seconds, up to 86400 (fractions "
-                           "allowed: 90, 120.5)");
+  if (settings.DriverStartTimeoutMs <= 0)
+    throw std::runtime_error("Option.ini [Driver] StartSeconds=" + settings.DriverStartSeconds +
+                             ": must be a positive number of seconds, up to 86400 (fractions "
+                             "allowed: 90, 120.5)");
+  // A host is started again during the request whose call failed, so its start keeps the
+  // device as long as a call would. Only a start allowance written in the file is held to the
+  // watchdog: the default one stood beside any WatchdogBusySeconds before the key existed.
+  const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
+  if (settings.DriverStartSeconds.empty() || settings.DriverStartTimeoutMs < busyMs) return;
+  throw std::runtime_error(
+      "Option.ini [Driver] StartSeconds=" + SecondsText(settings.DriverStartTimeoutMs) +
+      ": must be less than [SysOption] WatchdogBusySeconds=" +
+      std::to_string(settings.WatchdogBusySeconds) +
+      " (a host started again during a request would have the whole service restarted before "
+      "its library is loaded)");
+}
+
+std::chrono::milliseconds DeviceStartAllowance(const TSysOption& settings) {
+  if (settings.DriverHost != TSysOption::TDriverHost::Process) return {};
+  // The host's start (under wine the longer of StartSeconds and CallTimeout), then the
+  // device's set-up call.
+  const int startMs = std::max(settings.DriverStartTimeoutMs, settings.DriverCallTimeoutMs);
+  return std::chrono::milliseconds(static_cast<long long>(startMs) + settings.DriverCallTimeoutMs);
 }
 
 namespace {

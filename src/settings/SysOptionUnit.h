@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -106,5 +107,10 @@ class TSysOption {
 void CheckCallTimeoutWithinWatchdog(const TSysOption& settings);
 
 // Raises std::runtime_error naming the key when, with the library in a driver host,
-// [Driver] StartSeconds holds no positive number of seconds (up to a day).
+// [Driver] StartSeconds holds no positive number of seconds (up to a day), or, written in the
+// file, is not less than [SysOption] WatchdogBusySeconds (both keys named).
 void CheckDriverStartSeconds(const TSysOption& settings);
+
+// The longest a device's driver may take to start: its host loading the library, then the
+// device's set-up call; zero with the library in the server (nothing is timed there).
+std::chrono::milliseconds DeviceStartAllowance(const TSysOption& settings);

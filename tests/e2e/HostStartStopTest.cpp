@@ -28,6 +28,7 @@ using ::testing::Contains;
 using ::testing::Each;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr int kDefaultPort = 8886;
 
@@ -276,19 +277,51 @@ TEST(HostStartStop, CallTimeoutNotBelowWatchdogBusySecondsEndsTheStart) {
   EXPECT_THAT(program.EncoderSimText(), Not(HasSubstr("IsOpen=1")));
 }
 
+// Before each encoder's driver starts, the service manager is told how long that may take
+// (a host's start, the longer of StartSeconds and CallTimeout, and the set-up call, with 30 s
+// for the rest of the start): a maker's library under wine may load for longer than a start is
+// allowed. Then ready once it listens, and stopping.
 TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
-  NotifySocket manager;
-  ProgramFixture program;
-  program.WriteOptionIni();
-  program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
-  program.Launch();
+  const struct {
+    const char* name;
+    const char* driver;
+    int further;  // encoders beside the first
+    std::vector<std::string> before;
+  } cases[] = {
+      {"default times", "", 0, {"EXTEND_TIMEOUT_USEC=105000000"}},
+      {"two encoders, a longer start",
+       "[Driver]\nStartSeconds=150\nCallTimeout=2\n",
+       1,
+       {"EXTEND_TIMEOUT_USEC=182000000", "EXTEND_TIMEOUT_USEC=182000000"}},
+      {"the library in the server: nothing timed", "[Driver]\nHost=inline\n", 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NotifySocket manager;
+    ProgramFixture program;
+    std::string sections = c.driver;
+    if (c.further > 0) {
+      std::filesystem::create_directory(program.Dir() / "desk2");
+      std::filesystem::copy_file(program.Dir() / "libNewICdll.so",
+                                 program.Dir() / "desk2" / "libNewICdll.so");
+      const int port = testsupport::FreePort();
+      program.AlsoListensOn(port);
+      sections += "[Encoder2]\nPortNo=" + std::to_string(port) + "\nFolder=desk2\n";
+    }
+    program.WriteOptionIni(sections, "WatchdogBusySeconds=200\n");
+    program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
+    program.Launch();
 
-  EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine)) << program.Output();
-  EXPECT_TRUE(Accepts(program.Port())) << "ready only once it listens";
-  EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
-  // The status lines that keep the service's status current come in between.
-  EXPECT_EQ(manager.NextWhere([](const std::string& m) { return !m.starts_with("STATUS="); }),
-            "STOPPING=1");
+    for (const std::string& extend : c.before) EXPECT_EQ(manager.Next(), extend);
+    const auto ready = manager.Next();
+    ASSERT_TRUE(ready) << program.Output();
+    EXPECT_THAT(*ready, StartsWith("READY=1\nSTATUS=" + std::string(kStartLine)));
+    EXPECT_TRUE(Accepts(program.Port())) << "ready only once it listens";
+    EXPECT_EQ(program.Stop(SIGTERM), 0) << program.Output();
+    // The status lines that keep the service's status current come in between.
+    EXPECT_EQ(manager.NextWhere([](const std::string& m) { return !m.starts_with("STATUS="); }),
+              "STOPPING=1");
+  }
 }
 
 }  // namespace

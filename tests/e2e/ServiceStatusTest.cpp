@@ -55,13 +55,13 @@ TEST(ServiceStatus, TellsTheStartAndCountsTheRequestsAnsweredAndFailed) {
   Heard heard;
   const std::string port = std::to_string(program.Port());
 
-  EXPECT_EQ(manager.Next(), "READY=1\nSTATUS=" + std::string(kStartLine));
+  EXPECT_EQ(manager.NextWhere([](const std::string& m) { return !m.starts_with("EXTEND_"); }),
+            "READY=1\nSTATUS=" + std::string(kStartLine));
   EXPECT_EQ(manager.NextWhere(IsStatus, std::ref(heard)),
             "STATUS=door on port " + port +
                 ": 0 answered, 0 failed; encoder port open; store working; default password "
                 "still in use");
-  EXPECT_TRUE(
-      program.WaitForStdout(std::string(kStartLine) + "\n" + kDefaultPasswordLine + "\n"))
+  EXPECT_TRUE(program.WaitForStdout(std::string(kStartLine) + "\n" + kDefaultPasswordLine + "\n"))
       << program.Output();
 
   EXPECT_EQ(Serve(program.Port(), ReadCardRequest()).reply, Answer(kReadCardOk));

@@ -277,11 +277,13 @@ TEST_F(SysOptionUnitTest, SaveThatCannotWriteRaisesAndKeepsTheFields) {
 }
 
 // [Driver] StartSeconds: a host's start under wine, in seconds as CallTimeout's are; a value that
-// is no positive number of seconds ends the start naming the key, unless no host is started.
+// is no positive number of seconds ends the start naming the key, unless no host is started, and
+// so does one written that the watchdog would not wait for (a host is started again during a
+// request).
 TEST_F(SysOptionUnitTest, StartSecondsIsAPositiveNumberOfSeconds) {
   const struct {
     const char* lines;
-    int ms;             // 0: refused
+    int ms;             // as read; 0: no number
     const char* error;  // empty: accepted
   } cases[] = {
       {"", 60000, ""},
@@ -296,6 +298,15 @@ TEST_F(SysOptionUnitTest, StartSecondsIsAPositiveNumberOfSeconds) {
       {"[Driver]\nStartSeconds=86401\n", 0, "Option.ini [Driver] StartSeconds=86401: must be"},
       {"[Driver]\nStartSeconds=nan\n", 0, "Option.ini [Driver] StartSeconds=nan: must be"},
       {"[Driver]\nHost=inline\nStartSeconds=abc\n", 0, ""},
+      {"[Driver]\nStartSeconds=119.5\n", 119500, ""},
+      {"[Driver]\nStartSeconds=120\n", 120000,
+       "Option.ini [Driver] StartSeconds=120: must be less than [SysOption] "
+       "WatchdogBusySeconds=120 (a host started again during a request would have the whole "
+       "service restarted before its library is loaded)"},
+      {"[Driver]\nStartSeconds=180\n[SysOption]\nWatchdogBusySeconds=200\n", 180000, ""},
+      // The default allowance is held to no watchdog limit: a lowered WatchdogBusySeconds stands.
+      {"[SysOption]\nWatchdogBusySeconds=30\n", 60000, ""},
+      {"[Driver]\nHost=inline\nStartSeconds=500\n", 500000, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
