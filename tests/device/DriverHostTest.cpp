@@ -20,6 +20,7 @@
 #include <string>
 
 #include "HostProcesses.h"
+#include "TestDeadline.h"
 #include "TestSupport.h"
 #include "device/DriverHostCommand.h"
 #include "library/SharedLibrary.h"
@@ -225,6 +226,7 @@ TEST(DriverHostTest, AHostProgramThatCantStartIsReported) {
 // A call that hangs, crashes or exits: the call fails saying which and how, the host is gone,
 // and the next call is served by a new one.
 TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
+  const testsupport::TTestDeadline deadline(30s, "a call that hangs given up at its time-out");
   struct TCase {
     const char* Name;
     const char* Function;
@@ -258,6 +260,8 @@ TEST(DriverHostTest, ACallThatHangsCrashesOrExitsFailsAndTheNextCallIsServed) {
 // whose condition fails is never made; and a reply no call takes is dropped, never handed to
 // another call.
 TEST(DriverHostTest, CallsThatFollowInTheSameRoundTrip) {
+  const testsupport::TTestDeadline deadline(30s,
+                                            "a following call that hangs given up at its time-out");
   using driverframe::TFollowingCall;
   const TFollowingCall beepAfterSeven{"HandBeep", {}, 0xFFFFFFFFu, 7};
   const struct {
@@ -330,6 +334,7 @@ TEST(DriverHostTest, CallsThatFollowInTheSameRoundTrip) {
 // without one, a call's. A start that runs out of it names the time and the setting it came
 // from.
 TEST(DriverHostTest, AStartIsAllowedItsOwnTimeOrElseACalls) {
+  const testsupport::TTestDeadline deadline(60s, "a slow start given up at its allowance");
   const struct {
     const char* Name;
     std::chrono::milliseconds StartTimeout;
@@ -415,6 +420,7 @@ TEST(DriverHostTest, TheHostRunsInItsLibrarysFolder) {
 // when the host has, a call in which the host crashes fails as one, and that process ends with
 // the host.
 TEST(DriverHostTest, WhatALibraryStartedEndsWithItsHostAndIsNotWaitedFor) {
+  const testsupport::TTestDeadline deadline(30s, "a host's end, not its child's stream");
   const struct {
     const char* Name;
     std::function<std::string(TDriverHost&)> End;
@@ -445,6 +451,7 @@ TEST(DriverHostTest, WhatALibraryStartedEndsWithItsHostAndIsNotWaitedFor) {
 
 // A host that does not end when told is killed once CallTimeout has passed.
 TEST(DriverHostTest, AStopKillsAHostThatDoesNotEnd) {
+  const testsupport::TTestDeadline deadline(30s, "a host that does not end killed at the stop");
   TDriverHost host(HostSetup(DOORLOCK_HOST_PROBE, 200ms));
   // After this call the library hangs when it is unloaded.
   ASSERT_EQ(host.Call("HandOpenPort").Status, 0);

@@ -16,6 +16,7 @@
 
 #include "HostProcesses.h"
 #include "LogCapture.h"
+#include "TestDeadline.h"
 #include "device/DriverBuffer.h"
 #include "device/DriverLibrary.h"
 #include "device/HostedFunctions.h"
@@ -75,6 +76,7 @@ TEST(HostedLibraryPauseTest, GrowsFromNoneToAMinute) {
 }
 
 TEST_F(HostedLibraryTest, AFailedCallIsLoggedAndTheNextStartsANewHostAfterTheSetUp) {
+  const testsupport::TTestDeadline deadline(30s, "a hung call given up at its time-out");
   int setUps = 0;
   Library_.AfterRestart = [&] {
     ++setUps;
@@ -186,6 +188,7 @@ TEST_F(HostedLibraryTest, AfterAStopCallsFailAndStartNoHost) {
 }
 
 TEST_F(HostedLibraryTest, TheTableRoutesTheCallsTheLibraryHasAndKeepsToTheBuffer) {
+  const testsupport::TTestDeadline deadline(30s, "a hung call given up at its time-out");
   TProbeFunctions functions = HostedFunctions<TProbeFunctions>(Library_);
   // The probe leaves out HandShowOptions: its slot stays empty.
   EXPECT_FALSE(functions.ShowOptions);
