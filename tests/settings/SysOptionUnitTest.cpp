@@ -288,7 +288,7 @@ TEST_F(SysOptionUnitTest, StartSecondsIsAPositiveNumberOfSeconds) {
   } cases[] = {
       {"", 60000, ""},
       {"[Driver]\nStartSeconds=\n", 60000, ""},
-      {"[Driver]\nStartSeconds= 180 \n", 180000, ""},
+      {"[Driver]\nStartSeconds= 100 \n", 100000, ""},
       {"[Driver]\nStartSeconds=90.5\n", 90500, ""},
       {"[Driver]\nStartSeconds=0.0004\n", 1, ""},
       {"[Driver]\nStartSeconds=0\n", 0, "Option.ini [Driver] StartSeconds=0: must be a positive"},
