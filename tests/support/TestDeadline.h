@@ -14,7 +14,8 @@ namespace testsupport {
 class TTestDeadline {
  public:
   // Past `limit` from now, writes "<what>: not within N s" to standard error and ends the test
-  // program with status 1 (a hung wait can't be interrupted any other way).
+  // program with status 1, and the processes it started with it (a hung wait can't be
+  // interrupted any other way).
   TTestDeadline(std::chrono::seconds limit, std::string what);
   // The test ended in time.
   ~TTestDeadline();
