@@ -49,17 +49,27 @@ std::string InstallationPassword(const std::string& settingsFile) {
 
 }  // namespace
 
+namespace {
+
+// Raises naming the [Driver] key and WatchdogBusySeconds when `ms`, the time the key allows,
+// is not less than the time the watchdog lets the device stay on one request; `why` says what
+// would happen then.
+void CheckWithinWatchdog(const TSysOption& settings, const char* key, int ms, const char* why) {
+  const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
+  if (ms < busyMs) return;
+  throw std::runtime_error(std::string("Option.ini [Driver] ") + key + "=" + SecondsText(ms) +
+                           ": must be less than [SysOption] WatchdogBusySeconds=" +
+                           std::to_string(settings.WatchdogBusySeconds) + " (" + why + ")");
+}
+
+}  // namespace
+
 void CheckCallTimeoutWithinWatchdog(const TSysOption& settings) {
   // Inline, no call is timed: the watchdog is the only end of a hung call.
   if (settings.DriverHost != TSysOption::TDriverHost::Process) return;
-  const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
-  if (settings.DriverCallTimeoutMs < busyMs) return;
-  throw std::runtime_error(
-      "Option.ini [Driver] CallTimeout=" + SecondsText(settings.DriverCallTimeoutMs) +
-      ": must be less than [SysOption] WatchdogBusySeconds=" +
-      std::to_string(settings.WatchdogBusySeconds) +
-      " (a library call that hangs would have the whole service restarted before it is given "
-      "up)");
+  CheckWithinWatchdog(
+      settings, "CallTimeout", settings.DriverCallTimeoutMs,
+      "a library call that hangs would have the whole service restarted before it is given up");
 }
 
 void CheckDriverStartSeconds(const TSysOption& settings) {
@@ -70,15 +80,11 @@ void CheckDriverStartSeconds(const TSysOption& settings) {
                              "allowed: 90, 120.5)");
   // A host is started again during the request whose call failed, so its start keeps the
   // device as long as a call would. Only a start allowance written in the file is held to the
-  // watchdog: the default one stood beside any WatchdogBusySeconds before the key existed.
-  const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
-  if (settings.DriverStartSeconds.empty() || settings.DriverStartTimeoutMs < busyMs) return;
-  throw std::runtime_error(
-      "Option.ini [Driver] StartSeconds=" + SecondsText(settings.DriverStartTimeoutMs) +
-      ": must be less than [SysOption] WatchdogBusySeconds=" +
-      std::to_string(settings.WatchdogBusySeconds) +
-      " (a host started again during a request would have the whole service restarted before "
-      "its library is loaded)");
+  // watchdog: the default one has stood beside any WatchdogBusySeconds since before the key.
+  if (settings.DriverStartSeconds.empty()) return;
+  CheckWithinWatchdog(settings, "StartSeconds", settings.DriverStartTimeoutMs,
+                      "a host started again during a request would have the whole service "
+                      "restarted before its library is loaded");
 }
 
 std::chrono::milliseconds DeviceStartAllowance(const TSysOption& settings) {
