@@ -292,6 +292,18 @@ std::vector<std::string> TIniFile::Sections() const {
   return names;
 }
 
+std::size_t TIniFile::SectionHeaders(const std::string& section) const {
+  const auto bytes = ReadBytes(FileName_);
+  if (!bytes) return 0;
+  const FileText file = Decode(*bytes);
+  std::size_t count = 0;
+  for (const Line& line : file.lines) {
+    const Parsed p = ParseLine(line.text);
+    if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding)) ++count;
+  }
+  return count;
+}
+
 std::vector<std::string> TIniFile::Keys(const std::string& section) const {
   std::vector<std::string> names;
   const auto bytes = ReadBytes(FileName_);

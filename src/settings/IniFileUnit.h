@@ -6,6 +6,7 @@
 // is written back in the form it was read in.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TIniFile {
   // The names of the file's sections in their order, each once (the first spelling of names
   // that differ only in letter case); none when the file is missing.
   std::vector<std::string> Sections() const;
+  // How many times the section's header stands in the file (letter case aside): of a section
+  // written twice, only the first one's keys are read.
+  std::size_t SectionHeaders(const std::string& section) const;
 
   // The key names of a section in their order, each once (the first spelling of names that
   // differ only in letter case); none when the file or the section is missing.

@@ -288,7 +288,7 @@ TEST(HostStartStop, TellsTheServiceManagerWhenItListensAndWhenItStops) {
     int further;  // encoders beside the first
     std::vector<std::string> before;
   } cases[] = {
-      {"default times", "", 0, {"EXTEND_TIMEOUT_USEC=105000000"}},
+      {"default times", "[Driver]\nHost=process\n", 0, {"EXTEND_TIMEOUT_USEC=105000000"}},
       {"two encoders, a longer start",
        "[Driver]\nStartSeconds=150\nCallTimeout=2\n",
        1,

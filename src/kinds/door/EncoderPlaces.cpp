@@ -85,6 +85,10 @@ std::vector<TDevicePlace> FurtherEncoders(const std::string& settingsFile,
                                ": the first encoder is set in [SysOption] DoorlockPortNo "
                                "and [DoorlockOption]; further encoders are [Encoder2], "
                                "[Encoder3], ...");
+    if (ini.SectionHeaders(section) > 1)
+      throw std::runtime_error(where +
+                               ": written twice; the second one's keys would go unread (one "
+                               "section for each encoder)");
     TDevicePlace place;
     place.Number = *number;
     place.Name = "Encoder" + std::to_string(*number);

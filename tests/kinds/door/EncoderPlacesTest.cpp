@@ -106,6 +106,10 @@ TEST_F(EncoderPlacesSettings, SettingsMeantOtherwiseAreRefusedNamingTheSection) 
        "Option.ini [Encoder02]: encoder 2 again, after [Encoder2]"},
       {"[Encoder002]\n" + desk + "[encoder2]\n" + desk3,
        "Option.ini [encoder2]: encoder 2 again, after [Encoder002]"},
+      // One section written twice, in any letter case: the second would go unread.
+      {"[Encoder2]\n" + desk + "[Encoder2]\n" + desk3,
+       "Option.ini [Encoder2]: written twice; the second one's keys would go unread"},
+      {"[Encoder3]\n" + desk + "[ENCODER3]\n" + desk3, "Option.ini [Encoder3]: written twice"},
       // One folder under two names.
       {"[Encoder2]\n" + desk + "[Encoder3]\nPortNo=8888\nFolder=desk/\n",
        "Option.ini [Encoder3] Folder: the folder of [Encoder2] too"},
