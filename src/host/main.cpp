@@ -155,8 +155,8 @@ int main(int argc, char* argv[]) {
   }
 
   // A listening port that is no port, a listening address or allowed client that is no
-  // address, a library call allowed longer than the watchdog allows a request, a host's start
-  // allowed no positive time, further devices' settings or FIAS settings that are wrong, and a
+  // address, a library call or a host's start allowed longer than the watchdog allows a request
+  // (or no positive time), further devices' settings or FIAS settings that are wrong, and a
   // port that can't be bound (a second instance on the same port) end the start before any device
   // is opened. Then the kind's driver over its library beside the executable; the door-lock driver
   // opens the encoder port without looking at the result (the driver logs it).
