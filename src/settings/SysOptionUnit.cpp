@@ -47,9 +47,13 @@ std::string InstallationPassword(const std::string& settingsFile) {
       .ReadString(kSysSection, "Password", "");
 }
 
-}  // namespace
-
-namespace {
+// The listening ports' keys of the settings file, in the order they are read and written: a
+// save writes each of them, the port of a kind not running and the one no kind reads
+// (ScanPortNo) included, as installed files hold them.
+const TPortKey kFilePorts[] = {
+    {"DoorlockPortNo", 8886}, {"HandPortNo", 8886}, {"PolicePortNo", 8885},
+    {"MemberPortNo", 8883},   {"ScanPortNo", 8881},
+};
 
 // Raises naming the [Driver] key and WatchdogBusySeconds when `ms`, the time the key allows,
 // is not less than the time the watchdog lets the device stay on one request; `why` says what
@@ -95,41 +99,29 @@ std::chrono::milliseconds DeviceStartAllowance(const TSysOption& settings) {
   return std::chrono::milliseconds(static_cast<long long>(startMs) + settings.DriverCallTimeoutMs);
 }
 
-namespace {
-
-// The listening ports' keys of the settings file, in the order they are read and written: a
-// save writes each of them, the port of a kind not running and the one no kind reads
-// (ScanPortNo) included, as installed files hold them.
-const TPortKey kFilePorts[] = {
-    {"DoorlockPortNo", 8886}, {"HandPortNo", 8886}, {"PolicePortNo", 8885},
-    {"MemberPortNo", 8883},   {"ScanPortNo", 8881},
-};
-
-}  // namespace
-
 TSysOption::TSysOption(std::string FileName, std::vector<TPortKey> ports)
     : FileName(std::move(FileName)) {
   // The file's keys first, then any further one a kind names.
   ports.insert(ports.begin(), std::begin(kFilePorts), std::end(kFilePorts));
   for (const TPortKey& key : ports)
-    if (FindPort(key.Name) == nullptr) Ports_.push_back({key.Name, key.Default, key.Default});
+    if (PortIndex(key.Name) == Ports_.size())
+      Ports_.push_back({key.Name, key.Default, key.Default});
 }
 
-TSysOption::TPort* TSysOption::FindPort(const char* name) {
-  for (TPort& port : Ports_)
-    if (SameText(port.Key, name)) return &port;
-  return nullptr;
+std::size_t TSysOption::PortIndex(const char* name) const {
+  std::size_t i = 0;
+  while (i < Ports_.size() && !SameText(Ports_[i].Key, name)) ++i;
+  return i;
 }
 
 int TSysOption::Port(const TPortKey& key) const {
-  for (const TPort& port : Ports_)
-    if (SameText(port.Key, key.Name)) return port.Value;
-  return key.Default;
+  const std::size_t i = PortIndex(key.Name);
+  return i < Ports_.size() ? Ports_[i].Value : key.Default;
 }
 
 void TSysOption::SetPort(const TPortKey& key, int value) {
-  if (TPort* port = FindPort(key.Name))
-    port->Value = value;
+  if (const std::size_t i = PortIndex(key.Name); i < Ports_.size())
+    Ports_[i].Value = value;
   else
     Ports_.push_back({key.Name, key.Default, value});
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,9 @@ class TSysOption {
     int Value = 0;
   };
   std::vector<TPort> Ports_;
-  TPort* FindPort(const char* name);
+  // The place in Ports_ of the port of the key `name` (letter case aside); Ports_.size() when
+  // there is none.
+  std::size_t PortIndex(const char* name) const;
   // Read and written atomically (UsesDefaultPassword and the loads and saves).
   alignas(std::atomic_ref<bool>::required_alignment) bool DefaultPassword_ = false;
   void SetDefaultPassword(bool inUse);
