@@ -10,7 +10,7 @@
 #include "host/ConnectionLink.h"
 #include "host/ConnectionTable.h"
 #include "host/ListenRules.h"
-#include "host/RefusalLog.h"
+#include "net/RefusalLog.h"
 
 class TConnectionAdmission {
  public:

@@ -16,9 +16,10 @@ std::optional<TFiasLinkSetup> FiasLinkSetupFor(TRun& run) {
   setup.Version = ProgramVersion();
   setup.Encoders.Count = encoders;
   setup.Encoders.Submit = [&run](int encoderNo, TDoorlockOperation operation,
+                                 std::function<bool()> wanted,
                                  std::function<void(TDoorlockOutcome)> done) {
     DoorlockDevice(*run.Devices().at(static_cast<size_t>(encoderNo - 1)).Device)
-        .Submit(std::move(operation), std::move(done));
+        .Submit(std::move(operation), std::move(done), std::move(wanted));
   };
   const TListenRules rules = ListenRules(run.Settings());
   setup.ListenAddress = rules.Address;

@@ -57,7 +57,21 @@ void TListenerControl::Bind() {
     }
     listeners.push_back(std::move(listener));
   }
+  std::unique_ptr<TFiasLink> fias;
+  if (std::optional<TFiasLinkSetup> setup = FiasLinkSetupFor(Run_)) {
+    FiasLine_ = setup->Settings.Role == TFiasSettings::TRole::Client
+                    ? "FIAS 接口: 连接接口控制器 " + setup->Settings.Host + ":" +
+                          std::to_string(setup->Settings.Port)
+                    : "FIAS 接口监听端口 " + std::to_string(setup->Settings.Port);
+    fias = std::make_unique<TFiasLink>(std::move(*setup));
+    try {
+      fias->Bind();
+    } catch (const std::exception& e) {
+      throw std::runtime_error("FIAS: " + std::string(e.what()));
+    }
+  }
   Listeners_ = std::move(listeners);
+  Fias_ = std::move(fias);
 }
 
 void TListenerControl::Start() {
@@ -86,14 +100,8 @@ void TListenerControl::Start() {
       return;
     }
   }
-  if (std::optional<TFiasLinkSetup> fias = FiasLinkSetupFor(Run_)) {
-    const TFiasSettings& link = fias->Settings;
+  if (Fias_) {
     // Said once the link is under way: in the server role, once its port listens.
-    const std::string line =
-        link.Role == TFiasSettings::TRole::Client
-            ? "FIAS 接口: 连接接口控制器 " + link.Host + ":" + std::to_string(link.Port)
-            : "FIAS 接口监听端口 " + std::to_string(link.Port);
-    Fias_ = std::make_unique<TFiasLink>(std::move(*fias));
     try {
       Fias_->Start();
     } catch (const std::exception& e) {
@@ -102,7 +110,7 @@ void TListenerControl::Start() {
       NotifyServiceStatus(text);
       return;
     }
-    Info_(line);
+    Info_(FiasLine_);
   }
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;
@@ -118,19 +126,24 @@ void TListenerControl::Stop() {
   if (!Started_) {
     // Bound, never served: the ports go quietly.
     Listeners_.clear();
+    Fias_.reset();
     return;
   }
   Started_ = false;
   Monitor_.reset();
-  if (Fias_) {
-    Fias_->Stop();
-    Fias_.reset();
-  }
   NotifyServiceStopping();
-  // Every listener stops accepting at once, then each has what is left of the one wait.
+  // The link and every listener stop taking work at once, then each has what is left of the
+  // one wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
+  if (Fias_) Fias_->BeginStop();
   for (TListener& listener : Listeners_) listener.Server->StopAccepting();
   bool inTime = true;
+  if (Fias_) {
+    inTime = Fias_->Stop(std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::max(deadline - std::chrono::steady_clock::now(),
+                 std::chrono::steady_clock::duration::zero())));
+    Fias_.reset();
+  }
   for (TListener& listener : Listeners_) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());

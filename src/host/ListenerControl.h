@@ -36,9 +36,10 @@ class TListenerControl {
   // Where the lines go from now on (the main window takes them over from the start's).
   void SetSinks(TLineSink info, TLineSink error);
 
-  // Binds the kind's port and each further device's port, before any driver is installed:
-  // raises with the system's text (a further device's named) when one can't be bound; then
-  // none listens. Nothing once bound.
+  // Binds the kind's port, each further device's port and the FIAS link's port in the server
+  // role, before any driver is installed: raises with the system's text (a further device's
+  // named, the FIAS port's with "FIAS: ") when one can't be bound; then none listens. Nothing
+  // once bound.
   void Bind();
   // Shows the kind's start line and serves the bound ports (binding them first when Bind has
   // not run), each further device's with a line naming it, and tells the service manager
@@ -47,9 +48,10 @@ class TListenerControl {
   // settings have one, with a line saying where (a link that can't start goes to the error
   // sink and the service manager's status as a port does, and the program is not ready).
   void Start();
-  // Stops the FIAS link (LE, at most 2 s for the controller's), then the listeners (at most
-  // 5 s for the pipelines), shows the stop line or, past the wait, "Terminate Thread
-  // Timeout"; a request still on an encoder finishes first.
+  // Stops the FIAS link and the listeners together: neither takes anything new, keys and
+  // requests queued on an encoder are left, the one under way on each encoder finishes and is
+  // answered (the link's KA before its LE, at most 2 s for the controller's LE). Shows the stop
+  // line or, when that took longer than 5 s, "Terminate Thread Timeout".
   void Stop();
 
   // The first device's listener while it exists.
@@ -70,5 +72,7 @@ class TListenerControl {
   bool Started_ = false;
   // The FIAS link, when the settings have one.
   std::unique_ptr<TFiasLink> Fias_;
+  // Where the link goes, said once it is under way.
+  std::string FiasLine_;
   std::unique_ptr<TServiceMonitor> Monitor_;
 };

@@ -8,7 +8,7 @@
 #include "host/ConnectionAdmission.h"
 #include "host/ConnectionSession.h"
 #include "host/ConnectionTable.h"
-#include "host/ListenerAcceptor.h"
+#include "net/ListenerAcceptor.h"
 #include "host/ListenerThreads.h"
 #include "host/RequestReader.h"
 

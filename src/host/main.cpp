@@ -16,7 +16,6 @@
 #include "admin/MessageBoxUnit.h"
 #include "admin/SetPasswordCommand.h"
 #include "host/CommandLine.h"
-#include "host/FiasLinkSetup.h"
 #include "host/KindRows.h"
 #include "host/ListenSettings.h"
 #include "host/ListenerControl.h"
@@ -169,7 +168,6 @@ int main(int argc, char* argv[]) {
     CheckDriverStartSeconds(run.Settings());
     ListenRules(run.Settings());
     run.PlaceDevices();
-    FiasLinkSetupFor(run);
     listener.Bind();
     // A maker's library under wine may take minutes to load on a slow machine
     // ([Driver] StartSeconds): longer than the service manager allows a start.

@@ -137,6 +137,32 @@ std::optional<std::string> ConvertExact(std::string_view text, const std::string
   return out;
 }
 
+std::optional<std::size_t> FirstInvalidByte(std::string_view text, const std::string& from) {
+  if (IsUtf8(from)) {
+    size_t pos = 0;
+    char32_t cp = 0;
+    while (pos < text.size())
+      if (!utf8::NextCodePoint(text, pos, cp)) return pos;
+    return std::nullopt;
+  }
+  iconv_t cd = iconv_open("UTF-8", from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return text.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  std::string out(4096, '\0');
+  std::optional<std::size_t> invalid;
+  while (inLeft > 0) {
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) continue;
+    if (errno == E2BIG) continue;  // the output only: its buffer is used again
+    invalid = static_cast<std::size_t>(in - text.data());
+    break;
+  }
+  iconv_close(cd);
+  return invalid;
+}
+
 bool KnownCodeSet(const std::string& codeSet) {
   if (IsUtf8(codeSet)) return true;
   iconv_t cd = iconv_open(codeSet.c_str(), "UTF-8");

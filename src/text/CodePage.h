@@ -3,6 +3,7 @@
 // a plain C or POSIX locale counts as UTF-8.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,10 @@ std::string Convert(std::string_view text, const std::string& from, const std::s
 // in `from`, or a character `to` can't hold (nothing is replaced).
 std::optional<std::string> ConvertExact(std::string_view text, const std::string& from,
                                         const std::string& to);
+
+// The offset of the first byte of `text` that is no character in the code set `from` (a
+// byte sequence it does not define, or one cut off by the end); empty when it is all text.
+std::optional<std::size_t> FirstInvalidByte(std::string_view text, const std::string& from);
 
 // Whether texts can be converted to and from the named code set.
 bool KnownCodeSet(const std::string& codeSet);

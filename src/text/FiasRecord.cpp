@@ -20,6 +20,23 @@ std::string CleanValue(std::string_view value) {
   return clean;
 }
 
+std::string ByteText(unsigned char byte) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
+}
+
+// Which piece of the record the byte at `pos` stands in: the field id after the last '|'
+// before it, or the record id.
+std::string PieceAt(std::string_view bytes, size_t pos) {
+  const size_t bar = bytes.substr(0, pos).rfind('|');
+  if (bar == std::string_view::npos) return "the record id";
+  const std::string_view id = bytes.substr(bar + 1, 2);
+  if (id.size() < 2 || bar + 2 >= pos) return "a field id";
+  for (char c : id)
+    if (!IsIdChar(c) && c != '#' && c != '$') return "a field id";
+  return std::string(id);
+}
+
 }  // namespace
 
 std::optional<std::string> TFiasRecord::Field(std::string_view id) const {
@@ -63,6 +80,32 @@ std::optional<TFiasRecord> DecodeFiasRecord(std::string_view bytes, const std::s
   const std::optional<std::string> text = codepage::ConvertExact(bytes, codeSet, "UTF-8");
   if (!text) return std::nullopt;
   return ParseFiasRecord(*text);
+}
+
+TFiasRecordRead ReadFiasRecord(std::string_view bytes, const std::string& codeSet) {
+  TFiasRecordRead read;
+  std::string clean(bytes);
+  // A control byte is one in every code set the link may use (none has it inside a character).
+  for (size_t i = 0; i < clean.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(clean[i]);
+    if (!IsControl(byte)) continue;
+    if (read.Problem.empty())
+      read.Problem = "control character " + ByteText(byte) + " in " + PieceAt(bytes, i);
+    clean[i] = ' ';
+  }
+  std::optional<std::string> text = codepage::ConvertExact(clean, codeSet, "UTF-8");
+  if (!text) {
+    if (read.Problem.empty()) {
+      const std::optional<size_t> at = codepage::FirstInvalidByte(clean, codeSet);
+      read.Problem = at && *at < clean.size()
+                         ? "byte " + ByteText(static_cast<unsigned char>(clean[*at])) +
+                               " that is no " + codeSet + " text in " + PieceAt(clean, *at)
+                         : "bytes that are no " + codeSet + " text";
+    }
+    text = codepage::Convert(clean, codeSet, "UTF-8");
+  }
+  read.Record = ParseFiasRecord(*text);
+  return read;
 }
 
 std::string EncodeFiasRecord(const TFiasRecord& record, const std::string& codeSet) {

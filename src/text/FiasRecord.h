@@ -38,6 +38,21 @@ std::optional<TFiasRecord> ParseFiasRecord(std::string_view text);
 // record; empty when they are no text in that code set or no record.
 std::optional<TFiasRecord> DecodeFiasRecord(std::string_view bytes, const std::string& codeSet);
 
+// A record read from the bytes between STX and ETX, as far as it can be read.
+struct TFiasRecordRead {
+  // The record; a control character in it read as a blank and a byte that is no text in the
+  // code set as U+FFFD. Empty when even so it is no record (no record id).
+  std::optional<TFiasRecord> Record;
+  // Why the bytes were not a record as they came, for the log and the clerk: "control
+  // character 0x0A in RN", "byte 0xFF that is no GBK text in GN"; empty when they were.
+  std::string Problem;
+};
+
+// The bytes between STX and ETX decoded from the code set and read as a record, leniently: a
+// record with a control character or a byte that is no text in the code set is still read,
+// so that a key request that holds one can be answered, and the problem named.
+TFiasRecordRead ReadFiasRecord(std::string_view bytes, const std::string& codeSet);
+
 // The record framed for the wire in the code set: STX, id, '|', each field's id, value and
 // '|', ETX. A value's '|' and control characters become blanks and characters the code set
 // can't hold become '?', so that only a valid record goes out.

@@ -12,6 +12,7 @@
 #include "FiasController.h"
 #include "NotifySocket.h"
 #include "ProgramFixture.h"
+#include "SilentServer.h"
 
 namespace e2e {
 namespace {
@@ -203,9 +204,9 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
-// What is answered UR without an encoder, what the link ignores (junk between records, an
-// over-long record, a record that is no text in the code page, an unknown record), and that
-// the link goes on after each; without SaveDoorlockRecord a checkout leaves no history row.
+// What is answered UR without an encoder (a key record that is no text in the code page
+// among them), what the link ignores (junk between records, an over-long record, an unknown
+// record), and that the link goes on after each; without SaveDoorlockRecord a checkout leaves no history row.
 TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   FiasSite site;
   site.WriteOptions();
@@ -234,6 +235,11 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   site.controller.SendBytes("\r\nnoise\x03" + std::string(10000, 'x'));
   site.controller.SendBytes("\x02KR|" + std::string(9000, 'y') + "\x03");
   site.controller.SendBytes("\x02KR|GN\xFF\xFE|\x03\x02XY|ZZ1|\x03");
+  // A key record that is no text in the code page is answered, saying why.
+  const auto unreadable = site.controller.NextOf("KA");
+  ASSERT_TRUE(unreadable.has_value());
+  EXPECT_EQ(unreadable->Field("AS"), "UR");
+  EXPECT_EQ(unreadable->Field("CT"), "Record unreadable: byte 0xFF that is no UTF-8 text in GN");
   const auto after = site.Ask("KR|KC1|RN1203|GD261220|");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->Field("AS"), "OK");
@@ -244,8 +250,8 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
             (std::vector<std::vector<std::string>>{{"0"}}));
   const auto lines = site.program.LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 记录超过8192字节仍未结束, 已丢弃: KR|yyy")).Times(1));
-  EXPECT_THAT(lines,
-              Contains(HasSubstr("FIAS 记录不是有效的 UTF-8 记录, 已忽略: KR|GN\\xFF\\xFE|")));
+  EXPECT_THAT(lines, Contains(HasSubstr("FIAS 记录无法读取 (byte 0xFF that is no UTF-8 text in GN), "
+                                       "答复 UR: KR|GN\\xFF\\xFE|")));
   EXPECT_THAT(lines, Contains("FIAS 收到: XY|ZZ1|"));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("noise"))));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
@@ -321,6 +327,44 @@ TEST(FiasLink, ServerRole) {
   EXPECT_THAT(read.out, HasSubstr("KZ:\nAS: OK\nCT: Card 1A2B3C4D read\n"));
   EXPECT_THAT(site.program.LogLines(), Contains(HasSubstr("重新连接, 取代 127.0.0.1 的连接")));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
+}
+
+// A stop with keys in flight does over FIAS what it does over XML: the card under way is
+// finished and its KA goes out before LE; the key queued behind it is not cut and is answered
+// BY, with no history row.
+TEST(FiasLink, AStopAnswersTheKeyUnderWayAndCutsNoQueuedKey) {
+  FiasSite site;
+  site.WriteOptions("", "", "SaveDoorlockRecord=1\n");
+  site.WriteSim(1, "[Timing]\nDelayMs=2000\n");
+  ASSERT_TRUE(site.StartLinked());
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  site.controller.Send("KR|KC1|RN1204|GD991220|G#2|");
+  ASSERT_TRUE(site.program.WaitForLogLine("FIAS 收到: KR|KC1|RN1204|"));
+  auto stopped = std::async(std::launch::async, [&] { return site.program.Stop(SIGTERM); });
+  std::vector<std::string> records;
+  while (auto record = site.controller.Next()) {
+    records.push_back(record->Id + record->Field("G#").value_or("") +
+                      record->Field("AS").value_or(""));
+    if (record->Id == "LE") break;
+  }
+  EXPECT_EQ(records, (std::vector<std::string>{"KA1OK", "KA2BY", "LE"}));
+  site.controller.Send("LE|");
+  EXPECT_EQ(stopped.get(), 0) << site.program.Output();
+  EXPECT_EQ(site.program.DbRows("SELECT RoomNo FROM T_IssueCardRecord"),
+            (std::vector<std::vector<std::string>>{{"001203"}}));
+  EXPECT_THAT(site.program.Stdout(), HasSubstr("接口监听服务器已经停止"));
+}
+
+// A server role port that can't be bound ends the start, as the XML port does.
+TEST(FiasLink, AServerPortInUseEndsTheStart) {
+  FiasSite site;
+  testsupport::SilentServer taken;
+  const int port = taken.Port();
+  site.WriteOptions("Port=" + std::to_string(port) + "\nRole=server\n");
+  site.program.Launch();
+  EXPECT_EQ(site.program.WaitForExit(), 1);
+  EXPECT_THAT(site.program.Stderr(), HasSubstr("FIAS: "));
+  EXPECT_THAT(site.program.LogText(), HasSubstr("FIAS: "));
 }
 
 // The service manager's status line ends with the link's state and its counts.

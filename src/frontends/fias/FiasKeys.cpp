@@ -243,6 +243,8 @@ std::string TFiasKeys::ClearText(const TFiasRecord& request, const TKeyCall& cal
       return zh ? "房号无法识别: " + room : "Room " + room + " not known";
     case TKeyRefusal::UnreadableDate:
       return zh ? "日期或时间无法识别" : "Dates or times can't be read";
+    case TKeyRefusal::UnreadableRecord:
+      return zh ? "记录无法读取: " + call.Reason : "Record unreadable: " + call.Reason;
     case TKeyRefusal::None:
       break;
   }

@@ -13,9 +13,11 @@
 
 // The service's encoders as the link reaches them: how many, and how an operation is queued
 // on encoder `encoderNo` (1 the first), `done` called with its outcome when it is finished.
+// `wanted` is asked when the encoder takes the operation up: false (the link is stopping)
+// and it is not carried out, its outcome Busy.
 struct TKeyEncoders {
   int Count = 0;
-  std::function<void(int encoderNo, TDoorlockOperation operation,
+  std::function<void(int encoderNo, TDoorlockOperation operation, std::function<bool()> wanted,
                      std::function<void(TDoorlockOutcome)> done)>
       Submit;
 };
@@ -27,6 +29,7 @@ enum class TKeyRefusal {
   OneShotKey,       // KT O, or a key type the service does not know
   UnreadableRoom,   // RN missing, or neither mapped nor building-floor-room by the default rule
   UnreadableDate,   // GA, GD, TI or DT that is no date or time, or no GD
+  UnreadableRecord, // a control character or a byte that is no text in the code page
 };
 
 // What one key record asks for.
@@ -37,6 +40,8 @@ struct TKeyCall {
   // answered at once.
   std::optional<TDoorlockOperation> Operation;
   TKeyRefusal Refusal = TKeyRefusal::None;
+  // Why an unreadable record is refused ("control character 0x0A in RN").
+  std::string Reason;
 };
 
 // The room of a PMS room number and back: [FIASRooms] first, otherwise the default rule (the

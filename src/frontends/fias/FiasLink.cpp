@@ -7,17 +7,24 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 
+#include "frontends/fias/FiasHeldAnswers.h"
 #include "frontends/fias/FiasLinkRecords.h"
+#include "frontends/fias/FiasRetry.h"
 #include "log/LogFileUnit.h"
+#include "net/ListenerAcceptor.h"
+#include "net/RefusalLog.h"
 
 using asio::ip::tcp;
 
 namespace {
+
+using TSteady = std::chrono::steady_clock;
 
 constexpr auto kAsTuple = asio::experimental::as_tuple(asio::use_awaitable);
 // How long one connection attempt may take.
@@ -32,6 +39,10 @@ std::string PeerText(const tcp::endpoint& endpoint) {
   return address.to_string();
 }
 
+std::string WholeSeconds(std::chrono::milliseconds wait) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(wait).count());
+}
+
 // One connection to the controller; everything in it is touched on the link's thread only.
 struct TSession {
   TSession(tcp::socket socket, std::string peer)
@@ -39,12 +50,16 @@ struct TSession {
         Peer(std::move(peer)),
         StartTimer(Socket.get_executor()),
         CheckTimer(Socket.get_executor()),
+        CheckAnswerTimer(Socket.get_executor()),
+        SilentTimer(Socket.get_executor()),
         EndTimer(Socket.get_executor()) {}
 
   tcp::socket Socket;
   std::string Peer;
   asio::steady_timer StartTimer;
   asio::steady_timer CheckTimer;
+  asio::steady_timer CheckAnswerTimer;
+  asio::steady_timer SilentTimer;
   asio::steady_timer EndTimer;
   TFiasRecordReader Reader;
   std::deque<std::string> Queue;
@@ -52,12 +67,31 @@ struct TSession {
   bool Open = true;
   // Close once what is queued has gone out.
   bool Finishing = false;
-  // The controller's LS has come.
+  // Server role: a connection that has not spoken FIAS yet; it replaces the link once it does.
+  bool Silent = false;
+  // An LS has come or gone: the controller need not be asked to start the link.
   bool LinkStarted = false;
-  // The service sent LS to check a quiet link; the LA that answers it is not logged.
+  // The service sent the LS that starts the link: an LA back says the controller kept the
+  // service's description from before.
+  bool OwnStartSent = false;
+  // The service's description went out (and when), and the controller's LA came after it: the
+  // link is alive and key records are taken.
+  std::optional<TSteady::time_point> Described;
+  bool Alive = false;
+  // A repeated LS was not answered; said once in the log until the next one is answered.
+  bool RepeatLogged = false;
+  // The service sent LS to check a quiet link and waits for any record; the LA that answers
+  // it is not logged.
   bool CheckOutstanding = false;
   // The service sent LE at its stop and waits for the controller's.
   bool Ending = false;
+};
+
+// A key handed to an encoder, until its outcome comes back.
+struct TPendingKey {
+  TFiasRecord Request;
+  // The PMS sent the same request again meanwhile (after a drop); it is answered once.
+  bool Resent = false;
 };
 
 }  // namespace
@@ -66,7 +100,11 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   enum class TState { Off, Connecting, Connected, Linked };
 
   explicit Impl(TFiasLinkSetup setup)
-      : Setup(std::move(setup)), Keys(Setup.Settings, Setup.Encoders.Count) {
+      : Setup(std::move(setup)),
+        Keys(Setup.Settings, Setup.Encoders.Count),
+        Retry(Setup.FirstRetry, Setup.LongestRetry, Setup.StableLink),
+        Held(Setup.MostHeldAnswers),
+        Acceptor(Io) {
     if (Setup.LinkCheck.count() <= 0)
       Setup.LinkCheck = std::chrono::minutes(Setup.Settings.LinkCheckMinutes);
   }
@@ -74,43 +112,64 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   asio::io_context Io;
   TFiasLinkSetup Setup;
   TFiasKeys Keys;
+  TFiasRetry Retry;
+  TFiasHeldAnswers Held;
+  TListenerAcceptor Acceptor;
+  TRefusalLog Refusals;
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> Guard;
   std::thread Thread;
-  std::unique_ptr<tcp::acceptor> Acceptor;
   std::unique_ptr<asio::steady_timer> RetryTimer;
   std::atomic<int> BoundPort{0};
+  // Asked by the encoders' workers: keys not yet taken up are not carried out.
+  std::atomic<bool> KeysRefused{false};
+
   // On the link's thread.
   bool Stopping = false;
+  bool EndBegun = false;
   std::shared_ptr<TSession> Current;
+  // Server role: connections that have not spoken FIAS yet, oldest first.
+  std::list<std::shared_ptr<TSession>> SilentSessions;
+  std::list<std::shared_ptr<TPendingKey>> Pending;
+  // The drop or failed attempt of the present outage is in the log: further attempts that
+  // give no live link are not.
+  bool OutageLogged = false;
 
   // The status, from any thread.
   mutable std::mutex StatusMutex;
   TState State = TState::Off;
   std::string StatePeer;
+  // When the link was last alive or, not alive, since when it has been down.
   TDateTime StateSince = 0;
   uint64_t Answered = 0;
   uint64_t Failed = 0;
+  uint64_t Late = 0;
+  uint64_t Lost = 0;
 
-  // A stop waits for the last connection to close.
+  // A stop waits for the keys under way, then for the last connection to close.
   std::mutex EndMutex;
   std::condition_variable EndChanged;
+  bool KeysDone = false;
   bool Ended = false;
 
   bool Server() const { return Setup.Settings.Role == TFiasSettings::TRole::Server; }
+  bool Chinese() const { return Setup.Settings.Language == TFiasSettings::TLanguage::Chinese; }
   std::string ControllerAddress() const {
     return Setup.Settings.Host + ":" + std::to_string(Setup.Settings.Port);
   }
 
+  // The state; `since` moves only when the link comes alive or goes down, so that a link that
+  // keeps failing shows when the outage began.
   void SetState(TState state, std::string peer = {}) {
     std::lock_guard lock(StatusMutex);
+    const bool wasAlive = State == TState::Linked;
+    if (state == TState::Linked || wasAlive || State == TState::Off) StateSince = Setup.Clock();
     State = state;
     StatePeer = std::move(peer);
-    StateSince = Setup.Clock();
   }
 
-  void SignalEnded() {
+  void Signal(bool& flag) {
     std::lock_guard lock(EndMutex);
-    Ended = true;
+    flag = true;
     EndChanged.notify_all();
   }
 
@@ -146,46 +205,67 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   void Close(const std::shared_ptr<TSession>& session) {
     if (!session->Open) return;
     session->Open = false;
-    session->StartTimer.cancel();
-    session->CheckTimer.cancel();
-    session->EndTimer.cancel();
+    for (asio::steady_timer* timer :
+         {&session->StartTimer, &session->CheckTimer, &session->CheckAnswerTimer,
+          &session->SilentTimer, &session->EndTimer})
+      timer->cancel();
     asio::error_code ignored;
     session->Socket.shutdown(tcp::socket::shutdown_both, ignored);
     session->Socket.close(ignored);
-    if (Current != session) return;
-    Current.reset();
-    if (Stopping) {
-      SignalEnded();
+    if (session->Silent) {
+      SilentSessions.remove(session);
       return;
     }
-    LogLine("FIAS 与接口控制器 " + session->Peer + " 的连接已断开");
+    // A connection replaced by a newer one is no longer the link: the newer one is.
+    if (Current != session) return;
+    Current.reset();
+    if (!Server()) Retry.Ended(TSteady::now());
+    if (Stopping) {
+      if (EndBegun) Signal(Ended);
+      return;
+    }
+    if (session->Alive || !OutageLogged)
+      LogLine("FIAS 与接口控制器 " + session->Peer + " 的连接已断开");
+    OutageLogged = true;
     SetState(TState::Connecting);
   }
 
-  // The link check: with nothing received for LinkCheck, LS; a quiet link is checked again
-  // after as long.
+  // The link check: with nothing received for LinkCheck, LS; the controller then has
+  // CheckAnswerWait to send any record, else the link is dead and ended.
   void ArmCheck(const std::shared_ptr<TSession>& session) {
     session->CheckTimer.expires_after(Setup.LinkCheck);
     session->CheckTimer.async_wait([this, session](asio::error_code ec) {
-      if (ec || !session->Open) return;
+      if (ec || !session->Open || session->CheckOutstanding) return;
       session->CheckOutstanding = true;
       Send(session, LinkRecord("LS", Setup.Clock()), false);
-      ArmCheck(session);
+      session->CheckAnswerTimer.expires_after(Setup.CheckAnswerWait);
+      session->CheckAnswerTimer.async_wait([this, session](asio::error_code ec) {
+        if (ec || !session->Open || !session->CheckOutstanding) return;
+        LogLine("FIAS 接口控制器 " + session->Peer + " " + WholeSeconds(Setup.CheckAnswerWait) +
+                "秒未答复链路检查, 断开连接");
+        Close(session);
+      });
     });
   }
 
   std::shared_ptr<TSession> NewSession(tcp::socket socket, std::string peer) {
     auto session = std::make_shared<TSession>(std::move(socket), std::move(peer));
-    Current = session;
-    SetState(TState::Connected, session->Peer);
     // No LS from the controller in time: the service starts the link itself.
     session->StartTimer.expires_after(Setup.LinkStartWait);
     session->StartTimer.async_wait([this, session](asio::error_code ec) {
       if (ec || !session->Open || session->LinkStarted) return;
+      session->LinkStarted = true;
+      session->OwnStartSent = true;
       Send(session, LinkRecord("LS", Setup.Clock()), true);
     });
     ArmCheck(session);
     return session;
+  }
+
+  // The connection is the link now (client role: connected; server role: it spoke FIAS).
+  void MakeCurrent(const std::shared_ptr<TSession>& session) {
+    Current = session;
+    SetState(TState::Connected, session->Peer);
   }
 
   asio::awaitable<void> RunSession(std::shared_ptr<TSession> session) {
@@ -203,87 +283,230 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     Close(session);
   }
 
+  // Server role: a silent connection spoke FIAS; it replaces the link.
+  void Promote(const std::shared_ptr<TSession>& session) {
+    session->Silent = false;
+    session->SilentTimer.cancel();
+    SilentSessions.remove(session);
+    const std::shared_ptr<TSession> previous = Current;
+    if (previous)
+      LogLine("FIAS 接口控制器从 " + session->Peer + " 重新连接, 取代 " + previous->Peer +
+              " 的连接");
+    else
+      LogLine("FIAS 接口控制器已连接: " + session->Peer);
+    MakeCurrent(session);
+    if (previous) Close(previous);
+  }
+
   void OnFrame(const std::shared_ptr<TSession>& session, const TFiasRecordReader::TFrame& frame) {
     const std::string shown = FiasBytesText(std::string_view(frame.Bytes).substr(0, kLoggedBytes));
     if (frame.Overlong) {
+      if (session->Silent) return;
       LogLine("FIAS 记录超过" + std::to_string(TFiasRecordReader::kMaxRecord) +
               "字节仍未结束, 已丢弃: " + shown);
       return;
     }
-    const std::optional<TFiasRecord> record =
-        DecodeFiasRecord(frame.Bytes, Setup.Settings.CodePage);
-    if (!record) {
-      LogLine("FIAS 记录不是有效的 " + Setup.Settings.CodePage + " 记录, 已忽略: " + shown);
+    const TFiasRecordRead read = ReadFiasRecord(frame.Bytes, Setup.Settings.CodePage);
+    if (!read.Record) {
+      if (session->Silent) return;
+      LogLine("FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
       return;
     }
-    const bool checkAnswer = record->Id == "LA" && session->CheckOutstanding;
-    if (!checkAnswer) LogLine("FIAS 收到: " + record->Text());
+    if (session->Silent) Promote(session);
+    const TFiasRecord& record = *read.Record;
     const TDateTime now = Setup.Clock();
-    if (record->Id == "LS") {
-      // A start, or a restarted controller: the link is described (again).
-      session->LinkStarted = true;
-      session->CheckOutstanding = false;
-      session->StartTimer.cancel();
-      for (const TFiasRecord& description : LinkDescription(Setup.Version, now))
-        Send(session, description, true);
-    } else if (record->Id == "LA") {
-      session->CheckOutstanding = false;
-      if (!checkAnswer) SetState(TState::Linked, session->Peer);
-    } else if (record->Id == "LE") {
+    if (!read.Problem.empty()) {
+      // A key record that can be read as far as its key coder and workstation is answered, so
+      // that the desk learns why; any other is left.
+      if (!TFiasKeys::IsKeyRecord(record) || !session->Alive) {
+        LogLine("FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
+        return;
+      }
+      LogLine("FIAS 记录无法读取 (" + read.Problem + "), 答复 UR: " + shown);
+      TKeyCall call;
+      call.Refusal = TKeyRefusal::UnreadableRecord;
+      call.Reason = read.Problem;
+      SendAnswer(Keys.Answer(record, call, TDoorlockOutcome{}, now), record);
+      return;
+    }
+    // Any record answers the link check.
+    session->CheckAnswerTimer.cancel();
+    const bool checkAnswer = record.Id == "LA" && session->CheckOutstanding;
+    session->CheckOutstanding = false;
+    if (record.Id == "LS") {
+      OnLinkStart(session, record, now);
+      return;
+    }
+    if (!checkAnswer) LogLine("FIAS 收到: " + record.Text());
+    if (record.Id == "LA") {
+      // Alive once the controller has the description (sent now, or kept from before when it
+      // answers the service's own LS); an unasked LA is no link.
+      if ((session->Described || session->OwnStartSent) && !session->Alive) LinkAlive(session);
+    } else if (record.Id == "LE") {
       if (!session->Ending) Send(session, LinkRecord("LE", now), true);
       Finish(session);
-    } else if (TFiasKeys::IsKeyRecord(*record)) {
-      Key(session, *record, now);
+    } else if (TFiasKeys::IsKeyRecord(record)) {
+      // The controller takes no data records before the link is alive, nor does the service.
+      if (!session->Alive)
+        LogLine("FIAS 链路尚未建立, 记录未处理: " + record.Text());
+      else
+        Key(record, now);
     }
   }
 
-  void Key(const std::shared_ptr<TSession>& session, const TFiasRecord& record, TDateTime now) {
+  // A start, or a restarted controller: the link is described (again) and alive once the
+  // controller's LA comes. An LS that comes while the description just sent waits for the
+  // controller's LA is the same start asked again: a storm of them is answered once.
+  void OnLinkStart(const std::shared_ptr<TSession>& session, const TFiasRecord& record,
+                   TDateTime now) {
+    const TSteady::time_point moment = TSteady::now();
+    if (session->Described && !session->Alive &&
+        moment - *session->Described < Setup.RepeatedStart) {
+      if (!session->RepeatLogged)
+        LogLine("FIAS 重复收到 LS, 链路描述刚已发送, 不再重复答复");
+      session->RepeatLogged = true;
+      return;
+    }
+    LogLine("FIAS 收到: " + record.Text());
+    session->LinkStarted = true;
+    session->StartTimer.cancel();
+    session->RepeatLogged = false;
+    session->Described = moment;
+    if (session->Alive) {
+      session->Alive = false;
+      SetState(TState::Connected, session->Peer);
+    }
+    for (const TFiasRecord& description : LinkDescription(Setup.Version, now))
+      Send(session, description, true);
+  }
+
+  void LinkAlive(const std::shared_ptr<TSession>& session) {
+    session->Alive = true;
+    OutageLogged = false;
+    if (!Server()) Retry.Alive(TSteady::now());
+    SetState(TState::Linked, session->Peer);
+    // Answers kept while no link could take them go out first, in the order they were made.
+    for (const TFiasRecord& answer : Held.TakeAll()) {
+      Send(session, answer, true);
+      Count(answer, true);
+    }
+  }
+
+  // The link that takes answers now: alive, open and not ending.
+  std::shared_ptr<TSession> AnswerLink() const {
+    if (!Current || !Current->Open || Current->Finishing || Current->Ending || !Current->Alive)
+      return nullptr;
+    return Current;
+  }
+
+  void Count(const TFiasRecord& answer, bool late) {
+    std::lock_guard lock(StatusMutex);
+    (answer.Field("AS") == "OK" ? Answered : Failed)++;
+    if (late) ++Late;
+  }
+
+  // Sends the answer on the link (`late`: one kept from an earlier link), or keeps it for the
+  // next one.
+  void SendAnswer(const TFiasRecord& answer, const TFiasRecord& request, bool late = false) {
+    if (const std::shared_ptr<TSession> link = AnswerLink()) {
+      Send(link, answer, true);
+      Count(answer, late);
+      return;
+    }
+    LogLine("FIAS 链路未建立, 答复保留至下次链路建立: " + answer.Text());
+    if (std::optional<TFiasRecord> lost = Held.Keep(request, answer)) {
+      LogLine("FIAS 保留的答复过多, 最早的答复丢失: " + lost->Text());
+      std::lock_guard lock(StatusMutex);
+      ++Lost;
+    }
+  }
+
+  // The answer of a key that came, or was waiting for its encoder, while the service stops.
+  TFiasRecord StoppingAnswer(const TFiasRecord& request, const TKeyCall& call, TDateTime now) {
+    TDoorlockOutcome busy;
+    busy.Result = TOutcomeResult::Busy;
+    TFiasRecord answer = Keys.Answer(request, call, busy, now);
+    if (call.Refusal == TKeyRefusal::None)
+      for (auto& [id, value] : answer.Fields)
+        if (id == "CT") value = Chinese() ? "接口正在停止，请稍后再试" : "Interface stopping, try again";
+    return answer;
+  }
+
+  void Key(const TFiasRecord& record, TDateTime now) {
+    // The PMS sent again what it sent before the link dropped: answered once, no second card.
+    if (std::optional<TFiasRecord> held = Held.TakeSame(record)) {
+      LogLine("FIAS 相同的请求已执行, 以保留的答复答复: " + record.Text());
+      SendAnswer(*held, record, true);
+      return;
+    }
+    for (const std::shared_ptr<TPendingKey>& pending : Pending)
+      if (record.Id != "KZ" && SameKeyRequest(pending->Request, record)) {
+        LogLine("FIAS 相同的请求正在执行, 不再重复执行: " + record.Text());
+        pending->Resent = true;
+        return;
+      }
     const TKeyCall call = Keys.Read(record, now);
     if (!call.Operation) {
-      Answer(session, record, call, TDoorlockOutcome{});
+      SendAnswer(Keys.Answer(record, call, TDoorlockOutcome{}, now), record);
+      return;
+    }
+    if (Stopping) {
+      // After the LE nothing is answered any more.
+      if (AnswerLink())
+        SendAnswer(StoppingAnswer(record, call, now), record);
+      else
+        LogLine("FIAS 服务停止, 未执行: " + record.Text());
       return;
     }
     if (std::holds_alternative<TCheckout>(*call.Operation))
       LogLine("FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
               (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
+    auto pending = std::make_shared<TPendingKey>(TPendingKey{record, false});
+    Pending.push_back(pending);
+    // Whether the encoder left the key alone because the service is stopping.
+    auto skipped = std::make_shared<std::atomic<bool>>(false);
     std::weak_ptr<Impl> weakLink = weak_from_this();
-    std::weak_ptr<TSession> weakSession = session;
     TDoorlockOperation operation = *call.Operation;
+    const std::string room = record.Field("RN").value_or("");
     Setup.Encoders.Submit(
         call.EncoderNo, operation,
-        [weakLink, weakSession, record, call, operation](TDoorlockOutcome outcome) {
+        [weakLink, skipped] {
+          const std::shared_ptr<Impl> link = weakLink.lock();
+          if (link && !link->KeysRefused) return true;
+          *skipped = true;
+          return false;
+        },
+        [weakLink, pending, call, operation, skipped, room](TDoorlockOutcome outcome) {
           // On the encoder's worker: its outcome line among its other lines.
-          LogLine(OutcomeLine(operation, outcome));
+          if (!*skipped) LogLine(OutcomeLine(operation, outcome, room));
           const std::shared_ptr<Impl> link = weakLink.lock();
           if (!link) return;
-          asio::post(link->Io, [weakLink, weakSession, record, call, outcome] {
-            const std::shared_ptr<Impl> link = weakLink.lock();
-            if (!link) return;
-            const std::shared_ptr<TSession> session = weakSession.lock();
-            if (!session || !session->Open || session->Finishing) {
-              LogLine("FIAS 连接已断开, 答复未发送: " + record.Text());
-              return;
-            }
-            link->Answer(session, record, call, outcome);
+          asio::post(link->Io, [weakLink, pending, call, outcome, skipped] {
+            if (const std::shared_ptr<Impl> link = weakLink.lock())
+              link->KeyDone(pending, call, outcome, *skipped);
           });
         });
   }
 
-  void Answer(const std::shared_ptr<TSession>& session, const TFiasRecord& request,
-              const TKeyCall& call, const TDoorlockOutcome& outcome) {
-    const TFiasRecord answer = Keys.Answer(request, call, outcome, Setup.Clock());
-    {
-      std::lock_guard lock(StatusMutex);
-      (answer.Field("AS") == "OK" ? Answered : Failed)++;
+  void KeyDone(const std::shared_ptr<TPendingKey>& pending, const TKeyCall& call,
+               const TDoorlockOutcome& outcome, bool skipped) {
+    Pending.remove(pending);
+    const TFiasRecord& request = pending->Request;
+    const TDateTime now = Setup.Clock();
+    if (!skipped) {
+      SendAnswer(Keys.Answer(request, call, outcome, now), request);
+    } else if (AnswerLink()) {
+      SendAnswer(StoppingAnswer(request, call, now), request);
+    } else {
+      LogLine("FIAS 服务停止, 未执行: " + request.Text());
     }
-    Send(session, answer, true);
+    if (Stopping && Pending.empty()) EndLink();
   }
 
   asio::awaitable<void> ClientLoop() {
-    auto pause = Setup.FirstRetry;
-    bool outageLogged = false;
     const std::string where = ControllerAddress();
     SetState(TState::Connecting);
+    bool first = true;
     while (!Stopping) {
       tcp::socket socket(Io);
       std::string error;
@@ -309,83 +532,63 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       }
       if (Stopping) co_return;
       if (!error.empty()) {
-        if (!outageLogged)
+        if (!OutageLogged)
           LogLine("FIAS 无法连接接口控制器 " + where + ": " + error + ", 继续尝试连接");
-        outageLogged = true;
-        RetryTimer->expires_after(pause);
-        co_await RetryTimer->async_wait(kAsTuple);
-        pause = std::min(pause * 2, Setup.LongestRetry);
-        continue;
+        OutageLogged = true;
+      } else {
+        // The first connection is said; those during an outage are not until a link lives.
+        if (first) LogLine("FIAS 已连接接口控制器 " + where);
+        const std::shared_ptr<TSession> session = NewSession(std::move(socket), where);
+        MakeCurrent(session);
+        co_await RunSession(session);
+        if (Stopping) co_return;
       }
-      LogLine("FIAS 已连接接口控制器 " + where);
-      pause = Setup.FirstRetry;
-      co_await RunSession(NewSession(std::move(socket), where));
-      if (Stopping) co_return;
-      // The drop has been logged: the attempts that follow are the same outage.
-      outageLogged = true;
-      RetryTimer->expires_after(pause);
+      first = false;
+      RetryTimer->expires_after(Retry.Next());
       co_await RetryTimer->async_wait(kAsTuple);
     }
   }
 
-  asio::awaitable<void> AcceptLoop() {
-    for (;;) {
-      auto [ec, socket] = co_await Acceptor->async_accept(kAsTuple);
-      if (ec == asio::error::operation_aborted || !Acceptor->is_open()) co_return;
-      if (ec) continue;
-      asio::error_code peerError;
-      const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
-      if (peerError) continue;
-      const std::string peer = PeerText(endpoint);
-      if (Setup.AllowedPeer && !Setup.AllowedPeer(peer)) {
-        LogLine("FIAS 拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内");
-        continue;
-      }
-      const std::shared_ptr<TSession> previous = Current;
-      if (previous)
-        LogLine("FIAS 接口控制器从 " + peer + " 重新连接, 取代 " + previous->Peer + " 的连接");
-      else
-        LogLine("FIAS 接口控制器已连接: " + peer);
-      const auto session = NewSession(std::move(socket), peer);
-      if (previous) Close(previous);
-      asio::co_spawn(Io, RunSession(session), asio::detached);
+  // Server role: a connection waits silent until it speaks FIAS; only then does it replace the
+  // link, so that a port scan or a health check never drops the PMS.
+  void Accepted(tcp::socket socket) {
+    if (Stopping) return;
+    asio::error_code peerError;
+    const tcp::endpoint endpoint = socket.remote_endpoint(peerError);
+    if (peerError) return;
+    const std::string peer = PeerText(endpoint);
+    if (Setup.AllowedPeer && !Setup.AllowedPeer(peer)) {
+      if (auto line = Refusals.Refused(
+              "FIAS 拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内",
+              TSteady::now()))
+        LogLine(*line);
+      return;
     }
+    const auto session = NewSession(std::move(socket), peer);
+    session->Silent = true;
+    SilentSessions.push_back(session);
+    if (SilentSessions.size() > Setup.MostSilent) Close(SilentSessions.front());
+    session->SilentTimer.expires_after(Setup.SilentWait);
+    session->SilentTimer.async_wait([this, session](asio::error_code ec) {
+      if (!ec && session->Silent) Close(session);
+    });
+    asio::co_spawn(Io, RunSession(session), asio::detached);
   }
 
-  void Listen() {
-    const auto port = static_cast<unsigned short>(Setup.Settings.Port);
-    Acceptor = std::make_unique<tcp::acceptor>(Io);
-    const auto openAndBind = [this](const tcp::endpoint& endpoint, bool dualStack) {
-      Acceptor->open(endpoint.protocol());
-      if (endpoint.protocol() == tcp::v6()) Acceptor->set_option(asio::ip::v6_only(!dualStack));
-      Acceptor->set_option(tcp::acceptor::reuse_address(true));
-      Acceptor->bind(endpoint);
-    };
-    if (!Setup.ListenAddress.empty()) {
-      openAndBind(tcp::endpoint(asio::ip::make_address(Setup.ListenAddress), port), false);
-    } else {
-      try {
-        openAndBind(tcp::endpoint(asio::ip::address_v6::any(), port), true);
-      } catch (const std::system_error&) {
-        asio::error_code ignored;
-        Acceptor->close(ignored);
-        openAndBind(tcp::endpoint(asio::ip::address_v4::any(), port), false);
-      }
+  // The stop once the keys under way are done: answers kept for a link that never came are
+  // lost, LE goes out on a link that is up.
+  void EndLink() {
+    if (EndBegun) return;
+    EndBegun = true;
+    Signal(KeysDone);
+    for (const TFiasRecord& answer : Held.TakeAll()) {
+      LogLine("FIAS 服务停止, 答复丢失: " + answer.Text());
+      std::lock_guard lock(StatusMutex);
+      ++Lost;
     }
-    Acceptor->listen();
-    BoundPort = Acceptor->local_endpoint().port();
-  }
-
-  void BeginStop() {
-    Stopping = true;
-    if (Acceptor) {
-      asio::error_code ignored;
-      Acceptor->close(ignored);
-    }
-    RetryTimer->cancel();
     const std::shared_ptr<TSession> session = Current;
     if (!session || !session->Open) {
-      SignalEnded();
+      Signal(Ended);
       return;
     }
     session->Ending = true;
@@ -395,6 +598,17 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       if (!ec) Close(session);
     });
   }
+
+  void BeginStop() {
+    if (Stopping) return;
+    Stopping = true;
+    KeysRefused = true;
+    if (Acceptor.Bound()) Acceptor.Close({});
+    if (RetryTimer) RetryTimer->cancel();
+    while (!SilentSessions.empty()) Close(SilentSessions.front());
+    if (auto rest = Refusals.Rest()) LogLine("FIAS " + *rest);
+    if (Pending.empty()) EndLink();
+  }
 };
 
 TFiasLink::TFiasLink(TFiasLinkSetup setup) : Impl_(std::make_shared<Impl>(std::move(setup))) {}
@@ -403,14 +617,20 @@ TFiasLink::~TFiasLink() {
   Stop();
 }
 
+void TFiasLink::Bind() {
+  Impl& impl = *Impl_;
+  if (!impl.Server() || impl.Acceptor.Bound()) return;
+  impl.BoundPort = impl.Acceptor.Bind(impl.Setup.ListenAddress, impl.Setup.Settings.Port);
+}
+
 void TFiasLink::Start() {
   Impl& impl = *Impl_;
   if (impl.Thread.joinable()) return;
   impl.RetryTimer = std::make_unique<asio::steady_timer>(impl.Io);
   if (impl.Server()) {
-    impl.Listen();
+    Bind();
+    impl.Acceptor.Listen([&impl](tcp::socket socket) { impl.Accepted(std::move(socket)); });
     impl.SetState(Impl::TState::Connecting);
-    asio::co_spawn(impl.Io, impl.AcceptLoop(), asio::detached);
   } else {
     asio::co_spawn(impl.Io, impl.ClientLoop(), asio::detached);
   }
@@ -418,12 +638,24 @@ void TFiasLink::Start() {
   impl.Thread = std::thread([&impl] { impl.Io.run(); });
 }
 
-void TFiasLink::Stop() {
+void TFiasLink::BeginStop() {
   Impl& impl = *Impl_;
   if (!impl.Thread.joinable()) return;
   asio::post(impl.Io, [&impl] { impl.BeginStop(); });
+}
+
+bool TFiasLink::Stop(std::chrono::milliseconds patience) {
+  Impl& impl = *Impl_;
+  if (!impl.Thread.joinable()) return true;
+  BeginStop();
+  bool inTime = true;
   {
     std::unique_lock lock(impl.EndMutex);
+    const auto keysDone = [&impl] { return impl.KeysDone; };
+    if (patience != std::chrono::milliseconds::max())
+      inTime = impl.EndChanged.wait_for(lock, patience, keysDone);
+    // A key under way is never cut off: its encoder call has a time limit of its own.
+    impl.EndChanged.wait(lock, keysDone);
     impl.EndChanged.wait_for(lock, impl.Setup.EndWait + std::chrono::milliseconds(500),
                              [&impl] { return impl.Ended; });
   }
@@ -431,6 +663,7 @@ void TFiasLink::Stop() {
   impl.Io.stop();
   impl.Thread.join();
   impl.SetState(Impl::TState::Off);
+  return inTime;
 }
 
 int TFiasLink::Port() const {
@@ -457,7 +690,11 @@ std::string TFiasLink::StatusText() const {
       text += "linked to " + impl.StatePeer;
       break;
   }
-  return text + ", " + std::to_string(impl.Answered) +
-         (impl.Answered == 1 ? " key answered, " : " keys answered, ") +
-         std::to_string(impl.Failed) + " failed";
+  text += ", " + std::to_string(impl.Answered) +
+          (impl.Answered == 1 ? " key answered, " : " keys answered, ") +
+          std::to_string(impl.Failed) + " failed";
+  if (impl.Late > 0) text += ", " + std::to_string(impl.Late) + " answered late";
+  if (impl.Lost > 0)
+    text += ", " + std::to_string(impl.Lost) + (impl.Lost == 1 ? " answer lost" : " answers lost");
+  return text;
 }

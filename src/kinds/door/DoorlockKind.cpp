@@ -100,13 +100,15 @@ TDoorlockParts TDoorlockDevice::Parts() const {
 }
 
 void TDoorlockDevice::Submit(TDoorlockOperation operation,
-                             std::function<void(TDoorlockOutcome)> done) {
+                             std::function<void(TDoorlockOutcome)> done,
+                             std::function<bool()> wanted) {
   const auto queued = QueueClock();
   Worker().Post(
-      [this, operation = std::move(operation), done = std::move(done), queued] {
+      [this, operation = std::move(operation), done = std::move(done),
+       wanted = std::move(wanted), queued] {
         const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
         TDoorlockOutcome outcome;
-        if (WaitedPastQueueLimit(limit, queued, QueueClock())) {
+        if ((wanted && !wanted()) || WaitedPastQueueLimit(limit, queued, QueueClock())) {
           outcome.Result = TOutcomeResult::Busy;
         } else {
           try {

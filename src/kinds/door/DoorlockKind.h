@@ -41,8 +41,11 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   // Queues the operation on this device's worker behind the requests already waiting; `done`
   // runs on the worker with the outcome: Busy, without a device call, when it waited longer
   // than QueueTimeout; Refused when a time of it is one a card can't carry; Failed when the
-  // device failed or raised (its error logged); Done otherwise. Safe from any thread.
-  void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done);
+  // device failed or raised (its error logged); Done otherwise. `wanted`, when given, is asked
+  // as the worker takes the operation up: false (its front end is stopping) makes it Busy
+  // without a device call too. Safe from any thread.
+  void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
+              std::function<bool()> wanted = {});
   // The clock queue waits are measured by.
   std::function<std::chrono::steady_clock::time_point()> QueueClock = [] {
     return std::chrono::steady_clock::now();

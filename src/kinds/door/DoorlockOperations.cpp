@@ -95,13 +95,15 @@ TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockPa
       operation);
 }
 
-std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) {
+std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
+                        const std::string& room) {
   const bool done = outcome.Result == TOutcomeResult::Done;
   if (const auto* issue = std::get_if<TIssueCard>(&operation))
-    return "房间(" + issue->RoomCode + (done ? ")发卡成功" : ")发卡失败");
+    return "房间(" + (room.empty() ? issue->RoomCode : room) + (done ? ")发卡成功" : ")发卡失败");
   if (std::holds_alternative<TReadCard>(operation))
     return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo) : std::string("读卡失败");
   if (const auto* checkout = std::get_if<TCheckout>(&operation))
-    return "房间(" + checkout->RoomCode + (done ? ")退房已记录" : ")退房记录失败");
+    return "房间(" + (room.empty() ? checkout->RoomCode : room) +
+           (done ? ")退房已记录" : ")退房记录失败");
   return done ? "注销卡成功" : "注销卡失败";
 }

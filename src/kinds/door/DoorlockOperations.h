@@ -63,4 +63,5 @@ TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockPa
 // "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败",
 // "房间(07)退房已记录" / "房间(07)退房记录失败".
 // Anything but Done is a failure.
-std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
+std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
+                        const std::string& room = {});

@@ -1,52 +1,111 @@
-// The link's own timing with short timers: the service's own LS when the controller sends
-// none, the check of a quiet link, connecting again after the controller went away, and the
-// keys answered as their encoders finish, whichever finishes first.
+// The link's own behaviour with short timers and encoders the test holds: its own LS when the
+// controller sends none, the check of a quiet link and the end of a dead one, keys taken only
+// on a live link and answered as their encoders finish, answers kept across a drop, the stop
+// with keys under way and queued, the server role's rule for replacing the link, and the log
+// lines of a link that keeps failing.
 #include "frontends/fias/FiasLink.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "FiasController.h"
+#include "LogCapture.h"
 
 namespace {
 
 using testsupport::FiasController;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
 
-// Encoders whose operations finish when the test says so, each on a thread of its own.
-class HeldEncoders {
+// Encoders as the link reaches them: each a worker taking its operations one at a time in
+// order, asking `wanted` as it takes one up, and holding it until the test lets it finish.
+class Workers {
  public:
-  ~HeldEncoders() {
-    Release(1);
-    Release(2);
+  explicit Workers(int count) {
+    for (int i = 1; i <= count; ++i) threads_.emplace_back([this, i] { Run(i); });
+  }
+  ~Workers() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+    }
+    changed_.notify_all();
     for (auto& t : threads_) t.join();
   }
 
   TKeyEncoders Encoders() {
-    return {2,
-            [this](int encoderNo, TDoorlockOperation, std::function<void(TDoorlockOutcome)> done) {
-              threads_.emplace_back([this, encoderNo, done = std::move(done)] {
-                {
-                  std::unique_lock lock(mutex_);
-                  released_.wait(lock, [&] { return open_[encoderNo]; });
-                }
-                done(TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}});
-              });
+    return {static_cast<int>(threads_.size()),
+            [this](int encoderNo, TDoorlockOperation, std::function<bool()> wanted,
+                   std::function<void(TDoorlockOutcome)> done) {
+              std::lock_guard lock(mutex_);
+              queues_[encoderNo].push_back({std::move(wanted), std::move(done)});
+              changed_.notify_all();
             }};
   }
-  void Release(int encoderNo) {
+  // Lets the encoder finish one more operation.
+  void Finish(int encoderNo) {
     std::lock_guard lock(mutex_);
-    open_[encoderNo] = true;
-    released_.notify_all();
+    ++finishes_[encoderNo];
+    changed_.notify_all();
+  }
+  // Waits until the encoder has taken up `count` operations to carry them out.
+  bool Started(int encoderNo, int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return started_[encoderNo] >= count; });
+  }
+  int StartedNow(int encoderNo) {
+    std::lock_guard lock(mutex_);
+    return started_[encoderNo];
   }
 
  private:
+  struct TJob {
+    std::function<bool()> wanted;
+    std::function<void(TDoorlockOutcome)> done;
+  };
+
+  void Run(int encoderNo) {
+    for (;;) {
+      TJob job;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return ending_ || !queues_[encoderNo].empty(); });
+        if (ending_) return;
+        job = std::move(queues_[encoderNo].front());
+        queues_[encoderNo].pop_front();
+      }
+      if (job.wanted && !job.wanted()) {
+        job.done(TDoorlockOutcome{TOutcomeResult::Busy, 0, {}});
+        continue;
+      }
+      {
+        std::unique_lock lock(mutex_);
+        ++started_[encoderNo];
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return ending_ || finishes_[encoderNo] > 0; });
+        if (ending_) return;
+        --finishes_[encoderNo];
+      }
+      job.done(TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}});
+    }
+  }
+
   std::mutex mutex_;
-  std::condition_variable released_;
-  bool open_[3] = {false, false, false};
+  std::condition_variable changed_;
+  bool ending_ = false;
+  std::map<int, std::deque<TJob>> queues_;
+  std::map<int, int> finishes_;
+  std::map<int, int> started_;
   std::vector<std::thread> threads_;
 };
 
@@ -59,13 +118,39 @@ TFiasLinkSetup ClientSetup(int port, TKeyEncoders encoders) {
   setup.LinkStartWait = std::chrono::milliseconds(200);
   setup.LinkCheck = std::chrono::milliseconds(300);
   setup.FirstRetry = std::chrono::milliseconds(50);
+  setup.LongestRetry = std::chrono::milliseconds(200);
   setup.EndWait = std::chrono::milliseconds(500);
   return setup;
 }
 
+TFiasLinkSetup ServerSetup(TKeyEncoders encoders) {
+  TFiasLinkSetup setup = ClientSetup(0, std::move(encoders));
+  setup.Settings.Role = TFiasSettings::TRole::Server;
+  setup.Settings.Host.clear();
+  setup.ListenAddress = "127.0.0.1";
+  setup.LinkCheck = std::chrono::minutes(5);
+  return setup;
+}
+
+// The ids of the records that come before the one with `last` (included), or all within the
+// patience.
+std::vector<std::string> IdsUpTo(FiasController& controller, const std::string& last) {
+  std::vector<std::string> ids;
+  while (auto record = controller.Next(5000)) {
+    ids.push_back(record->Id);
+    if (record->Id == last) break;
+  }
+  return ids;
+}
+
+long Count(const std::vector<std::string>& lines, const std::string& part) {
+  return std::count_if(lines.begin(), lines.end(),
+                       [&](const std::string& line) { return line.find(part) != line.npos; });
+}
+
 TEST(FiasLinkTest, OwnLinkStartQuietLinkCheckAndReconnect) {
   FiasController controller;
-  HeldEncoders encoders;
+  Workers encoders(2);
   TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
   link.Start();
   ASSERT_TRUE(controller.Accept());
@@ -90,20 +175,81 @@ TEST(FiasLinkTest, OwnLinkStartQuietLinkCheckAndReconnect) {
   EXPECT_EQ(controller.Link(5000).size(), 6u);
 }
 
+// A controller that takes the connection and never answers the link check: the link is taken
+// for dead, ended and made again, and the log says why.
+TEST(FiasLinkTest, AnUnansweredCheckEndsTheLink) {
+  testsupport::LogCapture log;
+  FiasController controller;
+  Workers encoders(1);
+  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
+  setup.LinkCheck = std::chrono::milliseconds(200);
+  setup.CheckAnswerWait = std::chrono::milliseconds(300);
+  TFiasLink link(std::move(setup));
+  link.Start();
+  ASSERT_TRUE(controller.Accept());
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  const auto check = controller.NextOf("LS", 5000);
+  ASSERT_TRUE(check.has_value());
+  EXPECT_TRUE(controller.ClosedByService(5000));
+  ASSERT_TRUE(controller.Accept(5000));
+  EXPECT_EQ(controller.Link(5000).size(), 6u);
+  EXPECT_EQ(Count(log.Lines(), "FIAS 接口控制器 127.0.0.1:" + std::to_string(controller.Port()) +
+                                   " 0秒未答复链路检查, 断开连接"),
+            1);
+}
+
+// Records count only on a live link: an LA before any start makes none, a key record before
+// the controller's LA is not carried out nor answered, and a burst of LS is answered once.
+TEST(FiasLinkTest, KeysOnlyOnALiveLinkAndOneAnswerToAStormOfStarts) {
+  testsupport::LogCapture log;
+  FiasController controller;
+  Workers encoders(1);
+  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
+  setup.LinkStartWait = std::chrono::minutes(1);
+  setup.RepeatedStart = std::chrono::minutes(1);
+  TFiasLink link(std::move(setup));
+  link.Start();
+  ASSERT_TRUE(controller.Accept());
+  controller.Send("LA|");
+  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  std::string storm;
+  for (int i = 0; i < 200; ++i) storm += "\x02LS|DA261217|TI101500|\x03";
+  controller.SendBytes(storm);
+  EXPECT_EQ(IdsUpTo(controller, "LA"),
+            (std::vector<std::string>{"LD", "LR", "LR", "LR", "LR", "LA"}));
+  controller.Send("KR|KC1|RN1203|GD991220|G#2|");
+  controller.Send("LA|");
+  controller.Send("KR|KC1|RN1203|GD991220|G#3|");
+  ASSERT_TRUE(encoders.Started(1, 1));
+  encoders.Finish(1);
+  const auto answer = controller.Next(5000);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->Id, "KA");
+  EXPECT_EQ(answer->Field("G#"), "3");
+  EXPECT_EQ(encoders.StartedNow(1), 1);
+
+  const auto lines = log.Lines();
+  EXPECT_EQ(Count(lines, "FIAS 链路尚未建立, 记录未处理: KR|"), 2);
+  EXPECT_EQ(Count(lines, "FIAS 收到: LS|"), 1);
+  EXPECT_EQ(Count(lines, "FIAS 重复收到 LS"), 1);
+  EXPECT_EQ(Count(lines, "FIAS 发送: LD|"), 1);
+}
+
 TEST(FiasLinkTest, KeysAnsweredAsTheirEncodersFinish) {
   FiasController controller;
-  HeldEncoders encoders;
+  Workers encoders(2);
   TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
   link.Start();
   ASSERT_TRUE(controller.Accept());
   ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.Send("KR|KC1|RN1203|GD261220|G#1|");
-  controller.Send("KR|KC2|RN1204|GD261220|G#2|");
-  encoders.Release(2);
+  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  controller.Send("KR|KC2|RN1204|GD991220|G#2|");
+  ASSERT_TRUE(encoders.Started(2, 1));
+  encoders.Finish(2);
   const auto first = controller.NextOf("KA", 5000);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->Field("G#"), "2");
-  encoders.Release(1);
+  encoders.Finish(1);
   const auto second = controller.NextOf("KA", 5000);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->Field("G#"), "1");
@@ -116,6 +262,184 @@ TEST(FiasLinkTest, KeysAnsweredAsTheirEncodersFinish) {
   controller.Send("LE|");
   stop.join();
   EXPECT_EQ(link.StatusText(), "FIAS off");
+}
+
+// A key answered while the link is down is kept and goes out right after the next link
+// comes alive; the PMS's resending of a key still under way cuts no second card.
+TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
+  testsupport::LogCapture log;
+  FiasController controller;
+  Workers encoders(2);
+  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
+  setup.LinkStartWait = std::chrono::minutes(1);
+  TFiasLink link(std::move(setup));
+  link.Start();
+  ASSERT_TRUE(controller.Accept());
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|");
+  controller.Send("KR|KC2|RN1204|KTN|WS3|GD991220|G#2|");
+  ASSERT_TRUE(encoders.Started(1, 1));
+  ASSERT_TRUE(encoders.Started(2, 1));
+  controller.Close();
+  encoders.Finish(2);  // while the link is down
+  ASSERT_TRUE(controller.Accept(5000));
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  const auto kept = controller.Next(5000);
+  ASSERT_TRUE(kept.has_value());
+  EXPECT_EQ(kept->Id, "KA");
+  EXPECT_EQ(kept->Field("G#"), "2");
+
+  controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|TI101900|");
+  encoders.Finish(1);
+  const auto first = controller.NextOf("KA", 5000);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->Field("G#"), "1");
+  EXPECT_FALSE(controller.NextOf("KA", 300).has_value());
+  EXPECT_EQ(encoders.StartedNow(1), 1);
+  EXPECT_NE(link.StatusText().find("2 keys answered, 0 failed, 1 answered late"),
+            std::string::npos)
+      << link.StatusText();
+  EXPECT_EQ(Count(log.Lines(), "FIAS 相同的请求正在执行, 不再重复执行: KR|KC1|"), 1);
+}
+
+// A stop with keys in flight: the card under way finishes and its KA goes out before LE; the
+// key queued behind it is not cut and is answered BY, as is a key that comes during the stop.
+TEST(FiasLinkTest, AStopFinishesTheKeyUnderWayAndLeavesTheQueued) {
+  FiasController controller;
+  Workers encoders(1);
+  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
+  link.Start();
+  ASSERT_TRUE(controller.Accept());
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  controller.Send("KR|KC1|RN1204|GD991220|G#2|");
+  ASSERT_TRUE(encoders.Started(1, 1));
+  link.BeginStop();
+  controller.Send("KR|KC1|RN1205|GD991220|G#3|");
+  const auto during = controller.NextOf("KA", 5000);
+  ASSERT_TRUE(during.has_value());
+  EXPECT_EQ(during->Field("G#"), "3");
+  EXPECT_EQ(during->Field("AS"), "BY");
+  EXPECT_EQ(during->Field("CT"), "Interface stopping, try again");
+
+  auto stopped = std::async(std::launch::async, [&] { return link.Stop(); });
+  encoders.Finish(1);
+  std::vector<std::string> answers;
+  while (auto record = controller.Next(5000)) {
+    answers.push_back(record->Id + (record->Field("G#") ? *record->Field("G#") : "") +
+                      record->Field("AS").value_or(""));
+    if (record->Id == "LE") break;
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"KA1OK", "KA2BY", "LE"}));
+  controller.Send("LE|");
+  EXPECT_TRUE(stopped.get());
+  EXPECT_EQ(encoders.StartedNow(1), 1);
+}
+
+// A key record with a control character is answered UR with the reason, not dropped.
+TEST(FiasLinkTest, AnUnreadableKeyRecordIsAnsweredWithTheReason) {
+  FiasController controller;
+  Workers encoders(1);
+  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
+  link.Start();
+  ASSERT_TRUE(controller.Accept());
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  controller.SendBytes("\x02KR|KC1|WS3|RN12\n03|GD991220|\x03");
+  const auto answer = controller.NextOf("KA", 5000);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->Field("AS"), "UR");
+  EXPECT_EQ(answer->Field("CT"), "Record unreadable: control character 0x0A in RN");
+  EXPECT_EQ(answer->Field("WS"), "3");
+  EXPECT_EQ(answer->Field("KC"), "1");
+}
+
+// The server role: a connection replaces the link only once it speaks FIAS; a silent one or one
+// that connects and closes leaves the link alone and the log quiet; the replaced connection is
+// closed, and the newest link is the one the stop ends.
+TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
+  testsupport::LogCapture log;
+  Workers encoders(1);
+  TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
+  setup.LinkStartWait = std::chrono::minutes(1);
+  TFiasLink link(std::move(setup));
+  link.Bind();
+  link.Start();
+  const int port = link.Port();
+  ASSERT_GT(port, 0);
+
+  FiasController first, silent, scan, second, third;
+  ASSERT_TRUE(first.Connect(port));
+  ASSERT_EQ(first.Link(5000).size(), 6u);
+  ASSERT_TRUE(silent.Connect(port));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(scan.Connect(port));
+    scan.Close();
+  }
+  first.Send("KZ|KC1|WS1|");
+  ASSERT_TRUE(encoders.Started(1, 1));
+  encoders.Finish(1);
+  EXPECT_TRUE(first.NextOf("KZ", 5000).has_value()) << "the link is still the first's";
+
+  ASSERT_TRUE(second.Connect(port));
+  ASSERT_EQ(second.Link(5000).size(), 6u);
+  EXPECT_TRUE(first.ClosedByService(5000));
+  EXPECT_NE(link.StatusText().find("FIAS linked to 127.0.0.1"), std::string::npos)
+      << link.StatusText();
+  ASSERT_TRUE(third.Connect(port));
+  ASSERT_EQ(third.Link(5000).size(), 6u);
+  EXPECT_TRUE(second.ClosedByService(5000));
+
+  std::thread stop([&] { link.Stop(); });
+  EXPECT_TRUE(third.NextOf("LE", 5000).has_value());
+  third.Send("LE|");
+  stop.join();
+
+  const auto lines = log.Lines();
+  EXPECT_EQ(Count(lines, "FIAS 接口控制器已连接: 127.0.0.1"), 1);
+  EXPECT_EQ(Count(lines, "重新连接, 取代 127.0.0.1 的连接"), 2);
+  EXPECT_EQ(Count(lines, "的连接已断开"), 0);
+  EXPECT_EQ(Count(lines, "FIAS 发送: LE|"), 1);
+}
+
+// Peers AllowedClients refuses: one log line for a burst, with the count at the stop.
+TEST(FiasLinkTest, RefusedPeersLoggedOnceAMinute) {
+  testsupport::LogCapture log;
+  Workers encoders(1);
+  TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
+  setup.AllowedPeer = [](const std::string&) { return false; };
+  TFiasLink link(std::move(setup));
+  link.Start();
+  for (int i = 0; i < 5; ++i) {
+    FiasController peer;
+    ASSERT_TRUE(peer.Connect(link.Port()));
+    EXPECT_TRUE(peer.ClosedByService(5000));
+  }
+  link.Stop();
+  const auto lines = log.Lines();
+  EXPECT_EQ(Count(lines, "FIAS 拒绝来自 127.0.0.1 的连接"), 1);
+  EXPECT_EQ(Count(lines, "FIAS 另有 4 次拒绝连接未记录"), 1);
+}
+
+// A controller that accepts and closes at once, again and again: one line for the outage, not
+// two for every attempt; a link that came alive and dropped is a new outage.
+TEST(FiasLinkTest, AFlappingControllerWritesOneLineAnOutage) {
+  testsupport::LogCapture log;
+  FiasController controller;
+  Workers encoders(1);
+  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
+  link.Start();
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(controller.Accept(5000));
+    controller.Close();
+  }
+  ASSERT_TRUE(controller.Accept(5000));
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  controller.Close();
+  ASSERT_TRUE(controller.Accept(5000));
+  ASSERT_EQ(controller.Link(5000).size(), 6u);
+  const auto lines = log.Lines();
+  EXPECT_EQ(Count(lines, "FIAS 已连接接口控制器"), 1);
+  EXPECT_EQ(Count(lines, "的连接已断开"), 2);
 }
 
 }  // namespace

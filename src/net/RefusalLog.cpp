@@ -1,4 +1,4 @@
-#include "host/RefusalLog.h"
+#include "net/RefusalLog.h"
 
 std::optional<std::string> TRefusalLog::Refused(const std::string& line, TTime now) {
   if (Last_ && now - *Last_ < Every_) {

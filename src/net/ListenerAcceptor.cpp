@@ -1,4 +1,4 @@
-#include "host/ListenerAcceptor.h"
+#include "net/ListenerAcceptor.h"
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>

@@ -1,5 +1,5 @@
 // The refusals' log lines: one a minute in all, with the count of those not written.
-#include "host/RefusalLog.h"
+#include "net/RefusalLog.h"
 
 #include <gtest/gtest.h>
 
