@@ -139,9 +139,8 @@ void TListenerControl::Stop() {
   for (TListener& listener : Listeners_) listener.Server->StopAccepting();
   bool inTime = true;
   if (Fias_) {
-    inTime = Fias_->Stop(std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::max(deadline - std::chrono::steady_clock::now(),
-                 std::chrono::steady_clock::duration::zero())));
+    inTime = Fias_->Stop(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
+        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero())));
     Fias_.reset();
   }
   for (TListener& listener : Listeners_) {

@@ -146,7 +146,8 @@ std::optional<std::size_t> FirstInvalidByte(std::string_view text, const std::st
     return std::nullopt;
   }
   iconv_t cd = iconv_open("UTF-8", from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text.empty() ? std::nullopt : std::optional<std::size_t>(0);
+  if (cd == reinterpret_cast<iconv_t>(-1))
+    return text.empty() ? std::nullopt : std::optional<std::size_t>(0);
   char* in = const_cast<char*>(text.data());
   size_t inLeft = text.size();
   std::string out(4096, '\0');

@@ -29,11 +29,11 @@ std::string ByteText(unsigned char byte) {
 // before it, or the record id.
 std::string PieceAt(std::string_view bytes, size_t pos) {
   const size_t bar = bytes.substr(0, pos).rfind('|');
-  if (bar == std::string_view::npos) return "the record id";
+  if (bar == std::string_view::npos) return "an id";
   const std::string_view id = bytes.substr(bar + 1, 2);
-  if (id.size() < 2 || bar + 2 >= pos) return "a field id";
+  if (id.size() < 2 || bar + 2 >= pos) return "an id";
   for (char c : id)
-    if (!IsIdChar(c) && c != '#' && c != '$') return "a field id";
+    if (!IsIdChar(c) && c != '#' && c != '$') return "an id";
   return std::string(id);
 }
 
@@ -90,7 +90,7 @@ TFiasRecordRead ReadFiasRecord(std::string_view bytes, const std::string& codeSe
     const auto byte = static_cast<unsigned char>(clean[i]);
     if (!IsControl(byte)) continue;
     if (read.Problem.empty())
-      read.Problem = "control character " + ByteText(byte) + " in " + PieceAt(bytes, i);
+      read.Problem = "control char " + ByteText(byte) + " in " + PieceAt(bytes, i);
     clean[i] = ' ';
   }
   std::optional<std::string> text = codepage::ConvertExact(clean, codeSet, "UTF-8");
@@ -98,9 +98,9 @@ TFiasRecordRead ReadFiasRecord(std::string_view bytes, const std::string& codeSe
     if (read.Problem.empty()) {
       const std::optional<size_t> at = codepage::FirstInvalidByte(clean, codeSet);
       read.Problem = at && *at < clean.size()
-                         ? "byte " + ByteText(static_cast<unsigned char>(clean[*at])) +
-                               " that is no " + codeSet + " text in " + PieceAt(clean, *at)
-                         : "bytes that are no " + codeSet + " text";
+                         ? "byte " + ByteText(static_cast<unsigned char>(clean[*at])) + " not " +
+                               codeSet + " in " + PieceAt(clean, *at)
+                         : "bytes not " + codeSet;
     }
     text = codepage::Convert(clean, codeSet, "UTF-8");
   }

@@ -43,8 +43,9 @@ struct TFiasRecordRead {
   // The record; a control character in it read as a blank and a byte that is no text in the
   // code set as U+FFFD. Empty when even so it is no record (no record id).
   std::optional<TFiasRecord> Record;
-  // Why the bytes were not a record as they came, for the log and the clerk: "control
-  // character 0x0A in RN", "byte 0xFF that is no GBK text in GN"; empty when they were.
+  // Why the bytes were not a record as they came, short enough for the clerk's 40 characters:
+  // "control char 0x0A in RN", "byte 0xFF not GBK in GN" ("in an id" when it stands in a
+  // record or field id); empty when they were.
   std::string Problem;
 };
 

@@ -206,7 +206,8 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
 
 // What is answered UR without an encoder (a key record that is no text in the code page
 // among them), what the link ignores (junk between records, an over-long record, an unknown
-// record), and that the link goes on after each; without SaveDoorlockRecord a checkout leaves no history row.
+// record), and that the link goes on after each; without SaveDoorlockRecord a checkout leaves no
+// history row.
 TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   FiasSite site;
   site.WriteOptions();
@@ -239,7 +240,7 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   const auto unreadable = site.controller.NextOf("KA");
   ASSERT_TRUE(unreadable.has_value());
   EXPECT_EQ(unreadable->Field("AS"), "UR");
-  EXPECT_EQ(unreadable->Field("CT"), "Record unreadable: byte 0xFF that is no UTF-8 text in GN");
+  EXPECT_EQ(unreadable->Field("CT"), "Unreadable: byte 0xFF not UTF-8 in GN");
   const auto after = site.Ask("KR|KC1|RN1203|GD261220|");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->Field("AS"), "OK");
@@ -250,8 +251,9 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
             (std::vector<std::vector<std::string>>{{"0"}}));
   const auto lines = site.program.LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 记录超过8192字节仍未结束, 已丢弃: KR|yyy")).Times(1));
-  EXPECT_THAT(lines, Contains(HasSubstr("FIAS 记录无法读取 (byte 0xFF that is no UTF-8 text in GN), "
-                                       "答复 UR: KR|GN\\xFF\\xFE|")));
+  EXPECT_THAT(lines,
+              Contains(HasSubstr(
+                  "FIAS 记录无法读取 (byte 0xFF not UTF-8 in GN), 答复 UR: KR|GN\\xFF\\xFE|")));
   EXPECT_THAT(lines, Contains("FIAS 收到: XY|ZZ1|"));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("noise"))));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();

@@ -26,6 +26,7 @@
 #include <system_error>
 #include <thread>
 
+#include "DescriptorsUsedUp.h"
 #include "LogCapture.h"
 #include "LoopbackClient.h"
 #include "host/RequestDispatch.h"
@@ -220,38 +221,13 @@ TEST_F(TcpServerTest, AClientThatDoesNotReadHoldsOnlyItsOwnConnection) {
   }
 }
 
-// Uses up every descriptor the process may open, under a lowered limit, while it lives.
-class DescriptorsUsedUp {
- public:
-  // `any` is an open descriptor to duplicate.
-  explicit DescriptorsUsedUp(int any) {
-    getrlimit(RLIMIT_NOFILE, &original_);
-    // A low limit keeps the number of descriptors to use up small.
-    rlimit low = original_;
-    low.rlim_cur = std::min<rlim_t>(original_.rlim_cur, static_cast<rlim_t>(any) + 64);
-    setrlimit(RLIMIT_NOFILE, &low);
-    for (int fd; (fd = dup(any)) >= 0;) fillers_.push_back(fd);
-    exhausted_ = errno == EMFILE;
-  }
-  ~DescriptorsUsedUp() {
-    for (const int fd : fillers_) close(fd);
-    setrlimit(RLIMIT_NOFILE, &original_);
-  }
-  bool Exhausted() const { return exhausted_; }
-
- private:
-  rlimit original_{};
-  std::vector<int> fillers_;
-  bool exhausted_ = false;
-};
-
 // When the system runs out of descriptors, accepting pauses between attempts instead of
 // retrying at once, and a waiting client is served as soon as descriptors are free again.
 TEST_F(TcpServerTest, AcceptingPausesWhileDescriptorsRunOutAndResumesAfter) {
   StartEcho();
   const int client = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(client, 0);
-  auto used = std::make_unique<DescriptorsUsedUp>(client);
+  auto used = std::make_unique<testsupport::DescriptorsUsedUp>(client);
   ASSERT_TRUE(used->Exhausted());
 
   sockaddr_in addr{};

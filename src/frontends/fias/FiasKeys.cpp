@@ -244,7 +244,7 @@ std::string TFiasKeys::ClearText(const TFiasRecord& request, const TKeyCall& cal
     case TKeyRefusal::UnreadableDate:
       return zh ? "日期或时间无法识别" : "Dates or times can't be read";
     case TKeyRefusal::UnreadableRecord:
-      return zh ? "记录无法读取: " + call.Reason : "Record unreadable: " + call.Reason;
+      return zh ? "记录无法读取: " + call.Reason : "Unreadable: " + call.Reason;
     case TKeyRefusal::None:
       break;
   }

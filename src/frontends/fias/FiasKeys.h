@@ -25,11 +25,11 @@ struct TKeyEncoders {
 // Why a key record is answered without an encoder.
 enum class TKeyRefusal {
   None,
-  UnknownKeyCoder,  // KC names no encoder
-  OneShotKey,       // KT O, or a key type the service does not know
-  UnreadableRoom,   // RN missing, or neither mapped nor building-floor-room by the default rule
-  UnreadableDate,   // GA, GD, TI or DT that is no date or time, or no GD
-  UnreadableRecord, // a control character or a byte that is no text in the code page
+  UnknownKeyCoder,   // KC names no encoder
+  OneShotKey,        // KT O, or a key type the service does not know
+  UnreadableRoom,    // RN missing, or neither mapped nor building-floor-room by the default rule
+  UnreadableDate,    // GA, GD, TI or DT that is no date or time, or no GD
+  UnreadableRecord,  // a control character or a byte that is no text in the code page
 };
 
 // What one key record asks for.
@@ -40,7 +40,7 @@ struct TKeyCall {
   // answered at once.
   std::optional<TDoorlockOperation> Operation;
   TKeyRefusal Refusal = TKeyRefusal::None;
-  // Why an unreadable record is refused ("control character 0x0A in RN").
+  // Why an unreadable record is refused ("control char 0x0A in RN").
   std::string Reason;
 };
 

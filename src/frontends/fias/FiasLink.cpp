@@ -362,8 +362,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     const TSteady::time_point moment = TSteady::now();
     if (session->Described && !session->Alive &&
         moment - *session->Described < Setup.RepeatedStart) {
-      if (!session->RepeatLogged)
-        LogLine("FIAS 重复收到 LS, 链路描述刚已发送, 不再重复答复");
+      if (!session->RepeatLogged) LogLine("FIAS 重复收到 LS, 链路描述刚已发送, 不再重复答复");
       session->RepeatLogged = true;
       return;
     }
@@ -428,7 +427,8 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     TFiasRecord answer = Keys.Answer(request, call, busy, now);
     if (call.Refusal == TKeyRefusal::None)
       for (auto& [id, value] : answer.Fields)
-        if (id == "CT") value = Chinese() ? "接口正在停止，请稍后再试" : "Interface stopping, try again";
+        if (id == "CT")
+          value = Chinese() ? "接口正在停止，请稍后再试" : "Interface stopping, try again";
     return answer;
   }
 
@@ -668,6 +668,10 @@ bool TFiasLink::Stop(std::chrono::milliseconds patience) {
 
 int TFiasLink::Port() const {
   return Impl_->BoundPort;
+}
+
+std::size_t TFiasLink::AcceptBackoffs() const {
+  return Impl_->Acceptor.Backoffs();
 }
 
 std::string TFiasLink::StatusText() const {

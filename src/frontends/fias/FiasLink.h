@@ -79,6 +79,8 @@ class TFiasLink {
 
   // The port listened on (server role; useful when asked for port 0); 0 otherwise.
   int Port() const;
+  // Server role: accepts that failed for want of descriptors and were retried after a pause.
+  std::size_t AcceptBackoffs() const;
   // The link's state and counts for the service's status: "FIAS linked to 10.0.0.5:5010, 3
   // keys answered, 1 failed", "FIAS connecting to 10.0.0.5:5010 since 2026-12-17 11:58:03
   // (the outage's start), ...", "FIAS off"; answers delivered on a later link and answers

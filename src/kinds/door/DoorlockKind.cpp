@@ -104,8 +104,8 @@ void TDoorlockDevice::Submit(TDoorlockOperation operation,
                              std::function<bool()> wanted) {
   const auto queued = QueueClock();
   Worker().Post(
-      [this, operation = std::move(operation), done = std::move(done),
-       wanted = std::move(wanted), queued] {
+      [this, operation = std::move(operation), done = std::move(done), wanted = std::move(wanted),
+       queued] {
         const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
         TDoorlockOutcome outcome;
         if ((wanted && !wanted()) || WaitedPastQueueLimit(limit, queued, QueueClock())) {

@@ -31,7 +31,7 @@ TEST(FiasHeldAnswersTest, OnlyTheSameRequestTakesAKeptAnswer) {
     bool same;
   } cases[] = {
       {"KR|KC1|RN1203|KTN|WS3|G#77|DA261217|TI101800|", true},  // sent again later
-      {"KR|TI101800|G#77|WS3|KTN|RN1203|KC1|", true},            // fields in another order
+      {"KR|TI101800|G#77|WS3|KTN|RN1203|KC1|", true},           // fields in another order
       {"KR|KC2|RN1203|KTN|WS3|G#77|", false},
       {"KR|KC1|RN1204|KTN|WS3|G#77|", false},
       {"KR|KC1|RN1203|KTD|WS3|G#77|", false},

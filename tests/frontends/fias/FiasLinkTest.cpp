@@ -5,6 +5,10 @@
 // lines of a link that keeps failing.
 #include "frontends/fias/FiasLink.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -16,15 +20,18 @@
 #include <thread>
 #include <vector>
 
+#include "DescriptorsUsedUp.h"
 #include "FiasController.h"
 #include "LogCapture.h"
+#include "TestDeadline.h"
+#include "net/ListenerAcceptor.h"
 
 namespace {
 
-using testsupport::FiasController;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testsupport::FiasController;
 
 // Encoders as the link reaches them: each a worker taking its operations one at a time in
 // order, asking `wanted` as it takes one up, and holding it until the test lets it finish.
@@ -296,8 +303,7 @@ TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
   EXPECT_EQ(first->Field("G#"), "1");
   EXPECT_FALSE(controller.NextOf("KA", 300).has_value());
   EXPECT_EQ(encoders.StartedNow(1), 1);
-  EXPECT_NE(link.StatusText().find("2 keys answered, 0 failed, 1 answered late"),
-            std::string::npos)
+  EXPECT_NE(link.StatusText().find("2 keys answered, 0 failed, 1 answered late"), std::string::npos)
       << link.StatusText();
   EXPECT_EQ(Count(log.Lines(), "FIAS 相同的请求正在执行, 不再重复执行: KR|KC1|"), 1);
 }
@@ -348,7 +354,7 @@ TEST(FiasLinkTest, AnUnreadableKeyRecordIsAnsweredWithTheReason) {
   const auto answer = controller.NextOf("KA", 5000);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->Field("AS"), "UR");
-  EXPECT_EQ(answer->Field("CT"), "Record unreadable: control character 0x0A in RN");
+  EXPECT_EQ(answer->Field("CT"), "Unreadable: control char 0x0A in RN");
   EXPECT_EQ(answer->Field("WS"), "3");
   EXPECT_EQ(answer->Field("KC"), "1");
 }
@@ -357,6 +363,8 @@ TEST(FiasLinkTest, AnUnreadableKeyRecordIsAnsweredWithTheReason) {
 // that connects and closes leaves the link alone and the log quiet; the replaced connection is
 // closed, and the newest link is the one the stop ends.
 TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
+  // A replaced connection left open keeps the stop waiting for its keys' worker.
+  testsupport::TTestDeadline deadline(std::chrono::seconds(60), "the server role's replacements");
   testsupport::LogCapture log;
   Workers encoders(1);
   TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
@@ -383,6 +391,10 @@ TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
   ASSERT_TRUE(second.Connect(port));
   ASSERT_EQ(second.Link(5000).size(), 6u);
   EXPECT_TRUE(first.ClosedByService(5000));
+  second.Send("KZ|KC1|WS1|");
+  ASSERT_TRUE(encoders.Started(1, 2));
+  encoders.Finish(1);
+  EXPECT_TRUE(second.NextOf("KZ", 5000).has_value());
   EXPECT_NE(link.StatusText().find("FIAS linked to 127.0.0.1"), std::string::npos)
       << link.StatusText();
   ASSERT_TRUE(third.Connect(port));
@@ -399,6 +411,37 @@ TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
   EXPECT_EQ(Count(lines, "重新连接, 取代 127.0.0.1 的连接"), 2);
   EXPECT_EQ(Count(lines, "的连接已断开"), 0);
   EXPECT_EQ(Count(lines, "FIAS 发送: LE|"), 1);
+}
+
+// Out of descriptors, the server role's accept pauses between attempts rather than spinning,
+// and the waiting controller is served once descriptors are free again.
+TEST(FiasLinkTest, ServerRoleAcceptPausesWhileDescriptorsRunOut) {
+  Workers encoders(1);
+  TFiasLink link(ServerSetup(encoders.Encoders()));
+  link.Start();
+  const int controller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(controller, 0);
+  auto used = std::make_unique<testsupport::DescriptorsUsedUp>(controller);
+  ASSERT_TRUE(used->Exhausted());
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(link.Port()));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  // Three failed attempts take at least two pauses; a loop retrying at once makes them in
+  // microseconds.
+  const auto connected = std::chrono::steady_clock::now();
+  ASSERT_EQ(connect(controller, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  while (link.AcceptBackoffs() < 3) std::this_thread::yield();
+  EXPECT_GE(std::chrono::steady_clock::now() - connected,
+            2 * std::chrono::milliseconds(TListenerAcceptor::kBackoffMs));
+  used.reset();
+  const std::string start = "\x02LS|DA261217|TI101500|\x03";
+  ASSERT_EQ(send(controller, start.data(), start.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(start.size()));
+  char first[4] = {};
+  ASSERT_EQ(recv(controller, first, sizeof first, MSG_WAITALL), 4);
+  EXPECT_EQ(std::string(first, 4), "\x02LD|");
+  close(controller);
 }
 
 // Peers AllowedClients refuses: one log line for a burst, with the count at the stop.
