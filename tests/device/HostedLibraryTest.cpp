@@ -178,6 +178,23 @@ TEST_F(HostedLibraryTest, AHostThatEndedBetweenCallsIsReplacedBeforeTheNext) {
                           std::string("已重新启动驱动宿主: ") + kWhat));
 }
 
+// A host that ended between calls is a failure of the library like a crash in a call: that
+// end and a crash in the call after it are two in a row, and the next call waits the pause,
+// said once in the log, rather than a new host every call.
+TEST_F(HostedLibraryTest, AHostThatEndedBetweenCallsCountsAsAFailure) {
+  const int first = Library_.Pid();
+  ASSERT_EQ(kill(first, SIGKILL), 0);
+  ASSERT_TRUE(hostprocesses::Ends(first));
+  Crash();  // the host that ended is replaced at once, and that one crashes
+  Log_.Take();
+
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(Library_.Call("HandBeep", {}).Failure, PauseText(1));
+  EXPECT_THAT(Log_.Take(), ElementsAre(PauseText(1)));
+  EXPECT_FALSE(Library_.Running()) << "no host started during the pause";
+  Now_ += 1s;
+  EXPECT_EQ(Beep(), 7);
+}
+
 TEST_F(HostedLibraryTest, AfterAStopCallsFailAndStartNoHost) {
   EXPECT_EQ(Beep(), 7);
   Library_.Stop();

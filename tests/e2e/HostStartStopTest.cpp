@@ -263,18 +263,22 @@ TEST(HostStartStop, PortSettingOutsideThePortRangeEndsTheStart) {
   }
 }
 
-// A library call allowed as long as the watchdog allows a request would have one hung call
-// restart the whole service: the start ends naming both keys, before the encoder is opened.
-TEST(HostStartStop, CallTimeoutNotBelowWatchdogBusySecondsEndsTheStart) {
-  ProgramFixture program;
-  program.WriteOptionIni("[Driver]\nCallTimeout=150\n");
-  program.Launch();
-  EXPECT_EQ(program.WaitForExit(), 1) << program.Output();
-  const std::string error =
-      "Option.ini [Driver] CallTimeout=150: must be less than [SysOption] WatchdogBusySeconds=120";
-  EXPECT_THAT(program.Stderr(), HasSubstr(error));
-  EXPECT_THAT(program.LogText(), HasSubstr(error));
-  EXPECT_THAT(program.EncoderSimText(), Not(HasSubstr("IsOpen=1")));
+// A library call, or a host's start during a request, allowed as long as the watchdog allows a
+// request would have one hung call or slow start restart the whole service: the start ends
+// naming both keys, before the encoder is opened.
+TEST(HostStartStop, DriverTimeNotBelowWatchdogBusySecondsEndsTheStart) {
+  for (const char* key : {"CallTimeout", "StartSeconds"}) {
+    SCOPED_TRACE(key);
+    ProgramFixture program;
+    program.WriteOptionIni(std::string("[Driver]\n") + key + "=150\n");
+    program.Launch();
+    EXPECT_EQ(program.WaitForExit(), 1) << program.Output();
+    const std::string error = std::string("Option.ini [Driver] ") + key +
+                              "=150: must be less than [SysOption] WatchdogBusySeconds=120";
+    EXPECT_THAT(program.Stderr(), HasSubstr(error));
+    EXPECT_THAT(program.LogText(), HasSubstr(error));
+    EXPECT_THAT(program.EncoderSimText(), Not(HasSubstr("IsOpen=1")));
+  }
 }
 
 // Before each encoder's driver starts, the service manager is told how long that may take

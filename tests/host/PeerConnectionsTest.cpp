@@ -55,6 +55,28 @@ TEST(PeerConnections, APeerPastItsCapLosesItsOldestIdleConnectionOrIsRefused) {
   EXPECT_EQ(table.Count(Peer(1)), 0u);
 }
 
+// Of several idle connections the oldest goes: the newest is the likeliest to be about to send
+// its request.
+TEST(PeerConnections, OfSeveralIdleConnectionsTheOldestIsEvicted) {
+  TPeerConnections table(3);
+  const auto first = table.Open(Peer(1));
+  const auto second = table.Open(Peer(1));
+  const auto third = table.Open(Peer(1));
+  ASSERT_TRUE(first.Id && second.Id && third.Id);
+
+  const auto fourth = table.Open(Peer(1));
+  ASSERT_TRUE(fourth.Id);
+  EXPECT_EQ(fourth.Evicted, first.Id);
+
+  // A busy one is passed over for the oldest idle one after it, never the newest.
+  table.SetIdle(*second.Id, false);
+  const auto fifth = table.Open(Peer(1));
+  EXPECT_EQ(fifth.Evicted, third.Id);
+  const auto sixth = table.Open(Peer(1));
+  EXPECT_EQ(sixth.Evicted, fourth.Id);
+  EXPECT_EQ(table.Count(Peer(1)), 3u);
+}
+
 TEST(PeerConnections, ACapOfOneAndNoCap) {
   TPeerConnections one(1);
   const auto first = one.Open(Peer(1));

@@ -79,7 +79,9 @@ TEST_P(RecordStoreTest, UpdateOfAMissingRoomInsertsItThenUpdatesIt) {
 
 // A start time never goes back: a card that took longer than a later one, another
 // workstation's card or a clock set back leaves the later time; a room without a time, or
-// with one that is no time, takes the new one. Pending writes go in the same way.
+// with one that is no time, takes the new one. Times are compared as times, whatever form
+// another program wrote the stored one in (a 'T', a fraction). Pending writes go in the same
+// way.
 TEST_P(RecordStoreTest, TheStoredStartNeverGoesBack) {
   const TDateTime T0 = At(2024, 4, 30, 23, 59, 59);
   const struct {
@@ -92,6 +94,9 @@ TEST_P(RecordStoreTest, TheStoredStartNeverGoesBack) {
       {"'2024-05-02 08:05:30'", T2, T2},
       {"'2024-05-01 13:50:00'", T2, T2},
       {"'2024-05-02 08:05:30'", 0, T2},
+      {"'2024-05-02T08:00:00'", T2, T2},
+      {"'2024-05-02T08:05:29.5'", T2, T2},
+      {"'2024-05-02 08:05:30.5'", T2, At(2024, 5, 2, 8, 5, 30, 500)},
       {"NULL", T0, T0},
   };
   for (const auto& c : cases) {
