@@ -1,31 +1,13 @@
 #include "kinds/door/GuestCardIssue.h"
 
-#include <chrono>
 #include <optional>
 
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
+#include "kinds/door/RoomTurn.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-
-namespace {
-
-// The room's turn, waiting up to `waitSeconds` (0 or less: as long as it takes) while a card for
-// the room is under way at another encoder; an empty turn, logged, when the wait ran out.
-TRoomTurns::TTurn TakeRoomTurn(TRoomTurns& turns, const std::string& RoomNo, int waitSeconds) {
-  if (TRoomTurns::TTurn turn = turns.TryTake(RoomNo); turn.Held()) return turn;
-  LogLine("房间" + RoomNo + "正在其他编码器发卡，等待其完成");
-  std::optional<TRoomTurns::TClock::time_point> deadline;
-  if (waitSeconds > 0) deadline = TRoomTurns::TClock::now() + std::chrono::seconds(waitSeconds);
-  TRoomTurns::TTurn turn = turns.Take(RoomNo, deadline);
-  if (!turn.Held())
-    LogLine("房间" + RoomNo + "等待其他编码器发卡超过" + std::to_string(waitSeconds) +
-            "秒，不再执行，答复失败");
-  return turn;
-}
-
-}  // namespace
 
 bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo) {
   const TSysOption& settings = *parts.Settings;
