@@ -16,6 +16,8 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   TBaseDoorlock* const driver = parts.Driver;
   const std::string RoomNo = card.BuildingCode + card.FloorCode + card.RoomCode;
   TDateTime StartTime = card.CheckInTime;
+  // The room's start kept in the store: copies take it, new cards set it.
+  const bool keepsRoomStart = settings.UseNativeDoorlockDb || card.KeepsRoomStart;
   // A copy card whose room's start time can't be read is not written: any other start would
   // not open the door the first card opens.
   bool startKnown = true;
@@ -23,14 +25,14 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   // the encoders, from the start time's lookup to its update: a copy takes the start of a new
   // card under way at another encoder, and a new card's start is never before the last one's.
   TRoomTurns::TTurn turn;
-  if (settings.UseNativeDoorlockDb && store) {
+  if (keepsRoomStart && store) {
     turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
     if (!turn.Held()) {
       startKnown = false;
       StartTime = 0;
     }
   }
-  if (settings.UseNativeDoorlockDb && startKnown) {
+  if (keepsRoomStart && startKnown) {
     // A start time that a card can't carry ends the issue before the store or the card sees it.
     const int64_t delay = settings.DelayMinutes;
     if (card.IsCopy) {
@@ -47,7 +49,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
       } else {
         StartTime = *stored;
       }
-    } else {
+    } else if (settings.UseNativeDoorlockDb) {
       StartTime = IncMinute(clock(), -delay);
     }
     if (startKnown) CheckCardTime(StartTime, "开始时间");
@@ -58,7 +60,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
     result = driver->IssueCard(card.RegisterId, card.BuildingCode, card.FloorCode, card.RoomCode,
                                card.GuestName, StartTime, card.CheckOutTime, card.IsCopy, CardNo);
 
-  if (result && settings.UseNativeDoorlockDb && !card.IsCopy && store)
+  if (result && keepsRoomStart && !card.IsCopy && store)
     store->UpdateLastCheckInTime(RoomNo, StartTime);
   if (settings.SaveDoorlockRecord && store)
     store->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1, StartTime,
