@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
     std::vector<long long> kr, xml;
     for (int i = 0, count = std::atoi(argv[4]); i < count; ++i) {
       auto t0 = Clock::now();
-      link.Send("KR|KC1|KTN|RN1203|GA261217|GD261220|G#" + std::to_string(i) + "|");
+      link.Send("KR|KC1|KTN|RN1203|GA261217|GD981220|G#" + std::to_string(i) + "|");
       link.NextOf("KA");
       kr.push_back(Micros(Clock::now() - t0));
       t0 = Clock::now();
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     Link link = Linked(std::atoi(argv[2]));
     const int encoders = std::atoi(argv[3]);
     const auto key = [&](int encoder) {
-      link.Send("KR|KC" + std::to_string(encoder) + "|KTN|RN1203|GA261217|GD261220|");
+      link.Send("KR|KC" + std::to_string(encoder) + "|KTN|RN1203|GA261217|GD981220|");
     };
     const auto t0 = Clock::now();
     const auto end = t0 + std::chrono::milliseconds(std::atoi(argv[4]));

@@ -24,6 +24,8 @@ using ::testing::Not;
 using testsupport::FiasController;
 
 const std::string kZhangSanUtf8 = "\xE5\xBC\xA0\xE4\xB8\x89";  // 张三
+// A departure far ahead: the service refuses a stay that is over.
+const std::string kDeparture = "981220";
 
 // A site: the program with `encoders` encoders (encoder i from 2 in the folder desk<i>), its
 // FIAS link's [FIAS] lines, and the controller the link goes to.
@@ -107,7 +109,7 @@ TEST(FiasLink, StartDescriptionEndAndReconnect) {
   ASSERT_FALSE(description.empty());
   EXPECT_EQ(description[0].Field("V#"), "1.0.0.0");
   EXPECT_EQ(description[0].Field("IF"), "DL");
-  EXPECT_EQ(description[1].Field("FL"), "KCKTRNWSGAGDDTGNG#DATI$2");
+  EXPECT_EQ(description[1].Field("FL"), "KCKTRNWSGAGDDTGNG#DATI");
 
   // Alive; an LS again (a restarted controller) is answered with the description again.
   EXPECT_EQ(Ids(site.controller.Link()), kDescription);
@@ -149,7 +151,8 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
                     "[FIASRooms]\nPH1=02-20-01\n[FIASKeyCoders]\nEC2=2\n");
   ASSERT_TRUE(site.StartLinked());
 
-  const auto key = site.Ask("KR|WS3|KC1|KTN|RN1203|GA261217|GD261220|GNA|G#77|TI101500|");
+  const auto key =
+      site.Ask("KR|WS3|KC1|KTN|RN1203|GA261217|GD" + kDeparture + "|GNA|G#77|TI101500|");
   ASSERT_TRUE(key.has_value());
   EXPECT_EQ(key->Field("AS"), "OK");
   EXPECT_EQ(key->Field("CT"), "Key for room 1203 made");
@@ -159,20 +162,20 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
   EXPECT_EQ(key->Field("$2"), "1A2B3C4D");
   const std::string first = site.CardData(1);
   EXPECT_EQ(CardField(first, 'R'), "R00-12-03");
-  EXPECT_EQ(CardField(first, 'O'), "O2612201200");
+  EXPECT_EQ(CardField(first, 'O'), "O" + kDeparture + "1200");
 
   // The XML port at the same time as the link.
   EXPECT_EQ(Serve(site.program.Port(), ReadCardRequest()).reply, Answer(kReadCardOk));
 
-  const auto copy = site.Ask("KR|WS4|KCec2|KTD|RN1203|GD261220|DT11:00|G#77|");
+  const auto copy = site.Ask("KR|WS4|KCec2|KTD|RN1203|GD" + kDeparture + "|DT11:00|G#77|");
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->Field("AS"), "OK");
   const std::string second = site.CardData(2);
   EXPECT_EQ(CardField(second, 'R'), "R00-12-03");
   EXPECT_EQ(CardField(second, 'D'), CardField(first, 'D')) << "the copy starts as the new key";
-  EXPECT_EQ(CardField(second, 'O'), "O2612201100");
+  EXPECT_EQ(CardField(second, 'O'), "O" + kDeparture + "1100");
 
-  const auto mapped = site.Ask("KR|KC02|RNPH1|GD261220|");
+  const auto mapped = site.Ask("KR|KC02|RNPH1|GD" + kDeparture + "|");
   ASSERT_TRUE(mapped.has_value());
   EXPECT_EQ(mapped->Field("AS"), "OK");
   EXPECT_EQ(CardField(site.CardData(2), 'R'), "R02-20-01");
@@ -181,7 +184,7 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->Field("AS"), "OK");
   EXPECT_EQ(read->Field("RN"), "1203");
-  EXPECT_EQ(read->Field("GD"), "261220");
+  EXPECT_EQ(read->Field("GD"), kDeparture);
   EXPECT_EQ(read->Field("DT"), "12:00");
 
   const auto checkout = site.Ask("KD|KC1|RN1203|WS3|G#77|");
@@ -196,11 +199,11 @@ TEST(FiasLink, KeysAcrossTwoEncoders) {
                                                    {"001203", "2", "0", "0", "1", "77"}}));
   const auto lines = site.program.LogLines();
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 收到: KR|WS3|KC1|KTN|RN1203|")));
-  EXPECT_THAT(lines, Contains("房间(03)发卡成功"));
-  EXPECT_THAT(lines, Contains("[Encoder2] 房间(03)发卡成功"));
+  EXPECT_THAT(lines, Contains("房间(1203)发卡成功"));
+  EXPECT_THAT(lines, Contains("[Encoder2] 房间(1203)发卡成功"));
   EXPECT_THAT(lines, Contains(HasSubstr("FIAS 发送: KA|ASOK|CTKey for room 1203 made|KC1|")));
   EXPECT_THAT(lines, Contains("FIAS 退房: 房间(1203) G#77"));
-  EXPECT_THAT(lines, Contains("房间(03)退房已记录"));
+  EXPECT_THAT(lines, Contains("房间(1203)退房已记录"));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
@@ -213,13 +216,16 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   site.WriteOptions();
   ASSERT_TRUE(site.StartLinked());
   const struct {
-    const char* record;
-    const char* text;
+    std::string record;
+    std::string text;
   } refusals[] = {
-      {"KR|KC7|RN1203|GD261220|", "Unknown key coder 7"},
-      {"KR|KC1|KTO|RN1203|GD261220|", "Key type O not supported"},
-      {"KR|KC1|RN12|GD261220|", "Room 12 not known"},
+      {"KR|KC7|RN1203|GD" + kDeparture + "|", "Unknown key coder 7"},
+      {"KR|KC1|KTO|RN1203|GD" + kDeparture + "|", "Key type O not supported"},
+      {"KR|KC1|RN12|GD" + kDeparture + "|", "Room 12 not known"},
       {"KR|KC1|RN1203|GD261301|", "Dates or times can't be read"},
+      {"KR|KC1|RN1203|GD000101|", "Departure already past"},
+      {"KR|KC1|RN1203|GA990101|GD" + kDeparture + "|", "Arrival after departure"},
+      {"KR|KC|RN1203|GD" + kDeparture + "|", "Unknown key coder "},
       {"KZ|KCX|", "Unknown key coder X"},
       {"KD|KC7|RN1203|", "Unknown key coder 7"},
       {"KD|KC1|RN12|", "Room 12 not known"},
@@ -241,12 +247,13 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
   ASSERT_TRUE(unreadable.has_value());
   EXPECT_EQ(unreadable->Field("AS"), "UR");
   EXPECT_EQ(unreadable->Field("CT"), "Unreadable: byte 0xFF not UTF-8 in GN");
-  const auto after = site.Ask("KR|KC1|RN1203|GD261220|");
+  const auto after = site.Ask("KR|KC1|RN1203|GD" + kDeparture + "|");
   ASSERT_TRUE(after.has_value());
   EXPECT_EQ(after->Field("AS"), "OK");
   const auto checkout = site.Ask("KD|KC1|RN1203|");
   ASSERT_TRUE(checkout.has_value());
   EXPECT_EQ(checkout->Field("AS"), "OK");
+  EXPECT_EQ(checkout->Field("CT"), "Checkout noted, no history kept");
   EXPECT_EQ(site.program.DbRows("SELECT count(*) FROM T_IssueCardRecord"),
             (std::vector<std::vector<std::string>>{{"0"}}));
   const auto lines = site.program.LogLines();
@@ -256,6 +263,24 @@ TEST(FiasLink, RefusalsAndWhatTheLinkIgnores) {
                   "FIAS 记录无法读取 (byte 0xFF not UTF-8 in GN), 答复 UR: KR|GN\\xFF\\xFE|")));
   EXPECT_THAT(lines, Contains("FIAS 收到: XY|ZZ1|"));
   EXPECT_THAT(lines, Not(Contains(HasSubstr("noise"))));
+  EXPECT_THAT(lines, Contains("房间(1203)退房未保存记录"));
+  EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
+}
+
+// Without UseNativeDoorlockDb a duplicate still starts as the room's new key, not at the time
+// the PMS sent it (TI), so that it does not shut the first key out.
+TEST(FiasLink, DuplicateStartsAsTheNewKeyWithoutTheNativeStore) {
+  FiasSite site;
+  site.WriteOptions();
+  ASSERT_TRUE(site.StartLinked());
+  const auto key = site.Ask("KR|KC1|KTN|RN1203|GA261217|GD" + kDeparture + "|TI080000|");
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->Field("AS"), "OK");
+  EXPECT_EQ(CardField(site.CardData(1), 'D'), "D2612170800");
+  const auto copy = site.Ask("KR|KC1|KTD|RN1203|GA261217|GD" + kDeparture + "|TI150000|");
+  ASSERT_TRUE(copy.has_value());
+  EXPECT_EQ(copy->Field("AS"), "OK");
+  EXPECT_EQ(CardField(site.CardData(1), 'D'), "D2612170800");
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
@@ -266,13 +291,13 @@ TEST(FiasLink, EncoderFailedAndBusy) {
   site.WriteOptions("", "QueueTimeout=1\n");
   site.WriteSim(1, "[Card]\nPresent=0\n");
   ASSERT_TRUE(site.StartLinked());
-  const auto failed = site.Ask("KR|KC1|RN1203|GD261220|");
+  const auto failed = site.Ask("KR|KC1|RN1203|GD" + kDeparture + "|");
   ASSERT_TRUE(failed.has_value());
   EXPECT_EQ(failed->Field("AS"), "RY");
 
   site.WriteSim(1, "[Timing]\nDelayMs=2500\n");
-  site.controller.Send("KR|KC1|RN1203|GD261220|G#1|");
-  site.controller.Send("KR|KC1|RN1204|GD261220|G#2|");
+  site.controller.Send("KR|KC1|RN1203|GD" + kDeparture + "|G#1|");
+  site.controller.Send("KR|KC1|RN1204|GD" + kDeparture + "|G#2|");
   const auto made = site.controller.NextOf("KA");
   const auto busy = site.controller.NextOf("KA");
   ASSERT_TRUE(made && busy);
@@ -280,7 +305,7 @@ TEST(FiasLink, EncoderFailedAndBusy) {
   EXPECT_EQ(made->Field("AS"), "OK");
   EXPECT_EQ(busy->Field("G#"), "2");
   EXPECT_EQ(busy->Field("AS"), "BY");
-  EXPECT_THAT(site.program.LogLines(), Contains("房间(04)发卡失败"));
+  EXPECT_THAT(site.program.LogLines(), Contains("房间(1204)发卡失败"));
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
@@ -294,7 +319,7 @@ TEST(FiasLink, TestPeerOverAGbkLink) {
   auto peer = std::async(std::launch::async, [&] {
     return site.Peer({"fias-pms", "--listen", std::to_string(port), "--code-page", "GBK",
                       "--timeout", "20", "key", "--kc", "1", "--room", "1203", "--departure",
-                      "2026-12-20", "--guest", kZhangSanUtf8});
+                      "2098-12-20", "--guest", kZhangSanUtf8});
   });
   ASSERT_TRUE(site.program.Start());
   const auto result = peer.get();
@@ -376,7 +401,7 @@ TEST(FiasLink, StatusLineTellsTheLink) {
   site.WriteOptions();
   site.program.SetEnvironment("NOTIFY_SOCKET", manager.Path());
   ASSERT_TRUE(site.StartLinked());
-  const auto key = site.Ask("KR|KC1|RN1203|GD261220|");
+  const auto key = site.Ask("KR|KC1|RN1203|GD" + kDeparture + "|");
   ASSERT_TRUE(key.has_value());
   const std::string linked =
       " | FIAS linked to 127.0.0.1:" + std::to_string(site.controller.Port()) +

@@ -1,7 +1,10 @@
 #include "frontends/fias/FiasKeys.h"
 
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
+#include "text/CodePage.h"
 #include "text/StringUtils.h"
 #include "text/Utf8.h"
 
@@ -57,17 +60,24 @@ TDateTime DayOf(TDateTime value) {
   return EncodeDateTime(parts);
 }
 
-// At most 40 characters, as CT allows.
-std::string ClearTextCut(std::string text) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (chars++ == 40) {
-      text.resize(i);
-      break;
-    }
+// The most bytes CT may hold on the link.
+constexpr size_t kClearTextBytes = 40;
+
+// The longest start of the text, ending where a character ends, whose bytes in the link's code
+// page are at most as many as CT allows.
+std::string ClearTextCut(const std::string& text, const std::string& codePage) {
+  // Where each character after the first begins, and the end; a character is one byte at least,
+  // so no more than the allowed bytes' count of characters can fit.
+  std::vector<size_t> ends;
+  for (size_t i = 1; i <= text.size() && ends.size() < kClearTextBytes; ++i)
+    if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ends.push_back(i);
+  size_t fits = 0;
+  for (const size_t end : ends) {
+    const std::string_view start(text.data(), end);
+    if (codepage::Convert(start, "UTF-8", codePage).size() > kClearTextBytes) break;
+    fits = end;
   }
-  return text;
+  return text.substr(0, fits);
 }
 
 std::string Hex(uint64_t value) {
@@ -160,8 +170,9 @@ bool TFiasKeys::IsKeyRecord(const TFiasRecord& record) {
 }
 
 std::optional<int> TFiasKeys::Encoder(const std::optional<std::string>& keyCoder) const {
-  // Without KC: the first encoder.
-  if (!keyCoder || keyCoder->empty()) return 1;
+  // Without KC: the first encoder; an empty KC names none.
+  if (!keyCoder) return 1;
+  if (keyCoder->empty()) return std::nullopt;
   for (const auto& [id, encoder] : Settings_.KeyCoders)
     if (SameText(id, *keyCoder)) return encoder;
   if (!AllDigits(*keyCoder) || keyCoder->size() > 8) return std::nullopt;
@@ -214,15 +225,28 @@ TKeyCall TFiasKeys::Read(const TFiasRecord& record, TDateTime now) const {
     call.Refusal = TKeyRefusal::UnreadableDate;
     return call;
   }
+  // A card for a stay that is over, or that ends before it begins, would never open the door.
+  const TDateTime checkIn = *inDay + *inTime, checkOut = *outDay + *outTime;
+  if (!(checkOut > now)) {
+    call.Refusal = TKeyRefusal::DeparturePast;
+    return call;
+  }
+  if (!(checkOut > checkIn)) {
+    call.Refusal = TKeyRefusal::ArrivalAfterDeparture;
+    return call;
+  }
   TIssueCard card;
   card.RegisterId = record.Field("G#").value_or("");
   card.BuildingCode = room->BuildingCode;
   card.FloorCode = room->FloorCode;
   card.RoomCode = room->RoomCode;
   card.GuestName = record.Field("GN").value_or("");
-  card.CheckInTime = *inDay + *inTime;
-  card.CheckOutTime = *outDay + *outTime;
+  card.CheckInTime = checkIn;
+  card.CheckOutTime = checkOut;
   card.IsCopy = keyType == "D";
+  // TI is when the PMS sent the key, not when the stay began: a duplicate takes the start of
+  // the room's new key, so that neither shuts the other out.
+  card.KeepsRoomStart = true;
   call.EncoderNo = *encoder;
   call.Operation = std::move(card);
   return call;
@@ -243,13 +267,19 @@ std::string TFiasKeys::ClearText(const TFiasRecord& request, const TKeyCall& cal
       return zh ? "房号无法识别: " + room : "Room " + room + " not known";
     case TKeyRefusal::UnreadableDate:
       return zh ? "日期或时间无法识别" : "Dates or times can't be read";
+    case TKeyRefusal::DeparturePast:
+      return zh ? "离店时间已过" : "Departure already past";
+    case TKeyRefusal::ArrivalAfterDeparture:
+      return zh ? "入住时间晚于离店时间" : "Arrival after departure";
     case TKeyRefusal::UnreadableRecord:
-      return zh ? "记录无法读取: " + call.Reason : "Unreadable: " + call.Reason;
+      return (zh ? "记录无法读取: " : "Unreadable: ") + call.Reason;
     case TKeyRefusal::None:
       break;
   }
   const bool done = outcome.Result == TOutcomeResult::Done;
   if (request.Id == "KD") {
+    if (done && !outcome.Recorded)
+      return zh ? "退房已收到，未保存记录" : "Checkout noted, no history kept";
     if (done) return zh ? "退房已记录" : "Checkout recorded";
     if (outcome.Result == TOutcomeResult::Busy)
       return zh ? "退房记录失败，编码器忙" : "Encoder busy, try again";
@@ -279,7 +309,7 @@ TFiasRecord TFiasKeys::Answer(const TFiasRecord& request, const TKeyCall& call,
   answer.Add("AS", AnswerStatus(result));
   TDoorlockOutcome shown = outcome;
   shown.Result = result;
-  answer.Add("CT", ClearTextCut(ClearText(request, call, shown)));
+  answer.Add("CT", ClearTextCut(ClearText(request, call, shown), Settings_.CodePage));
   for (const char* echoed : {"KC", "WS", "G#"})
     if (const auto value = request.Field(echoed)) answer.Add(echoed, *value);
   answer.Add("DA", FiasDate(now)).Add("TI", FiasTime(now));

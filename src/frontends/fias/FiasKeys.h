@@ -25,11 +25,13 @@ struct TKeyEncoders {
 // Why a key record is answered without an encoder.
 enum class TKeyRefusal {
   None,
-  UnknownKeyCoder,   // KC names no encoder
-  OneShotKey,        // KT O, or a key type the service does not know
-  UnreadableRoom,    // RN missing, or neither mapped nor building-floor-room by the default rule
-  UnreadableDate,    // GA, GD, TI or DT that is no date or time, or no GD
-  UnreadableRecord,  // a control character or a byte that is no text in the code page
+  UnknownKeyCoder,  // KC names no encoder (an empty KC included)
+  OneShotKey,       // KT O, or a key type the service does not know
+  UnreadableRoom,   // RN missing, or neither mapped nor building-floor-room by the default rule
+  UnreadableDate,   // GA, GD, TI or DT that is no date or time, or no GD
+  DeparturePast,    // the stay's end (GD at DT) is not after the present
+  ArrivalAfterDeparture,  // the stay's end is not after its start (GA at TI)
+  UnreadableRecord,       // the record holds what is no text (Reason says what)
 };
 
 // What one key record asks for.
@@ -40,7 +42,7 @@ struct TKeyCall {
   // answered at once.
   std::optional<TDoorlockOperation> Operation;
   TKeyRefusal Refusal = TKeyRefusal::None;
-  // Why an unreadable record is refused ("control char 0x0A in RN").
+  // For UnreadableRecord, a short English reason ("control char 0x0A in RN").
   std::string Reason;
 };
 
@@ -67,11 +69,13 @@ class TFiasKeys {
   // Whether the record is one of the key records (KR, KD, KZ).
   static bool IsKeyRecord(const TFiasRecord& record);
   // What the key record asks for; `now` is the time of day of a check-in without TI and the
-  // day of one without GA.
+  // day of one without GA. A key's stay must end (GD at DT, else at CheckoutTime) after `now`
+  // and after it starts (GA at TI); its card keeps the room's start (KeepsRoomStart).
   TKeyCall Read(const TFiasRecord& record, TDateTime now) const;
   // The answer to the key record: KA for KR and KD, KZ for KZ, with AS and the clerk's text
-  // CT, KC, WS and G# echoed, DA and TI of `now`; for a card made when the request carried no
-  // $2, the card's number in hex as $2; for a card read, its room, GD and DT.
+  // CT (at most 40 bytes in the link's code page), KC, WS and G# echoed, DA and TI of `now`;
+  // for a card made when the request carried no $2, the card's number in hex as $2; for a
+  // card read, its room, GD and DT. A refused call is answered UR whatever `outcome` says.
   TFiasRecord Answer(const TFiasRecord& request, const TKeyCall& call,
                      const TDoorlockOutcome& outcome, TDateTime now) const;
 

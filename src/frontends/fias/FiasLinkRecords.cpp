@@ -18,7 +18,8 @@ std::vector<TFiasRecord> LinkDescription(const std::string& version, TDateTime n
   records.push_back(std::move(description));
   // The records the service takes and sends, with the fields it reads or writes.
   const std::pair<const char*, const char*> described[] = {
-      {"KR", "KCKTRNWSGAGDDTGNG#DATI$2"},
+      // The card's number goes back in the KA's $2; FIAS has it in the KR or the KA, not both.
+      {"KR", "KCKTRNWSGAGDDTGNG#DATI"},
       {"KD", "KCRNWSGNG#DATI"},
       {"KZ", "KCWSDATIASCTRNGDDT"},
       {"KA", "ASCTKCWSG#DATI$2"},

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Characters of the Chinese clear texts, the full-width comma included: a code page that holds
+// them holds simplified Chinese.
+constexpr const char* kChineseProbe = "发卡失败，编码器忙，退房已收到，未保存记录";
+
 std::runtime_error SettingError(const std::string& section, const std::string& key,
                                 const std::string& value, const std::string& why) {
   return std::runtime_error("Option.ini [" + section + "] " + key + "=" + value + ": " + why);
@@ -103,6 +107,12 @@ std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, i
     settings.Language = TFiasSettings::TLanguage::Chinese;
   else
     throw SettingError(section, "Language", language, "en or zh");
+  // The Chinese clear texts would reach the clerk as question marks.
+  if (settings.Language == TFiasSettings::TLanguage::Chinese &&
+      !codepage::ConvertExact(kChineseProbe, "UTF-8", settings.CodePage))
+    throw SettingError(section, "Language", language,
+                       "the Chinese clear texts can't be written in " + settings.CodePage +
+                           " (CodePage UTF-8, GBK or GB18030 can)");
 
   for (const std::string& key : ini.Keys("FIASRooms")) {
     const std::string value = Trim(ini.ReadString("FIASRooms", key, ""));

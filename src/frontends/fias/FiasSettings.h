@@ -42,7 +42,7 @@ struct TFiasSettings {
 // The settings of the file; empty when it has no [FIAS] section or no Port in it (no link).
 // Raises std::runtime_error naming the section, key and value ("Option.ini [FIAS]
 // Role=both: ...") for a value that can't be used: a port outside 1-65535, a client role
-// without Host, an unknown role, code page or language, LinkCheckMinutes under 5 or no
-// number, a CheckoutTime that is no HH:MM, a room map entry that is no B-F-R, a key coder
-// that names no encoder of `encoderCount`.
+// without Host, an unknown role, code page or language, Chinese clear texts (Language=zh) on a
+// code page that can't hold them, LinkCheckMinutes under 5 or no number, a CheckoutTime that is no
+// HH:MM, a room map entry that is no B-F-R, a key coder that names no encoder of `encoderCount`.
 std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, int encoderCount);

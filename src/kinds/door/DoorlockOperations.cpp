@@ -5,6 +5,7 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
 #include "kinds/door/GuestCardIssue.h"
+#include "kinds/door/RoomTurn.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "settings/SysOptionUnit.h"
 
@@ -25,6 +26,7 @@ TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts) {
   card.CheckInTime = CardCheckIn(issue.CheckInTime, settings);
   card.CheckOutTime = CardCheckOut(issue.CheckOutTime, settings);
   card.IsCopy = issue.IsCopy;
+  card.KeepsRoomStart = issue.KeepsRoomStart;
   uint64_t cardNo = 0;
   TDoorlockOutcome outcome;
   outcome.Result = ResultOf(IssueGuestCard(card, parts, cardNo));
@@ -53,15 +55,22 @@ TDoorlockOutcome Erase(const TDoorlockParts& parts) {
 constexpr int kCheckoutCardType = 2;
 
 TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts) {
+  const TSysOption& settings = *parts.Settings;
   TDoorlockRecordManager* const store = parts.Store;
-  if (parts.Settings->SaveDoorlockRecord && store) {
-    const TDateTime now = parts.Clock();
-    store->AddIssueCardRecord(
-        checkout.RegisterId, "0", checkout.BuildingCode + checkout.FloorCode + checkout.RoomCode,
-        kCheckoutCardType, 0, 0, now, false, checkout.GuestName, now, parts.EncoderNo);
-  }
   TDoorlockOutcome outcome;
   outcome.Result = TOutcomeResult::Done;
+  if (!settings.SaveDoorlockRecord || !store) return outcome;
+  const std::string RoomNo = checkout.BuildingCode + checkout.FloorCode + checkout.RoomCode;
+  // In the history after a card for the room that another encoder is writing.
+  const TRoomTurns::TTurn turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
+  if (!turn.Held()) {
+    outcome.Result = TOutcomeResult::Busy;
+    return outcome;
+  }
+  const TDateTime now = parts.Clock();
+  store->AddIssueCardRecord(checkout.RegisterId, "0", RoomNo, kCheckoutCardType, 0, 0, now, false,
+                            checkout.GuestName, now, parts.EncoderNo);
+  outcome.Recorded = true;
   return outcome;
 }
 
@@ -96,14 +105,17 @@ TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockPa
 }
 
 std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
-                        const std::string& room) {
+                        const std::optional<std::string>& room) {
   const bool done = outcome.Result == TOutcomeResult::Done;
   if (const auto* issue = std::get_if<TIssueCard>(&operation))
-    return "房间(" + (room.empty() ? issue->RoomCode : room) + (done ? ")发卡成功" : ")发卡失败");
+    return "房间(" + room.value_or(issue->RoomCode) + (done ? ")发卡成功" : ")发卡失败");
   if (std::holds_alternative<TReadCard>(operation))
     return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo) : std::string("读卡失败");
-  if (const auto* checkout = std::get_if<TCheckout>(&operation))
-    return "房间(" + (room.empty() ? checkout->RoomCode : room) +
-           (done ? ")退房已记录" : ")退房记录失败");
+  if (const auto* checkout = std::get_if<TCheckout>(&operation)) {
+    const char* what = !done              ? ")退房记录失败"
+                       : outcome.Recorded ? ")退房已记录"
+                                          : ")退房未保存记录";
+    return "房间(" + room.value_or(checkout->RoomCode) + what;
+  }
   return done ? "注销卡成功" : "注销卡失败";
 }

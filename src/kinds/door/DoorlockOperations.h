@@ -19,6 +19,10 @@ struct TIssueCard {
   TDateTime CheckInTime = 0;   // as the request gives it, before DelayMinutes
   TDateTime CheckOutTime = 0;  // as the request gives it, before DelayMinutes2
   bool IsCopy = false;         // a duplicate for a stay that already has a card
+  // The room's start is kept in the store whatever UseNativeDoorlockDb says: a copy carries
+  // the start of the room's last new card, and a new card's start is stored (FIAS keys, whose
+  // check-in is when the PMS sent the record, not when the stay began).
+  bool KeepsRoomStart = false;
   // The keep-open element, when the request carries one: the listener's business (the XML
   // front end sets its connection's flag from it); the card does not depend on it.
   std::optional<bool> KeepOpen;
@@ -40,6 +44,8 @@ struct TDoorlockOutcome {
   uint64_t CardNo = 0;
   // A read card's content text as the encoder library gave it.
   std::string Content;
+  // A checkout: its history row was written (not without SaveDoorlockRecord or a store).
+  bool Recorded = false;
 };
 
 // The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
@@ -54,14 +60,17 @@ TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings);
 // and the rules' own log lines, not the front end's. Done or Failed (no driver: Failed, and an
 // issue still writes its history row). Raises what the rules and the driver raise:
 // EConvertError, after logging why, for a time a card can't carry; then no card is written.
-// A checkout makes no driver call: with SaveDoorlockRecord and a store it writes one history
-// row (CardType 2, CardNo "0", the room key, OpratingTime and CheckOutTime the present, no
-// other times) and is Done; a row the store can't take is the store's to keep and log.
+// A checkout makes no driver call: with SaveDoorlockRecord and a store it takes its room's
+// turn as a card does (waiting up to QueueTimeout; a wait that runs out is Busy, nothing
+// written), writes one history row (CardType 2, CardNo "0", the room key, OpratingTime and
+// CheckOutTime the present, no other times) and is Done and Recorded; a row the store can't
+// take is the store's to keep and log. Without them it is Done, not Recorded.
 TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts);
 
 // The operation's outcome line for the log, the same for every front end: "房间(07)发卡成功" /
 // "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败",
-// "房间(07)退房已记录" / "房间(07)退房记录失败".
-// Anything but Done is a failure.
+// "房间(07)退房已记录" / "房间(07)退房未保存记录" (Done, not Recorded) / "房间(07)退房记录失败".
+// Anything but Done is a failure. `room` names the room in place of the room code (a front
+// end's own room number, such as the PMS's).
 std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
-                        const std::string& room = {});
+                        const std::optional<std::string>& room = std::nullopt);

@@ -1,31 +1,13 @@
 #include "kinds/door/GuestCardIssue.h"
 
-#include <chrono>
 #include <optional>
 
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/CardTime.h"
+#include "kinds/door/RoomTurn.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
-
-namespace {
-
-// The room's turn, waiting up to `waitSeconds` (0 or less: as long as it takes) while a card for
-// the room is under way at another encoder; an empty turn, logged, when the wait ran out.
-TRoomTurns::TTurn TakeRoomTurn(TRoomTurns& turns, const std::string& RoomNo, int waitSeconds) {
-  if (TRoomTurns::TTurn turn = turns.TryTake(RoomNo); turn.Held()) return turn;
-  LogLine("房间" + RoomNo + "正在其他编码器发卡，等待其完成");
-  std::optional<TRoomTurns::TClock::time_point> deadline;
-  if (waitSeconds > 0) deadline = TRoomTurns::TClock::now() + std::chrono::seconds(waitSeconds);
-  TRoomTurns::TTurn turn = turns.Take(RoomNo, deadline);
-  if (!turn.Held())
-    LogLine("房间" + RoomNo + "等待其他编码器发卡超过" + std::to_string(waitSeconds) +
-            "秒，不再执行，答复失败");
-  return turn;
-}
-
-}  // namespace
 
 bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo) {
   const TSysOption& settings = *parts.Settings;
@@ -34,6 +16,8 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   TBaseDoorlock* const driver = parts.Driver;
   const std::string RoomNo = card.BuildingCode + card.FloorCode + card.RoomCode;
   TDateTime StartTime = card.CheckInTime;
+  // The room's start kept in the store: copies take it, new cards set it.
+  const bool keepsRoomStart = settings.UseNativeDoorlockDb || card.KeepsRoomStart;
   // A copy card whose room's start time can't be read is not written: any other start would
   // not open the door the first card opens.
   bool startKnown = true;
@@ -41,14 +25,14 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   // the encoders, from the start time's lookup to its update: a copy takes the start of a new
   // card under way at another encoder, and a new card's start is never before the last one's.
   TRoomTurns::TTurn turn;
-  if (settings.UseNativeDoorlockDb && store) {
+  if (keepsRoomStart && store) {
     turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
     if (!turn.Held()) {
       startKnown = false;
       StartTime = 0;
     }
   }
-  if (settings.UseNativeDoorlockDb && startKnown) {
+  if (keepsRoomStart && startKnown) {
     // A start time that a card can't carry ends the issue before the store or the card sees it.
     const int64_t delay = settings.DelayMinutes;
     if (card.IsCopy) {
@@ -65,7 +49,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
       } else {
         StartTime = *stored;
       }
-    } else {
+    } else if (settings.UseNativeDoorlockDb) {
       StartTime = IncMinute(clock(), -delay);
     }
     if (startKnown) CheckCardTime(StartTime, "开始时间");
@@ -76,7 +60,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
     result = driver->IssueCard(card.RegisterId, card.BuildingCode, card.FloorCode, card.RoomCode,
                                card.GuestName, StartTime, card.CheckOutTime, card.IsCopy, CardNo);
 
-  if (result && settings.UseNativeDoorlockDb && !card.IsCopy && store)
+  if (result && keepsRoomStart && !card.IsCopy && store)
     store->UpdateLastCheckInTime(RoomNo, StartTime);
   if (settings.SaveDoorlockRecord && store)
     store->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1, StartTime,

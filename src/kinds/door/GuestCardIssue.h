@@ -18,20 +18,24 @@ struct TGuestCard {
   TDateTime CheckInTime = 0;   // start of the stay, as the card is to carry it
   TDateTime CheckOutTime = 0;  // end of the stay, the card's end time
   bool IsCopy = false;         // a further card for a stay that already has one
+  // The room's start kept in the store as with UseNativeDoorlockDb, whatever that says.
+  bool KeepsRoomStart = false;
 };
 
-// Writes the card with the parts' driver and record store. The start time is the
-// check-in time, or with the record store in use (UseNativeDoorlockDb) the present moment less
-// DelayMinutes, for a copy card the room's stored start time (stored first when the room has
-// none). A copy card whose room's start time can't be read (the store fails) is not written:
-// false, no driver call, its history row without a start time. A new card's start time is
-// stored for the room when written; with SaveDoorlockRecord a history row is written whether
-// the card was written or not. False when the driver failed or there is none; the driver's
-// own errors pass through, and then nothing more is stored.
-// With the store in use, a card waits for its room's turn (TRoomTurns) while another encoder
-// writes a card for the room, up to QueueTimeout seconds (0 or less: as long as that takes);
-// a card whose wait ran out is not written: false, logged, its history row without a start
-// time.
+// Writes the card with the parts' driver and record store. A new card starts at the check-in
+// time, or with the record store in use (UseNativeDoorlockDb) the present moment less
+// DelayMinutes. With the room's start kept (UseNativeDoorlockDb, or the card's
+// KeepsRoomStart), a copy card starts at the room's stored start time (the present moment less
+// DelayMinutes, stored first, when the room has none), and a new card's start time is stored
+// for the room when written. A copy card whose room's start time can't be read (the store
+// fails) is not written: false, no driver call, its history row without a start time. With
+// SaveDoorlockRecord a history row is written whether the card was written or not. False when
+// the driver failed or there is none; the driver's own errors pass through, and then nothing
+// more is stored.
+// With the room's start kept in a store, a card waits for its room's turn (TRoomTurns) while
+// another encoder works for the room, up to QueueTimeout seconds (0 or less: as long as that
+// takes); a card whose wait ran out is not written: false, logged, its history row without a
+// start time.
 // Raises EConvertError, after logging why, when the start time a card would carry falls
 // outside its years (2000 to 2099), before anything is stored.
 bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo);

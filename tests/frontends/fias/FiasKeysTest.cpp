@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "text/CodePage.h"
+
 namespace {
 
 TDateTime At(int year, int month, int day, int hour, int minute) {
@@ -85,6 +87,7 @@ TEST_P(FiasKeysReadTest, RecordToOperation) {
   EXPECT_EQ(Minutes(card.CheckInTime), c.checkIn);
   EXPECT_EQ(Minutes(card.CheckOutTime), c.checkOut);
   EXPECT_EQ(card.IsCopy, c.copy);
+  EXPECT_TRUE(card.KeepsRoomStart) << "a FIAS key takes its room's stored start";
 }
 
 const std::string kStay = "GA261217|GD261220|";
@@ -102,15 +105,30 @@ INSTANTIATE_TEST_SUITE_P(
                  "2026-12-17 10:15", "2026-12-20 12:00"},
         NoCard("CoderBeyondTheEncoders", "KR|KC3|RN1203|" + kStay, 0, TKeyRefusal::UnknownKeyCoder),
         NoCard("CoderNotMapped", "KR|KCEC9|RN1203|" + kStay, 0, TKeyRefusal::UnknownKeyCoder),
+        NoCard("CoderEmpty", "KR|KC|RN1203|" + kStay, 0, TKeyRefusal::UnknownKeyCoder),
         NoCard("OneShotKey", "KR|KC1|KTO|RN1203|" + kStay, 0, TKeyRefusal::OneShotKey),
         NoCard("RoomTooShort", "KR|KC1|RN12|" + kStay, 0, TKeyRefusal::UnreadableRoom),
         NoCard("RoomWithLetterFloor", "KR|KC1|RNA203|" + kStay, 0, TKeyRefusal::UnreadableRoom),
+        NoCard("RoomTooLong", "KR|KC1|RN12034|" + kStay, 0, TKeyRefusal::UnreadableRoom),
         NoCard("NoRoom", "KR|KC1|" + kStay, 0, TKeyRefusal::UnreadableRoom),
         NoCard("NoDeparture", "KR|KC1|RN1203|GA261217|", 0, TKeyRefusal::UnreadableDate),
         NoCard("DepartureNoDay", "KR|KC1|RN1203|GD261332|", 0, TKeyRefusal::UnreadableDate),
         NoCard("DepartureTimeNoTime", "KR|KC1|RN1203|GD261220|DT1130|", 0,
                TKeyRefusal::UnreadableDate),
         NoCard("TimeOfDayNoTime", "KR|KC1|RN1203|GD261220|TI9:15|", 0, TKeyRefusal::UnreadableDate),
+        // A stay that never opens the door: over before now, or ending before it starts.
+        NoCard("DepartureBeforeToday", "KR|KC1|RN1203|GA261210|GD261216|", 0,
+               TKeyRefusal::DeparturePast),
+        NoCard("DepartureEarlierToday", "KR|KC1|RN1203|GD261217|DT10:00|", 0,
+               TKeyRefusal::DeparturePast),
+        NoCard("DepartureNow", "KR|KC1|RN1203|GD261217|DT10:15|", 0, TKeyRefusal::DeparturePast),
+        NoCard("DepartureInTheYear2000", "KR|KC1|RN1203|GD000101|", 0, TKeyRefusal::DeparturePast),
+        NoCard("ArrivalAfterDeparture", "KR|KC1|RN1203|GA261222|GD261220|", 0,
+               TKeyRefusal::ArrivalAfterDeparture),
+        NoCard("EndBeforeStartOnTheSameDay", "KR|KC1|RN1203|GA261220|GD261220|TI150000|DT11:00|", 0,
+               TKeyRefusal::ArrivalAfterDeparture),
+        ReadCase{"DepartureAMinuteFromNow", "KR|KC1|RN1203|GD261217|DT10:16|", 1, TKeyRefusal::None,
+                 "00-12-03", "2026-12-17 10:15", "2026-12-17 10:16"},
         NoCard("ReadOnCoder2", "KZ|KC2|WSFO-PC1|", 2, TKeyRefusal::None),
         ReadCase{"CheckoutOnItsCoderForItsRoom", "KD|KCec2|RNPH1|G#77|GNA|", 2, TKeyRefusal::None,
                  "02-20-01", "77/A", ""},
@@ -127,6 +145,9 @@ struct AnswerCase {
   std::string content;
   TFiasSettings::TLanguage language;
   std::string answer;  // without DA and TI
+  bool recorded = false;
+  // Set: the record was unreadable for this reason, and refused so without being read.
+  std::string unreadable = {};
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
@@ -140,8 +161,11 @@ TEST_P(FiasKeysAnswerTest, OutcomeToAnswer) {
   settings.Language = GetParam().language;
   const TFiasKeys keys(settings, 2);
   const TFiasRecord request = Record(GetParam().request);
-  const TKeyCall call = keys.Read(request, kNow);
-  const TDoorlockOutcome outcome{GetParam().result, 0x1A2B3C4D, GetParam().content};
+  TKeyCall call = keys.Read(request, kNow);
+  if (!GetParam().unreadable.empty())
+    call = TKeyCall{0, std::nullopt, TKeyRefusal::UnreadableRecord, GetParam().unreadable};
+  const TDoorlockOutcome outcome{GetParam().result, 0x1A2B3C4D, GetParam().content,
+                                 GetParam().recorded};
   TFiasRecord answer = keys.Answer(request, call, outcome, kNow);
   EXPECT_EQ(answer.Field("DA"), "261217");
   EXPECT_EQ(answer.Field("TI"), "101500");
@@ -170,8 +194,28 @@ INSTANTIATE_TEST_SUITE_P(
                    kEn, "KA|ASUR|CTUnknown key coder EC9|KCEC9|"},
         AnswerCase{"ChineseTexts", kKey, TOutcomeResult::Done, "", kZh,
                    "KA|ASOK|CT发卡成功|KC1|WS3|G#77|$21A2B3C4D|"},
+        AnswerCase{"EmptyKeyCoder", "KR|KC|RN1203|GD261220|", TOutcomeResult::Done, "", kEn,
+                   "KA|ASUR|CTUnknown key coder |KC|"},
+        AnswerCase{"DeparturePast", "KR|KC1|RN1203|GD261216|", TOutcomeResult::Done, "", kEn,
+                   "KA|ASUR|CTDeparture already past|KC1|"},
+        AnswerCase{"DeparturePastChinese", "KR|KC1|RN1203|GD261216|", TOutcomeResult::Done, "", kZh,
+                   "KA|ASUR|CT离店时间已过|KC1|"},
+        AnswerCase{"ArrivalAfterDeparture", "KR|KC1|RN1203|GA261222|GD261220|",
+                   TOutcomeResult::Done, "", kEn, "KA|ASUR|CTArrival after departure|KC1|"},
+        AnswerCase{"ArrivalAfterDepartureChinese", "KR|KC1|RN1203|GA261222|GD261220|",
+                   TOutcomeResult::Done, "", kZh, "KA|ASUR|CT入住时间晚于离店时间|KC1|"},
+        AnswerCase{"UnreadableRecord", kKey, TOutcomeResult::Done, "", kEn,
+                   "KA|ASUR|CTUnreadable: control char 0x0A in RN|KC1|WS3|G#77|", false,
+                   "control char 0x0A in RN"},
+        AnswerCase{"UnreadableRecordChinese", kKey, TOutcomeResult::Done, "", kZh,
+                   "KA|ASUR|CT记录无法读取: control char 0x0A in|KC1|WS3|G#77|", false,
+                   "control char 0x0A in RN"},
         AnswerCase{"CheckoutRecorded", "KD|KC1|RN1203|WS3|", TOutcomeResult::Done, "", kEn,
-                   "KA|ASOK|CTCheckout recorded|KC1|WS3|"},
+                   "KA|ASOK|CTCheckout recorded|KC1|WS3|", true},
+        AnswerCase{"CheckoutWithoutHistory", "KD|KC1|RN1203|WS3|", TOutcomeResult::Done, "", kEn,
+                   "KA|ASOK|CTCheckout noted, no history kept|KC1|WS3|"},
+        AnswerCase{"CheckoutWithoutHistoryChinese", "KD|KC1|RN1203|WS3|", TOutcomeResult::Done, "",
+                   kZh, "KA|ASOK|CT退房已收到，未保存记录|KC1|WS3|"},
         AnswerCase{"CheckoutEncoderBusy", "KD|KC1|RN1203|WS3|", TOutcomeResult::Busy, "", kEn,
                    "KA|ASBY|CTEncoder busy, try again|KC1|WS3|"},
         AnswerCase{"CardReadWithItsStay", "KZ|KC2|WSFO-PC1|", TOutcomeResult::Done,
@@ -184,13 +228,37 @@ INSTANTIATE_TEST_SUITE_P(
                    "KZ|ASRY|CTNo card read, try again|KC1|"}),
     [](const auto& info) { return info.param.name; });
 
-TEST(FiasKeysTest, ClearTextAtMost40Characters) {
-  const TFiasSettings settings = Settings();
-  const TFiasKeys keys(settings, 2);
-  const TFiasRecord request = Record("KR|KC1|RN" + std::string(30, '9') + "|GD261220|");
-  const TFiasRecord answer =
-      keys.Answer(request, keys.Read(request, kNow), TDoorlockOutcome{}, kNow);
-  EXPECT_EQ(answer.Field("CT")->size(), 40u);
+// CT holds at most 40 bytes in the link's code page, cut where a character ends: a Chinese
+// character is 3 bytes in UTF-8 and 2 in GBK.
+TEST(FiasKeysTest, ClearTextAtMost40BytesInTheLinksCodePage) {
+  const std::string floors = [] {
+    std::string text = "A";
+    for (int i = 0; i < 20; ++i) text += "楼";
+    return text;
+  }();
+  const struct {
+    const char* codePage;
+    TFiasSettings::TLanguage language;
+    std::string room, text;
+  } cases[] = {
+      {"UTF-8", kEn, std::string(40, '9'), "Room " + std::string(35, '9')},
+      {"CP1252", kEn, std::string(40, '9'), "Room " + std::string(35, '9')},
+      {"UTF-8", kZh, floors, "房号无法识别: A楼楼楼楼楼楼"},
+      {"GBK", kZh, floors, "房号无法识别: A楼楼楼楼楼楼楼楼楼楼楼楼"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.codePage) + " " + c.room);
+    TFiasSettings settings = Settings();
+    settings.CodePage = c.codePage;
+    settings.Language = c.language;
+    const TFiasKeys keys(settings, 2);
+    const TFiasRecord request = Record("KR|KC1|RN" + c.room + "|GD261220|");
+    const TFiasRecord answer =
+        keys.Answer(request, keys.Read(request, kNow), TDoorlockOutcome{}, kNow);
+    ASSERT_TRUE(answer.Field("CT").has_value());
+    EXPECT_EQ(*answer.Field("CT"), c.text);
+    EXPECT_LE(codepage::Convert(*answer.Field("CT"), "UTF-8", c.codePage).size(), 40u);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,8 @@ TFiasLinkSetup ClientSetup(int port, TKeyEncoders encoders) {
   setup.Settings.Host = "127.0.0.1";
   setup.Version = "1.0.0.0";
   setup.Encoders = std::move(encoders);
+  // Before the keys' departure: a stay that is over is refused without an encoder.
+  setup.Clock = [] { return EncodeDateTime({2026, 12, 17, 10, 15, 0}); };
   setup.LinkStartWait = std::chrono::milliseconds(200);
   setup.LinkCheck = std::chrono::milliseconds(300);
   setup.FirstRetry = std::chrono::milliseconds(50);

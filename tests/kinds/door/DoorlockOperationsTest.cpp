@@ -5,6 +5,8 @@
 #include <future>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "LogCapture.h"
 #include "RecordStoreTestSupport.h"
@@ -12,6 +14,7 @@
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockOperations.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
+#include "kinds/door/store/RoomTurns.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {
@@ -20,8 +23,9 @@ using namespace std::chrono_literals;
 
 // A driver with a preset answer that counts its calls.
 struct TScriptedDoorlock : TBaseDoorlock {
-  bool IssueCard(std::string, std::string, std::string, std::string, std::string, TDateTime,
-                 TDateTime, bool, uint64_t& CardNo) override {
+  bool IssueCard(std::string, std::string, std::string, std::string, std::string,
+                 TDateTime StartTime, TDateTime, bool, uint64_t& CardNo) override {
+    Starts.push_back(FormatDateTime("yyyy-mm-dd hh:nn", StartTime));
     return Answer(CardNo);
   }
   bool ReadCardContent(uint64_t& CardNo, std::string& Content) override {
@@ -41,6 +45,7 @@ struct TScriptedDoorlock : TBaseDoorlock {
   bool Result = true;
   bool Raise = false;
   int Calls = 0;
+  std::vector<std::string> Starts;
 };
 
 TIssueCard Issue(int checkInYear) {
@@ -132,7 +137,8 @@ TEST(DoorlockSubmit, EachOutcome) {
 }
 
 // A checkout touches no card: with SaveDoorlockRecord it is one history row of card type 2 for
-// the room, stamped with the present and the encoder, on either engine; without it, nothing.
+// the room, stamped with the present and the encoder, on either engine; without it, nothing,
+// and its outcome and outcome line say so.
 TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
   const TDateTime now = EncodeDateTime({2026, 12, 17, 10, 15, 0});
   for (const char* engineName : {"SQLite", "PostgreSQL"}) {
@@ -156,8 +162,12 @@ TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
 
       const TDoorlockOutcome outcome = CarryOut(checkout, parts);
       EXPECT_EQ(outcome.Result, TOutcomeResult::Done);
+      EXPECT_EQ(outcome.Recorded, save);
       EXPECT_EQ(driver.Calls, 0);
-      EXPECT_EQ(OutcomeLine(checkout, outcome), "房间(03)退房已记录");
+      EXPECT_EQ(OutcomeLine(checkout, outcome),
+                save ? "房间(03)退房已记录" : "房间(03)退房未保存记录");
+      EXPECT_EQ(OutcomeLine(checkout, outcome, "1203"),
+                save ? "房间(1203)退房已记录" : "房间(1203)退房未保存记录");
       std::vector<testsupport::TRow> expected;
       if (save)
         expected.push_back({"G77", "0", "011203", "2", std::nullopt, std::nullopt,
@@ -166,6 +176,96 @@ TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
                              "CheckInTime, CheckOutTime, cast(IsCopy as integer), GuestName, "
                              "OpratingTime, EncoderNo from T_IssueCardRecord"),
                 expected);
+    }
+  }
+}
+
+// A checkout waits for its room's turn like a card, so that a card under way for the room at
+// another encoder is in the history before it; a wait past QueueTimeout records nothing and is
+// Busy, logged as a card's wait is.
+TEST(DoorlockCheckout, TakesItsRoomsTurnBeforeItsRow) {
+  const std::unique_ptr<storetest::TStoreEngine> engine = storetest::MakeEngine("SQLite");
+  ASSERT_TRUE(engine);
+  testsupport::LogCapture log;
+  TDoorlockRecordManager store(engine->Backend());
+  TSysOption settings("");
+  settings.SaveDoorlockRecord = true;
+  settings.QueueTimeout = 1;
+  TDoorlockParts parts;
+  parts.Store = &store;
+  parts.Settings = &settings;
+  const TDoorlockOperation checkout = TCheckout{"G77", "01", "12", "03", ""};
+  const auto rows = [&] { return engine->Rows("select RoomNo from T_IssueCardRecord"); };
+
+  TRoomTurns::TTurn card = store.RoomTurns().TryTake("011203");
+  ASSERT_TRUE(card.Held());
+  const TDoorlockOutcome busy = CarryOut(checkout, parts);
+  EXPECT_EQ(busy.Result, TOutcomeResult::Busy);
+  EXPECT_FALSE(busy.Recorded);
+  EXPECT_TRUE(rows().empty());
+  EXPECT_EQ(log.Take(),
+            (std::vector<std::string>{"房间011203正在其他编码器发卡，等待其完成",
+                                      "房间011203等待其他编码器发卡超过1秒，不再执行，答复失败"}));
+
+  // The card done: the next checkout is recorded, and gives the turn back.
+  card.Release();
+  const TDoorlockOutcome recorded = CarryOut(checkout, parts);
+  EXPECT_EQ(recorded.Result, TOutcomeResult::Done);
+  EXPECT_TRUE(recorded.Recorded);
+  EXPECT_EQ(rows(), (std::vector<testsupport::TRow>{{"011203"}}));
+  EXPECT_TRUE(store.RoomTurns().TryTake("011203").Held());
+}
+
+// A key that keeps its room's start (a FIAS key) works the store as UseNativeDoorlockDb does,
+// though it is off: a new card starts at its check-in less the delay, as without the store, and
+// that start is stored; a copy sent later carries it, not its own check-in; a copy for a room
+// without a start takes the present less the delay and stores it. An issue without the flag
+// (an XML request) leaves the store alone and starts at its own check-in.
+TEST(DoorlockIssue, AKeyThatKeepsTheRoomStartCarriesItToItsCopies) {
+  const std::unique_ptr<storetest::TStoreEngine> engine = storetest::MakeEngine("SQLite");
+  ASSERT_TRUE(engine);
+  const auto at = [](int hour) { return EncodeDateTime({2026, 12, 17, hour, 0, 0}); };
+  for (const bool keeps : {true, false}) {
+    SCOPED_TRACE(keeps ? "keeps the room's start" : "an XML request");
+    engine->Exec("delete from T_Room");
+    testsupport::LogCapture log;
+    TDoorlockRecordManager store(engine->Backend());
+    TSysOption settings("");
+    settings.UseNativeDoorlockDb = false;
+    settings.DelayMinutes = 10;
+    TScriptedDoorlock driver;
+    TDoorlockParts parts;
+    parts.Driver = &driver;
+    parts.Store = &store;
+    parts.Settings = &settings;
+    parts.Clock = [&] { return at(16); };
+    TIssueCard card = Issue(2026);
+    card.CheckOutTime = EncodeDateTime({2026, 12, 20, 12, 0, 0});
+    card.KeepsRoomStart = keeps;
+    card.IsCopy = true;
+    card.RoomCode = "04";
+    card.CheckInTime = at(9);
+    EXPECT_EQ(CarryOut(card, parts).Result, TOutcomeResult::Done);
+    card.RoomCode = "03";
+    card.IsCopy = false;
+    card.CheckInTime = at(8);
+    const TDoorlockOutcome made = CarryOut(card, parts);
+    EXPECT_EQ(made.Result, TOutcomeResult::Done);
+    EXPECT_EQ(OutcomeLine(card, made, "1203"), "房间(1203)发卡成功") << "the front end's room";
+    card.IsCopy = true;
+    card.CheckInTime = at(15);
+    EXPECT_EQ(CarryOut(card, parts).Result, TOutcomeResult::Done);
+
+    if (keeps) {
+      EXPECT_EQ(driver.Starts, (std::vector<std::string>{"2026-12-17 15:50", "2026-12-17 07:50",
+                                                         "2026-12-17 07:50"}));
+      EXPECT_EQ(engine->Rows("select RoomNo, LastCheckInTime from T_Room order by RoomNo"),
+                (std::vector<testsupport::TRow>{{"010203", "2026-12-17 07:50:00"},
+                                                {"010204", "2026-12-17 15:50:00"}}));
+    } else {
+      EXPECT_EQ(driver.Starts, (std::vector<std::string>{"2026-12-17 08:50", "2026-12-17 07:50",
+                                                         "2026-12-17 14:50"}));
+      EXPECT_TRUE(engine->Rows("select RoomNo from T_Room").empty());
     }
   }
 }
