@@ -323,6 +323,21 @@ TEST(FiasLink, ServerRole) {
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
+// The server role on the IPv6 loopback alone: the test peer reaches it as [::1]:PORT.
+TEST(FiasLink, ServerRoleOnIpv6) {
+  FiasSite site;
+  const int port = testsupport::FreePort();
+  site.WriteOptions("Port=" + std::to_string(port) + "\nRole=server\n", "ListenAddress=::1\n");
+  site.program.Launch();
+  ASSERT_TRUE(site.program.WaitForStdout("FIAS 接口监听端口 " + std::to_string(port)))
+      << site.program.Output();
+  const auto read = site.Peer(
+      {"fias-pms", "--connect", "[::1]:" + std::to_string(port), "--timeout", "20", "read"});
+  EXPECT_EQ(read.status, 0) << read.err << site.program.Output();
+  EXPECT_THAT(read.out, HasSubstr("KZ:\nAS: OK\n"));
+  EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
+}
+
 // The service manager's status line ends with the link's state and its counts.
 TEST(FiasLink, StatusLineTellsTheLink) {
   NotifySocket manager;
