@@ -9,6 +9,7 @@
 #include <set>
 #include <tuple>
 
+#include "client/ClientAddress.h"
 #include "client/ClientRequests.h"
 #include "text/DateTime.h"
 
@@ -172,13 +173,6 @@ int KindPort(const std::string& kind) {
   throw EClientUsageError("unknown kind \"" + kind + "\" (door, police, member, hand or 1 to 4)");
 }
 
-int PortValue(const std::string& text) {
-  const auto value = WholeNumber(text);
-  if (!value || *value < 1 || *value > 65535)
-    throw EClientUsageError("--port wants a number from 1 to 65535, not \"" + text + "\"");
-  return static_cast<int>(*value);
-}
-
 std::chrono::milliseconds TimeoutValue(const std::string& text) {
   double seconds = 0;
   const char* end = text.data() + text.size();
@@ -253,9 +247,8 @@ TClientCall ParseClientArguments(const std::vector<std::string>& arguments) {
     call.Document = found->second.Build(options);
     call.Port = found->second.DefaultPort;
   }
-  if (Has(options, "host")) call.Host = options["host"];
-  if (call.Host.empty()) throw EClientUsageError("--host wants a host name or address");
-  if (Has(options, "port")) call.Port = PortValue(options["port"]);
+  if (Has(options, "host")) call.Host = ParseHost("host", options["host"]);
+  if (Has(options, "port")) call.Port = ParsePort("port", options["port"]);
   if (Has(options, "timeout")) call.Timeout = TimeoutValue(options["timeout"]);
   call.Raw = Has(options, "raw");
   return call;
@@ -285,7 +278,7 @@ The PMS's side of a FIAS link (doorlock-client fias-pms --help):
   fias-pms (--listen PORT | --connect HOST:PORT) key|delete|read [OPTIONS]
 
 Options of every command:
-  --host HOST        the server (default 127.0.0.1)
+  --host HOST        the server (default 127.0.0.1; an IPv6 address as ::1 or [::1])
   --port PORT        its port (default: the request kind's port)
   --timeout SECONDS  how long to wait for the connection and the answer (default 30)
   --raw              print the answer document as it came, not its fields

@@ -5,6 +5,7 @@
 #include <optional>
 #include <sstream>
 
+#include "client/ClientAddress.h"
 #include "client/ClientAnswer.h"
 #include "client/ClientCommandLine.h"
 #include "client/ClientConnection.h"
@@ -85,7 +86,7 @@ EClientStatus RunClient(const std::vector<std::string>& arguments, std::istream&
     call.Document = *document;
   }
 
-  const std::string server = call.Host + ":" + std::to_string(call.Port);
+  const std::string server = ShownAddress(call.Host, call.Port);
   const TExchange exchange = Exchange(call.Host, call.Port, call.Document, call.Timeout);
   switch (exchange.Outcome) {
     case TExchange::End::kNoConnection:

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "client/ClientAddress.h"
 #include "client/ClientAnswer.h"
 #include "client/ClientCommandLine.h"
 #include "text/DateTime.h"
@@ -26,16 +27,6 @@ std::string FiasDay(const std::string& option, const std::string& text) {
   const auto value = TryStrToDateTime(text);
   if (!value) throw EClientUsageError("--" + option + " wants a date YYYY-MM-DD, not " + text);
   return FormatDateTime("yymmdd", *value);
-}
-
-int PortNumber(const std::string& text) {
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > 65535) throw EClientUsageError("not a port: " + text);
-    value = value * 10 + (c - '0');
-  }
-  if (text.empty() || value < 1 || value > 65535) throw EClientUsageError("not a port: " + text);
-  return value;
 }
 
 // One link to the service: records out, records in, each within a deadline.
@@ -190,12 +181,11 @@ TFiasPeerCall ParseFiasPeerArguments(const std::vector<std::string>& arguments, 
   if (option("listen") && option("connect"))
     throw EClientUsageError("--listen or --connect, not both");
   if (const auto listen = option("listen")) {
-    call.ListenPort = PortNumber(*listen);
+    call.ListenPort = ParsePort("listen", *listen);
   } else if (const auto connect = option("connect")) {
-    const size_t colon = connect->rfind(':');
-    if (colon == std::string::npos) throw EClientUsageError("--connect wants HOST:PORT");
-    call.Host = connect->substr(0, colon);
-    call.Port = PortNumber(connect->substr(colon + 1));
+    const TClientAddress address = ParseHostAndPort("connect", *connect);
+    call.Host = address.Host;
+    call.Port = address.Port;
   } else {
     throw EClientUsageError("--listen PORT or --connect HOST:PORT is missing");
   }
@@ -253,7 +243,7 @@ std::string FiasPeerUsage() {
 
 Plays the PMS's FIAS interface controller: waits for the service on PORT (its [FIAS] Role
 client) or connects to it (Role server), starts the link, sends one record, prints the
-answer's fields and ends the link.
+answer's fields and ends the link. An IPv6 HOST goes in brackets: --connect [::1]:5010.
 
 Commands:
   key --room ROOM --departure YYYY-MM-DD [--arrival YYYY-MM-DD] [--departure-time HH:MM]
@@ -274,7 +264,7 @@ EClientStatus RunFiasPeer(const TFiasPeerCall& call, std::ostream& out, std::ost
   const auto deadline = [&] { return std::chrono::steady_clock::now() + call.Timeout; };
   TPeerLink link(call.CodePage);
   const std::string where = call.ListenPort ? "port " + std::to_string(*call.ListenPort)
-                                            : call.Host + ":" + std::to_string(call.Port);
+                                            : ShownAddress(call.Host, call.Port);
   const std::string error = call.ListenPort ? link.Accept(*call.ListenPort, deadline())
                                             : link.Connect(call.Host, call.Port, deadline());
   if (!error.empty()) {

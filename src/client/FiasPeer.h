@@ -18,6 +18,7 @@ struct TFiasPeerCall {
   bool Help = false;
   // --listen PORT: wait for the service to connect (its client role); else --connect.
   std::optional<int> ListenPort;
+  // --connect HOST:PORT, the host as the resolver takes it (an IPv6 address without brackets).
   std::string Host;
   int Port = 0;
   std::string CodePage = "UTF-8";

@@ -11,23 +11,39 @@
 
 namespace clienttest {
 
-// A listening socket on a free loopback port; it accepts only when asked to.
+// A listening socket on a free loopback port (127.0.0.1, or ::1 alone); it accepts only when
+// asked to.
 class Listener {
  public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t length = sizeof addr;
-    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
-    port_ = ntohs(addr.sin_port);
+  enum class Family { kIpv4, kIpv6 };
+
+  explicit Listener(Family family = Family::kIpv4) {
+    if (family == Family::kIpv6) {
+      fd_ = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      const int only = 1;
+      setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
+      sockaddr_in6 addr{};
+      addr.sin6_family = AF_INET6;
+      addr.sin6_addr = in6addr_loopback;
+      Bind(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      port_ = ntohs(addr.sin6_port);
+    } else {
+      fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      Bind(reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      port_ = ntohs(addr.sin_port);
+    }
     listen(fd_, 4);
   }
   ~Listener() { close(fd_); }
 
   int Port() const { return port_; }
+
+  // Wakes a ServeOnce still waiting for a client that will never come (its request is then
+  // empty), so that a test whose client did not connect fails instead of waiting for ever.
+  void StopWaiting() { shutdown(fd_, SHUT_RDWR); }
 
   // Accepts one connection on a thread, reads the request up to its 0 byte, hands it on and
   // then writes `reply` (nothing when empty) and closes.
@@ -47,6 +63,12 @@ class Listener {
   }
 
  private:
+  // Binds to the address's port 0 and reads back the port the system chose into it.
+  void Bind(sockaddr* addr, socklen_t length) {
+    bind(fd_, addr, length);
+    getsockname(fd_, addr, &length);
+  }
+
   int fd_ = -1;
   int port_ = 0;
 };

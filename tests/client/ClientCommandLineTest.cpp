@@ -157,6 +157,9 @@ TEST(ClientCommandLine, CommonOptions) {
   EXPECT_EQ(plain.Timeout, std::chrono::seconds(30));
   EXPECT_FALSE(plain.Raw);
 
+  EXPECT_EQ(ParseClientArguments({"read", "--host", "[::1]"}).Host, "::1");
+  EXPECT_EQ(ParseClientArguments({"read", "--host", "::1"}).Host, "::1");
+
   const TClientCall send = ParseClientArguments({"send", "request.xml"});
   EXPECT_EQ(send.SendFile, "request.xml");
   EXPECT_TRUE(send.Document.empty());
@@ -178,6 +181,7 @@ TEST(ClientCommandLine, UsageErrors) {
       {"read", "--raw=1"},
       {"read", "--host"},
       {"read", "--host", ""},
+      {"read", "--host", "10.0.0.5:8886"},
       {"read", "--port", "0"},
       {"read", "--port", "65536"},
       {"read", "--port", "88x"},

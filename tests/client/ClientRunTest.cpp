@@ -52,4 +52,23 @@ TEST(ClientRun, AnswersThatAreNoDocumentOrCarryControlsArePrintedSafely) {
   }
 }
 
+// An IPv6 host is given as it is written in a URL, in brackets, or bare.
+TEST(ClientRun, ReachesAnIpv6HostWithOrWithoutBrackets) {
+  for (const char* host : {"[::1]", "::1"}) {
+    SCOPED_TRACE(host);
+    Listener listener(Listener::Family::kIpv6);
+    auto request = listener.ServeOnce("<DoorResponse><ResultCode>200</ResultCode></DoorResponse>" +
+                                      std::string(1, '\0'));
+    std::istringstream in;
+    std::ostringstream out, err;
+    const EClientStatus status = RunClient(
+        {"read", "--host", host, "--port", std::to_string(listener.Port())}, in, out, err);
+    listener.StopWaiting();
+    EXPECT_NE(request.get().find("ReadCard"), std::string::npos);
+    EXPECT_EQ(out.str(), "ResultCode: 200\n");
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(status, kClientSuccess);
+  }
+}
+
 }  // namespace

@@ -56,8 +56,17 @@ INSTANTIATE_TEST_SUITE_P(
         PeerCase{"ListenAndConnect", {"--listen", "1", "--connect", "h:2", "read"}, ""},
         PeerCase{"NeitherListenNorConnect", {"read"}, ""},
         PeerCase{"ConnectWithoutPort", {"--connect", "host", "read"}, ""},
+        PeerCase{"ConnectToIpv6WithoutBrackets", {"--connect", "::1:5010", "read"}, ""},
         PeerCase{"OptionOfAnotherCommand", {"--listen", "5010", "read", "--room", "1203"}, ""},
         PeerCase{"UnknownCommand", {"--listen", "5010", "erase"}, ""}),
     [](const auto& info) { return info.param.name; });
+
+TEST(FiasPeerArguments, ConnectTakesTheBracketsOffAnIpv6Host) {
+  const TFiasPeerCall call =
+      ParseFiasPeerArguments({"--connect", "[::1]:5010", "read"}, SystemNow());
+  EXPECT_EQ(call.Host, "::1");
+  EXPECT_EQ(call.Port, 5010);
+  EXPECT_FALSE(call.ListenPort);
+}
 
 }  // namespace

@@ -364,8 +364,8 @@ TEST(FiasLink, AStopAnswersTheKeyUnderWayAndCutsNoQueuedKey) {
   site.WriteOptions("", "", "SaveDoorlockRecord=1\n");
   site.WriteSim(1, "[Timing]\nDelayMs=2000\n");
   ASSERT_TRUE(site.StartLinked());
-  site.controller.Send("KR|KC1|RN1203|GD991220|G#1|");
-  site.controller.Send("KR|KC1|RN1204|GD991220|G#2|");
+  site.controller.Send("KR|KC1|RN1203|GD" + kDeparture + "|G#1|");
+  site.controller.Send("KR|KC1|RN1204|GD" + kDeparture + "|G#2|");
   ASSERT_TRUE(site.program.WaitForLogLine("FIAS 收到: KR|KC1|RN1204|"));
   auto stopped = std::async(std::launch::async, [&] { return site.program.Stop(SIGTERM); });
   std::vector<std::string> records;
@@ -392,6 +392,21 @@ TEST(FiasLink, AServerPortInUseEndsTheStart) {
   EXPECT_EQ(site.program.WaitForExit(), 1);
   EXPECT_THAT(site.program.Stderr(), HasSubstr("FIAS: "));
   EXPECT_THAT(site.program.LogText(), HasSubstr("FIAS: "));
+}
+
+// The server role on the IPv6 loopback alone: the test peer reaches it as [::1]:PORT.
+TEST(FiasLink, ServerRoleOnIpv6) {
+  FiasSite site;
+  const int port = testsupport::FreePort();
+  site.WriteOptions("Port=" + std::to_string(port) + "\nRole=server\n", "ListenAddress=::1\n");
+  site.program.Launch();
+  ASSERT_TRUE(site.program.WaitForStdout("FIAS 接口监听端口 " + std::to_string(port)))
+      << site.program.Output();
+  const auto read = site.Peer(
+      {"fias-pms", "--connect", "[::1]:" + std::to_string(port), "--timeout", "20", "read"});
+  EXPECT_EQ(read.status, 0) << read.err << site.program.Output();
+  EXPECT_THAT(read.out, HasSubstr("KZ:\nAS: OK\n"));
+  EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 
 // The service manager's status line ends with the link's state and its counts.
