@@ -141,6 +141,28 @@ TFiasLinkSetup ServerSetup(TKeyEncoders encoders) {
   return setup;
 }
 
+// The client role: the controller, `count` encoders and the link to the controller, started,
+// with the log captured; `adjust` changes the setup first.
+class ClientRole {
+ public:
+  explicit ClientRole(int count = 1, const std::function<void(TFiasLinkSetup&)>& adjust = {})
+      : encoders(count), link(Setup(adjust)) {
+    link.Start();
+  }
+
+  testsupport::LogCapture log;
+  FiasController controller;
+  Workers encoders;
+  TFiasLink link;
+
+ private:
+  TFiasLinkSetup Setup(const std::function<void(TFiasLinkSetup&)>& adjust) {
+    TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
+    if (adjust) adjust(setup);
+    return setup;
+  }
+};
+
 // The ids of the records that come before the one with `last` (included), or all within the
 // patience.
 std::vector<std::string> IdsUpTo(FiasController& controller, const std::string& last) {
@@ -158,86 +180,76 @@ long Count(const std::vector<std::string>& lines, const std::string& part) {
 }
 
 TEST(FiasLinkTest, OwnLinkStartQuietLinkCheckAndReconnect) {
-  FiasController controller;
-  Workers encoders(2);
-  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
+  ClientRole site(2);
+  ASSERT_TRUE(site.controller.Accept());
   // No LS from the controller: the service's own, then its description on the controller's.
-  const auto own = controller.Next(5000);
+  const auto own = site.controller.Next(5000);
   ASSERT_TRUE(own.has_value());
   EXPECT_EQ(own->Id, "LS");
-  const auto description = controller.Link(5000);
+  const auto description = site.controller.Link(5000);
   ASSERT_EQ(description.size(), 6u);
   EXPECT_EQ(description.front().Id, "LD");
   EXPECT_EQ(description.back().Id, "LA");
   // Quiet: the service checks with LS; LA keeps the link.
-  const auto check = controller.Next(5000);
+  const auto check = site.controller.Next(5000);
   ASSERT_TRUE(check.has_value());
   EXPECT_EQ(check->Id, "LS");
-  controller.Send("LA|");
-  EXPECT_NE(link.StatusText().find("FIAS linked to 127.0.0.1"), std::string::npos)
-      << link.StatusText();
+  site.controller.Send("LA|");
+  EXPECT_NE(site.link.StatusText().find("FIAS linked to 127.0.0.1"), std::string::npos)
+      << site.link.StatusText();
   // The controller goes away: the service connects again.
-  controller.Close();
-  ASSERT_TRUE(controller.Accept(5000));
-  EXPECT_EQ(controller.Link(5000).size(), 6u);
+  site.controller.Close();
+  ASSERT_TRUE(site.controller.Accept(5000));
+  EXPECT_EQ(site.controller.Link(5000).size(), 6u);
 }
 
 // A controller that takes the connection and never answers the link check: the link is taken
 // for dead, ended and made again, and the log says why.
 TEST(FiasLinkTest, AnUnansweredCheckEndsTheLink) {
-  testsupport::LogCapture log;
-  FiasController controller;
-  Workers encoders(1);
-  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
-  setup.LinkCheck = std::chrono::milliseconds(200);
-  setup.CheckAnswerWait = std::chrono::milliseconds(300);
-  TFiasLink link(std::move(setup));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  const auto check = controller.NextOf("LS", 5000);
+  ClientRole site(1, [](TFiasLinkSetup& s) {
+    s.LinkCheck = std::chrono::milliseconds(200);
+    s.CheckAnswerWait = std::chrono::milliseconds(300);
+  });
+  ASSERT_TRUE(site.controller.Accept());
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  const auto check = site.controller.NextOf("LS", 5000);
   ASSERT_TRUE(check.has_value());
-  EXPECT_TRUE(controller.ClosedByService(5000));
-  ASSERT_TRUE(controller.Accept(5000));
-  EXPECT_EQ(controller.Link(5000).size(), 6u);
-  EXPECT_EQ(Count(log.Lines(), "FIAS 接口控制器 127.0.0.1:" + std::to_string(controller.Port()) +
-                                   " 0秒未答复链路检查, 断开连接"),
+  EXPECT_TRUE(site.controller.ClosedByService(5000));
+  ASSERT_TRUE(site.controller.Accept(5000));
+  EXPECT_EQ(site.controller.Link(5000).size(), 6u);
+  EXPECT_EQ(Count(site.log.Lines(),
+                  "FIAS 接口控制器 127.0.0.1:" + std::to_string(site.controller.Port()) +
+                      " 0秒未答复链路检查, 断开连接"),
             1);
 }
 
 // Records count only on a live link: an LA before any start makes none, a key record before
 // the controller's LA is not carried out nor answered, and a burst of LS is answered once.
 TEST(FiasLinkTest, KeysOnlyOnALiveLinkAndOneAnswerToAStormOfStarts) {
-  testsupport::LogCapture log;
-  FiasController controller;
-  Workers encoders(1);
-  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
-  setup.LinkStartWait = std::chrono::minutes(1);
-  setup.RepeatedStart = std::chrono::minutes(1);
-  TFiasLink link(std::move(setup));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  controller.Send("LA|");
-  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  ClientRole site(1, [](TFiasLinkSetup& s) {
+    s.LinkStartWait = std::chrono::minutes(1);
+    s.RepeatedStart = std::chrono::minutes(1);
+  });
+  ASSERT_TRUE(site.controller.Accept());
+  site.controller.Send("LA|");
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#1|");
   std::string storm;
   for (int i = 0; i < 200; ++i) storm += "\x02LS|DA261217|TI101500|\x03";
-  controller.SendBytes(storm);
-  EXPECT_EQ(IdsUpTo(controller, "LA"),
+  site.controller.SendBytes(storm);
+  EXPECT_EQ(IdsUpTo(site.controller, "LA"),
             (std::vector<std::string>{"LD", "LR", "LR", "LR", "LR", "LA"}));
-  controller.Send("KR|KC1|RN1203|GD991220|G#2|");
-  controller.Send("LA|");
-  controller.Send("KR|KC1|RN1203|GD991220|G#3|");
-  ASSERT_TRUE(encoders.Started(1, 1));
-  encoders.Finish(1);
-  const auto answer = controller.Next(5000);
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#2|");
+  site.controller.Send("LA|");
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#3|");
+  ASSERT_TRUE(site.encoders.Started(1, 1));
+  site.encoders.Finish(1);
+  const auto answer = site.controller.Next(5000);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->Id, "KA");
   EXPECT_EQ(answer->Field("G#"), "3");
-  EXPECT_EQ(encoders.StartedNow(1), 1);
+  EXPECT_EQ(site.encoders.StartedNow(1), 1);
 
-  const auto lines = log.Lines();
+  const auto lines = site.log.Lines();
   EXPECT_EQ(Count(lines, "FIAS 链路尚未建立, 记录未处理: KR|"), 2);
   EXPECT_EQ(Count(lines, "FIAS 收到: LS|"), 1);
   EXPECT_EQ(Count(lines, "FIAS 重复收到 LS"), 1);
@@ -245,115 +257,101 @@ TEST(FiasLinkTest, KeysOnlyOnALiveLinkAndOneAnswerToAStormOfStarts) {
 }
 
 TEST(FiasLinkTest, KeysAnsweredAsTheirEncodersFinish) {
-  FiasController controller;
-  Workers encoders(2);
-  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
-  controller.Send("KR|KC2|RN1204|GD991220|G#2|");
-  ASSERT_TRUE(encoders.Started(2, 1));
-  encoders.Finish(2);
-  const auto first = controller.NextOf("KA", 5000);
+  ClientRole site(2);
+  ASSERT_TRUE(site.controller.Accept());
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  site.controller.Send("KR|KC2|RN1204|GD991220|G#2|");
+  ASSERT_TRUE(site.encoders.Started(2, 1));
+  site.encoders.Finish(2);
+  const auto first = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->Field("G#"), "2");
-  encoders.Finish(1);
-  const auto second = controller.NextOf("KA", 5000);
+  site.encoders.Finish(1);
+  const auto second = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(second.has_value());
   EXPECT_EQ(second->Field("G#"), "1");
-  EXPECT_NE(link.StatusText().find("2 keys answered, 0 failed"), std::string::npos)
-      << link.StatusText();
+  EXPECT_NE(site.link.StatusText().find("2 keys answered, 0 failed"), std::string::npos)
+      << site.link.StatusText();
   // A stop ends the link with LE.
-  std::thread stop([&] { link.Stop(); });
-  const auto end = controller.NextOf("LE", 5000);
+  std::thread stop([&] { site.link.Stop(); });
+  const auto end = site.controller.NextOf("LE", 5000);
   EXPECT_TRUE(end.has_value());
-  controller.Send("LE|");
+  site.controller.Send("LE|");
   stop.join();
-  EXPECT_EQ(link.StatusText(), "FIAS off");
+  EXPECT_EQ(site.link.StatusText(), "FIAS off");
 }
 
 // A key answered while the link is down is kept and goes out right after the next link
 // comes alive; the PMS's resending of a key still under way cuts no second card.
 TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
-  testsupport::LogCapture log;
-  FiasController controller;
-  Workers encoders(2);
-  TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
-  setup.LinkStartWait = std::chrono::minutes(1);
-  TFiasLink link(std::move(setup));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|");
-  controller.Send("KR|KC2|RN1204|KTN|WS3|GD991220|G#2|");
-  ASSERT_TRUE(encoders.Started(1, 1));
-  ASSERT_TRUE(encoders.Started(2, 1));
-  controller.Close();
-  encoders.Finish(2);  // while the link is down
-  ASSERT_TRUE(controller.Accept(5000));
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  const auto kept = controller.Next(5000);
+  ClientRole site(2, [](TFiasLinkSetup& s) { s.LinkStartWait = std::chrono::minutes(1); });
+  ASSERT_TRUE(site.controller.Accept());
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  site.controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|");
+  site.controller.Send("KR|KC2|RN1204|KTN|WS3|GD991220|G#2|");
+  ASSERT_TRUE(site.encoders.Started(1, 1));
+  ASSERT_TRUE(site.encoders.Started(2, 1));
+  site.controller.Close();
+  site.encoders.Finish(2);  // while the link is down
+  ASSERT_TRUE(site.controller.Accept(5000));
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  const auto kept = site.controller.Next(5000);
   ASSERT_TRUE(kept.has_value());
   EXPECT_EQ(kept->Id, "KA");
   EXPECT_EQ(kept->Field("G#"), "2");
 
-  controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|TI101900|");
-  encoders.Finish(1);
-  const auto first = controller.NextOf("KA", 5000);
+  site.controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|TI101900|");
+  site.encoders.Finish(1);
+  const auto first = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->Field("G#"), "1");
-  EXPECT_FALSE(controller.NextOf("KA", 300).has_value());
-  EXPECT_EQ(encoders.StartedNow(1), 1);
-  EXPECT_NE(link.StatusText().find("2 keys answered, 0 failed, 1 answered late"), std::string::npos)
-      << link.StatusText();
-  EXPECT_EQ(Count(log.Lines(), "FIAS 相同的请求正在执行, 不再重复执行: KR|KC1|"), 1);
+  EXPECT_FALSE(site.controller.NextOf("KA", 300).has_value());
+  EXPECT_EQ(site.encoders.StartedNow(1), 1);
+  EXPECT_NE(site.link.StatusText().find("2 keys answered, 0 failed, 1 answered late"),
+            std::string::npos)
+      << site.link.StatusText();
+  EXPECT_EQ(Count(site.log.Lines(), "FIAS 相同的请求正在执行, 不再重复执行: KR|KC1|"), 1);
 }
 
 // A stop with keys in flight: the card under way finishes and its KA goes out before LE; the
 // key queued behind it is not cut and is answered BY, as is a key that comes during the stop.
 TEST(FiasLinkTest, AStopFinishesTheKeyUnderWayAndLeavesTheQueued) {
-  FiasController controller;
-  Workers encoders(1);
-  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.Send("KR|KC1|RN1203|GD991220|G#1|");
-  controller.Send("KR|KC1|RN1204|GD991220|G#2|");
-  ASSERT_TRUE(encoders.Started(1, 1));
-  link.BeginStop();
-  controller.Send("KR|KC1|RN1205|GD991220|G#3|");
-  const auto during = controller.NextOf("KA", 5000);
+  ClientRole site;
+  ASSERT_TRUE(site.controller.Accept());
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  site.controller.Send("KR|KC1|RN1203|GD991220|G#1|");
+  site.controller.Send("KR|KC1|RN1204|GD991220|G#2|");
+  ASSERT_TRUE(site.encoders.Started(1, 1));
+  site.link.BeginStop();
+  site.controller.Send("KR|KC1|RN1205|GD991220|G#3|");
+  const auto during = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(during.has_value());
   EXPECT_EQ(during->Field("G#"), "3");
   EXPECT_EQ(during->Field("AS"), "BY");
   EXPECT_EQ(during->Field("CT"), "Interface stopping, try again");
 
-  auto stopped = std::async(std::launch::async, [&] { return link.Stop(); });
-  encoders.Finish(1);
+  auto stopped = std::async(std::launch::async, [&] { return site.link.Stop(); });
+  site.encoders.Finish(1);
   std::vector<std::string> answers;
-  while (auto record = controller.Next(5000)) {
+  while (auto record = site.controller.Next(5000)) {
     answers.push_back(record->Id + (record->Field("G#") ? *record->Field("G#") : "") +
                       record->Field("AS").value_or(""));
     if (record->Id == "LE") break;
   }
   EXPECT_EQ(answers, (std::vector<std::string>{"KA1OK", "KA2BY", "LE"}));
-  controller.Send("LE|");
+  site.controller.Send("LE|");
   EXPECT_TRUE(stopped.get());
-  EXPECT_EQ(encoders.StartedNow(1), 1);
+  EXPECT_EQ(site.encoders.StartedNow(1), 1);
 }
 
 // A key record with a control character is answered UR with the reason, not dropped.
 TEST(FiasLinkTest, AnUnreadableKeyRecordIsAnsweredWithTheReason) {
-  FiasController controller;
-  Workers encoders(1);
-  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
-  link.Start();
-  ASSERT_TRUE(controller.Accept());
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.SendBytes("\x02KR|KC1|WS3|RN12\n03|GD991220|\x03");
-  const auto answer = controller.NextOf("KA", 5000);
+  ClientRole site;
+  ASSERT_TRUE(site.controller.Accept());
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  site.controller.SendBytes("\x02KR|KC1|WS3|RN12\n03|GD991220|\x03");
+  const auto answer = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(answer.has_value());
   EXPECT_EQ(answer->Field("AS"), "UR");
   EXPECT_EQ(answer->Field("CT"), "Unreadable: control char 0x0A in RN");
@@ -468,21 +466,17 @@ TEST(FiasLinkTest, RefusedPeersLoggedOnceAMinute) {
 // A controller that accepts and closes at once, again and again: one line for the outage, not
 // two for every attempt; a link that came alive and dropped is a new outage.
 TEST(FiasLinkTest, AFlappingControllerWritesOneLineAnOutage) {
-  testsupport::LogCapture log;
-  FiasController controller;
-  Workers encoders(1);
-  TFiasLink link(ClientSetup(controller.Port(), encoders.Encoders()));
-  link.Start();
+  ClientRole site;
   for (int i = 0; i < 4; ++i) {
-    ASSERT_TRUE(controller.Accept(5000));
-    controller.Close();
+    ASSERT_TRUE(site.controller.Accept(5000));
+    site.controller.Close();
   }
-  ASSERT_TRUE(controller.Accept(5000));
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  controller.Close();
-  ASSERT_TRUE(controller.Accept(5000));
-  ASSERT_EQ(controller.Link(5000).size(), 6u);
-  const auto lines = log.Lines();
+  ASSERT_TRUE(site.controller.Accept(5000));
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  site.controller.Close();
+  ASSERT_TRUE(site.controller.Accept(5000));
+  ASSERT_EQ(site.controller.Link(5000).size(), 6u);
+  const auto lines = site.log.Lines();
   EXPECT_EQ(Count(lines, "FIAS 已连接接口控制器"), 1);
   EXPECT_EQ(Count(lines, "的连接已断开"), 2);
 }
