@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -81,6 +83,23 @@ TDateTime ColumnDateTime(sqlite3_stmt* stmt, int column) {
   throw ERecordRejected("'" + text + "' is not a valid date and time");
 }
 
+// store_time(text): the moment a stored time names, read as the program reads it (every form
+// GetLastCheckInTime accepts, '2024-5-3 9:05' too, which julianday can't read), as a number
+// that orders as time does; NULL for what is no time.
+void StoreTimeFunction(sqlite3_context* context, int, sqlite3_value** values) {
+  if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+  const std::optional<TDateTime> value = ParseStoreDateTime(
+      std::string_view(bytes ? bytes : "", static_cast<size_t>(sqlite3_value_bytes(values[0]))));
+  if (value)
+    sqlite3_result_double(context, *value);
+  else
+    sqlite3_result_null(context);
+}
+
 }  // namespace
 
 TSqliteRecordStore::TSqliteRecordStore(std::string databaseFile)
@@ -106,6 +125,8 @@ void TSqliteRecordStore::Connect() {
     throw EDatabaseError(message + ": " + DatabaseFile_);
   }
   sqlite3_busy_timeout(db, BusyTimeoutMs);
+  sqlite3_create_function(db, "store_time", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          StoreTimeFunction, nullptr, nullptr);
   // Opening is lazy about the content: read the schema once so a file that is no database
   // fails here.
   if (sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) !=
@@ -177,11 +198,12 @@ int64_t TSqliteRecordStore::UpdateLastCheckInTime(const std::string& roomNo,
   sqlite3* db = Db();
   // In one statement, so that another process's update can't come between the comparison and
   // the write; every row with the key counts as changed, so that a room without a row is told
-  // from one that keeps its later time. julianday reads each form the file may hold a time in.
+  // from one that keeps its later time. store_time reads each form the file may hold a time in
+  // as the program's reader does.
   TStatement query(db,
                    "update T_Room set LastCheckInTime=case when :LastCheckInTime is null or "
-                   "julianday(LastCheckInTime) >= julianday(:LastCheckInTime) then LastCheckInTime "
-                   "else :LastCheckInTime end where RoomNo=:RoomNo");
+                   "store_time(LastCheckInTime) >= store_time(:LastCheckInTime) then "
+                   "LastCheckInTime else :LastCheckInTime end where RoomNo=:RoomNo");
   query.BindDateTime(":LastCheckInTime", lastCheckInTime);
   query.BindText(":RoomNo", roomNo);
   query.Step();

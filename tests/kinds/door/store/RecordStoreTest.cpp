@@ -97,6 +97,7 @@ TEST_P(RecordStoreTest, TheStoredStartNeverGoesBack) {
       {"'2024-05-02T08:00:00'", T2, T2},
       {"'2024-05-02T08:05:29.5'", T2, T2},
       {"'2024-05-02 08:05:30.5'", T2, At(2024, 5, 2, 8, 5, 30, 500)},
+      {"'2024-5-3 9:05'", T2, At(2024, 5, 3, 9, 5, 0)},
       {"NULL", T0, T0},
   };
   for (const auto& c : cases) {
