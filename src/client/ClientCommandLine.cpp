@@ -1,7 +1,6 @@
 #include "client/ClientCommandLine.h"
 
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -12,6 +11,7 @@
 #include "client/ClientAddress.h"
 #include "client/ClientRequests.h"
 #include "text/DateTime.h"
+#include "text/StringUtils.h"
 
 namespace {
 
@@ -56,14 +56,6 @@ bool Has(const TOptions& options, const std::string& name) {
   return options.count(name) != 0;
 }
 
-std::optional<long long> WholeNumber(const std::string& text) {
-  long long value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
 // "B-F-R": building and floor codes up to the first two '-', the room code the rest.
 void SplitRoom(const std::string& text, TIssueCardFields& fields) {
   const auto first = text.find('-');
@@ -106,11 +98,11 @@ std::optional<int32_t> ChannelOption(const TOptions& options) {
   const std::string text = ValueOr(options, "channel");
   if (text == "hotel") return kHotelMemberCard;
   if (text == "alliance") return kAllianceCard;
-  const auto value = WholeNumber(text);
-  if (!value || *value < INT32_MIN || *value > INT32_MAX)
+  const auto value = ParseDecimal32(text);
+  if (!value)
     throw EClientUsageError("--channel wants hotel, alliance or a whole number, not \"" + text +
                             "\"");
-  return static_cast<int32_t>(*value);
+  return *value;
 }
 
 std::string BuildWriteMemberCard(const TOptions& options) {

@@ -26,7 +26,7 @@ const std::map<std::string, bool> kPeerOptions = {
 std::string FiasDay(const std::string& option, const std::string& text) {
   const auto value = TryStrToDateTime(text);
   if (!value) throw EClientUsageError("--" + option + " wants a date YYYY-MM-DD, not " + text);
-  return FormatDateTime("yymmdd", *value);
+  return FiasDate(*value);
 }
 
 // One link to the service: records out, records in, each within a deadline.
@@ -138,7 +138,7 @@ class TPeerLink {
 TFiasRecord LinkRecord(const std::string& id, TDateTime now) {
   TFiasRecord record;
   record.Id = id;
-  record.Add("DA", FormatDateTime("yymmdd", now)).Add("TI", FormatDateTime("hhnnss", now));
+  record.Add("DA", FiasDate(now)).Add("TI", FiasTime(now));
   return record;
 }
 
@@ -234,7 +234,7 @@ TFiasPeerCall ParseFiasPeerArguments(const std::vector<std::string>& arguments, 
     record.Add("RN", *room);
     if (const auto reservation = option("reservation")) record.Add("G#", *reservation);
   }
-  record.Add("DA", FormatDateTime("yymmdd", now)).Add("TI", FormatDateTime("hhnnss", now));
+  record.Add("DA", FiasDate(now)).Add("TI", FiasTime(now));
   return call;
 }
 

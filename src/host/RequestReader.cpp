@@ -10,16 +10,7 @@
 
 #include "host/ConnectionDeadline.h"
 #include "log/LogFileUnit.h"
-
-std::string SecondsText(std::chrono::milliseconds limit) {
-  std::string text = std::to_string(limit.count() / 1000);
-  if (const auto rest = limit.count() % 1000; rest != 0) {
-    std::string fraction = std::to_string(1000 + rest).substr(1);
-    while (fraction.back() == '0') fraction.pop_back();
-    text += "." + fraction;
-  }
-  return text;
-}
+#include "text/StringUtils.h"
 
 asio::awaitable<std::size_t> ReadRequest(std::shared_ptr<TConnectionLink> link, std::string& buffer,
                                          std::chrono::milliseconds limit,

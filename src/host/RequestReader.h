@@ -15,9 +15,6 @@
 // Bytes a request may hold before its 0 byte.
 inline constexpr std::size_t kMaxRequestBytes = 16384;
 
-// A time limit in seconds for the log: "30", "0.25".
-std::string SecondsText(std::chrono::milliseconds limit);
-
 // Reads until `buffer` holds a 0 byte and returns the length up to and including it; bytes
 // behind it stay in `buffer` for the next request. Raises when more than kMaxRequestBytes
 // come before it, when the connection ends, and when a request takes longer than `limit`

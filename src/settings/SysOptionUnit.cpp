@@ -29,17 +29,6 @@ int SecondsToMs(const std::string& text, int fallback) {
   return std::max(1, static_cast<int>(std::lround(seconds * 1000)));
 }
 
-// Milliseconds as seconds, with only the fraction it has ("15", "0.5", "1.25").
-std::string SecondsText(int ms) {
-  std::string text = std::to_string(ms / 1000);
-  if (const int fraction = ms % 1000; fraction != 0) {
-    std::string digits = std::to_string(1000 + fraction).substr(1);
-    digits.erase(digits.find_last_not_of('0') + 1);
-    text += "." + digits;
-  }
-  return text;
-}
-
 // The installation's default administrator password: the Password of [SysOption] in
 // Install.ini beside the settings file. Empty (no password set) when there is none.
 std::string InstallationPassword(const std::string& settingsFile) {
@@ -61,7 +50,8 @@ const TPortKey kFilePorts[] = {
 void CheckWithinWatchdog(const TSysOption& settings, const char* key, int ms, const char* why) {
   const long long busyMs = std::max(1, settings.WatchdogBusySeconds) * 1000LL;
   if (ms < busyMs) return;
-  throw std::runtime_error(std::string("Option.ini [Driver] ") + key + "=" + SecondsText(ms) +
+  throw std::runtime_error(std::string("Option.ini [Driver] ") + key + "=" +
+                           SecondsText(std::chrono::milliseconds(ms)) +
                            ": must be less than [SysOption] WatchdogBusySeconds=" +
                            std::to_string(settings.WatchdogBusySeconds) + " (" + why + ")");
 }

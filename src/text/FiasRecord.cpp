@@ -39,6 +39,14 @@ std::string PieceAt(std::string_view bytes, size_t pos) {
 
 }  // namespace
 
+std::string FiasDate(TDateTime value) {
+  return FormatDateTime("yymmdd", value);
+}
+
+std::string FiasTime(TDateTime value) {
+  return FormatDateTime("hhnnss", value);
+}
+
 std::optional<std::string> TFiasRecord::Field(std::string_view id) const {
   for (const auto& [name, value] : Fields)
     if (name == id) return value;

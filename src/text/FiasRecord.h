@@ -11,8 +11,14 @@
 #include <utility>
 #include <vector>
 
+#include "text/DateTime.h"
+
 inline constexpr char kFiasStx = '\x02';
 inline constexpr char kFiasEtx = '\x03';
+
+// DA (a date) and TI (a time of day) of a moment: "261217", "101500".
+std::string FiasDate(TDateTime value);
+std::string FiasTime(TDateTime value);
 
 // One record, its texts in UTF-8.
 struct TFiasRecord {

@@ -37,6 +37,11 @@ std::optional<uint64_t> ParseHex(std::string_view digits, uint64_t max) {
   return value;
 }
 
+std::optional<int32_t> ParseWholeNumber(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  return ParseDecimal32(text);
+}
+
 std::optional<int32_t> ParseDecimal32(std::string_view text) {
   const bool negative = !text.empty() && text.front() == '-';
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
@@ -50,4 +55,14 @@ std::optional<int32_t> ParseDecimal32(std::string_view text) {
   if (negative) value = -value;
   if (value > INT32_MAX) return std::nullopt;
   return static_cast<int32_t>(value);
+}
+
+std::string SecondsText(std::chrono::milliseconds time) {
+  std::string text = std::to_string(time.count() / 1000);
+  if (const auto rest = time.count() % 1000; rest != 0) {
+    std::string fraction = std::to_string(1000 + rest).substr(1);
+    fraction.erase(fraction.find_last_not_of('0') + 1);
+    text += "." + fraction;
+  }
+  return text;
 }

@@ -118,14 +118,6 @@ TCardContent ReadContent(const std::string& content) {
 
 }  // namespace
 
-std::string FiasDate(TDateTime value) {
-  return FormatDateTime("yymmdd", value);
-}
-
-std::string FiasTime(TDateTime value) {
-  return FormatDateTime("hhnnss", value);
-}
-
 std::string AnswerStatus(TOutcomeResult result) {
   switch (result) {
     case TOutcomeResult::Done:

@@ -93,6 +93,3 @@ class TFiasKeys {
 
 // The status of an answer: OK, BY, RY or UR.
 std::string AnswerStatus(TOutcomeResult result);
-// DA and TI of a moment: "261217", "101500".
-std::string FiasDate(TDateTime value);
-std::string FiasTime(TDateTime value);

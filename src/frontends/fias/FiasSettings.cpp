@@ -17,17 +17,6 @@ std::runtime_error SettingError(const std::string& section, const std::string& k
   return std::runtime_error("Option.ini [" + section + "] " + key + "=" + value + ": " + why);
 }
 
-// A whole decimal number without sign or blanks.
-std::optional<int> WholeNumber(const std::string& text) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 // "B-F-R": three codes, none empty, none holding a blank or '|'.
 std::optional<TCardRoom> CardRoomOf(const std::string& text) {
   const size_t first = text.find('-');
@@ -52,7 +41,7 @@ std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, i
   const std::string port = text("Port");
   if (port.empty()) return std::nullopt;
   TFiasSettings settings;
-  const auto portNumber = WholeNumber(port);
+  const auto portNumber = ParseWholeNumber(port);
   if (!portNumber || *portNumber < 1 || *portNumber > 65535)
     throw SettingError(section, "Port", port, "not a port number (1 to 65535)");
   settings.Port = *portNumber;
@@ -80,7 +69,7 @@ std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, i
                        "not a code page for the link (UTF-8, GBK, CP1252, ...)");
 
   const std::string minutes = text("LinkCheckMinutes", "5");
-  const auto minutesNumber = WholeNumber(minutes);
+  const auto minutesNumber = ParseWholeNumber(minutes);
   if (!minutesNumber || *minutesNumber < 5)
     throw SettingError(section, "LinkCheckMinutes", minutes,
                        "minutes, at least 5 (FIAS allows no more frequent link checks)");
@@ -93,9 +82,9 @@ std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, i
   const std::string checkout = text("CheckoutTime", "12:00");
   const size_t colon = checkout.find(':');
   const auto hour =
-      colon == std::string::npos ? std::nullopt : WholeNumber(checkout.substr(0, colon));
+      colon == std::string::npos ? std::nullopt : ParseWholeNumber(checkout.substr(0, colon));
   const auto minute =
-      colon == std::string::npos ? std::nullopt : WholeNumber(checkout.substr(colon + 1));
+      colon == std::string::npos ? std::nullopt : ParseWholeNumber(checkout.substr(colon + 1));
   if (!hour || !minute || *hour > 23 || *minute > 59 || checkout.size() - colon != 3)
     throw SettingError(section, "CheckoutTime", checkout, "not a time of day HH:MM");
   settings.CheckoutMinutes = *hour * 60 + *minute;
@@ -124,7 +113,7 @@ std::optional<TFiasSettings> ReadFiasSettings(const std::string& settingsFile, i
   }
   for (const std::string& key : ini.Keys("FIASKeyCoders")) {
     const std::string value = Trim(ini.ReadString("FIASKeyCoders", key, ""));
-    const auto encoder = WholeNumber(value);
+    const auto encoder = ParseWholeNumber(value);
     if (!encoder || *encoder < 1 || *encoder > encoderCount)
       throw SettingError(
           "FIASKeyCoders", key, value,
