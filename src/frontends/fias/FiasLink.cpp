@@ -62,6 +62,8 @@ struct TSession {
   asio::steady_timer SilentTimer;
   asio::steady_timer EndTimer;
   TFiasRecordReader Reader;
+  // What one read brings; the session's, so that the reading coroutine's frame stays small.
+  std::array<char, 4096> Buffer;
   std::deque<std::string> Queue;
   bool Writing = false;
   bool Open = true;
@@ -269,13 +271,13 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   }
 
   asio::awaitable<void> RunSession(std::shared_ptr<TSession> session) {
-    std::array<char, 4096> buffer;
     while (session->Open) {
-      auto [ec, n] = co_await session->Socket.async_read_some(asio::buffer(buffer), kAsTuple);
+      auto [ec, n] =
+          co_await session->Socket.async_read_some(asio::buffer(session->Buffer), kAsTuple);
       if (ec || !session->Open) break;
       ArmCheck(session);
       for (const TFiasRecordReader::TFrame& frame :
-           session->Reader.Feed(std::string_view(buffer.data(), n))) {
+           session->Reader.Feed(std::string_view(session->Buffer.data(), n))) {
         if (!session->Open || session->Finishing) break;
         OnFrame(session, frame);
       }
