@@ -4,6 +4,9 @@
 
 namespace {
 
+// The digits of a byte shown in hex, in the log's and the clerk's texts.
+constexpr char kHex[] = "0123456789ABCDEF";
+
 bool IsControl(unsigned char c) {
   return c < 0x20 || c == 0x7F;
 }
@@ -21,7 +24,6 @@ std::string CleanValue(std::string_view value) {
 }
 
 std::string ByteText(unsigned char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   return std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
 }
 
@@ -124,7 +126,6 @@ std::string EncodeFiasRecord(const TFiasRecord& record, const std::string& codeS
 }
 
 std::string FiasBytesText(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (char c : bytes) {
     const auto byte = static_cast<unsigned char>(c);

@@ -66,6 +66,8 @@ constexpr size_t kClearTextBytes = 40;
 // The longest start of the text, ending where a character ends, whose bytes in the link's code
 // page are at most as many as CT allows.
 std::string ClearTextCut(const std::string& text, const std::string& codePage) {
+  // Nearly every text fits as it is: one conversion.
+  if (codepage::Convert(text, "UTF-8", codePage).size() <= kClearTextBytes) return text;
   // Where each character after the first begins, and the end; a character is one byte at least,
   // so no more than the allowed bytes' count of characters can fit.
   std::vector<size_t> ends;

@@ -92,8 +92,6 @@ struct TSession {
 // A key handed to an encoder, until its outcome comes back.
 struct TPendingKey {
   TFiasRecord Request;
-  // The PMS sent the same request again meanwhile (after a drop); it is answered once.
-  bool Resent = false;
 };
 
 }  // namespace
@@ -122,11 +120,11 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   std::thread Thread;
   std::unique_ptr<asio::steady_timer> RetryTimer;
   std::atomic<int> BoundPort{0};
-  // Asked by the encoders' workers: keys not yet taken up are not carried out.
-  std::atomic<bool> KeysRefused{false};
+  // The stop has begun; set on the link's thread, also asked by the encoders' workers: keys
+  // not yet taken up are not carried out.
+  std::atomic<bool> Stopping{false};
 
   // On the link's thread.
-  bool Stopping = false;
   bool EndBegun = false;
   std::shared_ptr<TSession> Current;
   // Server role: connections that have not spoken FIAS yet, oldest first.
@@ -444,7 +442,6 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     for (const std::shared_ptr<TPendingKey>& pending : Pending)
       if (record.Id != "KZ" && SameKeyRequest(pending->Request, record)) {
         LogLine("FIAS 相同的请求正在执行, 不再重复执行: " + record.Text());
-        pending->Resent = true;
         return;
       }
     const TKeyCall call = Keys.Read(record, now);
@@ -463,7 +460,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     if (std::holds_alternative<TCheckout>(*call.Operation))
       LogLine("FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
               (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
-    auto pending = std::make_shared<TPendingKey>(TPendingKey{record, false});
+    auto pending = std::make_shared<TPendingKey>(TPendingKey{record});
     Pending.push_back(pending);
     // Whether the encoder left the key alone because the service is stopping.
     auto skipped = std::make_shared<std::atomic<bool>>(false);
@@ -474,7 +471,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
         call.EncoderNo, operation,
         [weakLink, skipped] {
           const std::shared_ptr<Impl> link = weakLink.lock();
-          if (link && !link->KeysRefused) return true;
+          if (link && !link->Stopping) return true;
           *skipped = true;
           return false;
         },
@@ -604,7 +601,6 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   void BeginStop() {
     if (Stopping) return;
     Stopping = true;
-    KeysRefused = true;
     if (Acceptor.Bound()) Acceptor.Close({});
     if (RetryTimer) RetryTimer->cancel();
     while (!SilentSessions.empty()) Close(SilentSessions.front());
