@@ -417,7 +417,11 @@ TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
 // and the waiting controller is served once descriptors are free again.
 TEST(FiasLinkTest, ServerRoleAcceptPausesWhileDescriptorsRunOut) {
   Workers encoders(1);
-  TFiasLink link(ServerSetup(encoders.Encoders()));
+  TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
+  // The controller's LS, sent once descriptors are free, is the first thing the link reads:
+  // the service's own LS must not come before it.
+  setup.LinkStartWait = std::chrono::minutes(1);
+  TFiasLink link(std::move(setup));
   link.Start();
   const int controller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(controller, 0);
