@@ -285,6 +285,7 @@ TEST(FiasLinkTest, KeysAnsweredAsTheirEncodersFinish) {
 // A key answered while the link is down is kept and goes out right after the next link
 // comes alive; the PMS's resending of a key still under way cuts no second card.
 TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
+  testsupport::TTestDeadline deadline(std::chrono::seconds(60), "the kept answers");
   ClientRole site(2, [](TFiasLinkSetup& s) { s.LinkStartWait = std::chrono::minutes(1); });
   ASSERT_TRUE(site.controller.Accept());
   ASSERT_EQ(site.controller.Link(5000).size(), 6u);
@@ -302,6 +303,8 @@ TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
   EXPECT_EQ(kept->Field("G#"), "2");
 
   site.controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|TI101900|");
+  // The resent key is read while the first is still under way, and only then does it finish.
+  ASSERT_TRUE(site.log.WaitFor("FIAS 相同的请求正在执行, 不再重复执行: KR|KC1|"));
   site.encoders.Finish(1);
   const auto first = site.controller.NextOf("KA", 5000);
   ASSERT_TRUE(first.has_value());
