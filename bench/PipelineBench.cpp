@@ -49,7 +49,7 @@ struct Server {
   TSysOption settings{""};
   InstantDoorlock driver;
   TDoorlockDevice device{Needs(settings)};
-  TTCPServer server{DispatchFor(DoorlockKindRow(), device), device.Worker()};
+  TTCPServer server{DispatchFor(DoorlockKindRow(), device)};
   Server() {
     device.Use(&driver);
     // Every connection of the benchmarks comes from one address: no cap per client.

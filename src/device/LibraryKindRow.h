@@ -2,6 +2,7 @@
 // after each request, the driver installed over the library for the run.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -41,6 +42,11 @@ class TLibraryDevice : public TDriverDevice<TBase> {
   void Uninstall() override {
     this->Driver_ = nullptr;
     Installed_.reset();
+  }
+
+ protected:
+  std::chrono::seconds QueueLimit() const override {
+    return std::chrono::seconds(Settings_ != nullptr ? Settings_->QueueTimeout : 0);
   }
 
  private:

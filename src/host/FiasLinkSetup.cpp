@@ -19,7 +19,7 @@ std::optional<TFiasLinkSetup> FiasLinkSetupFor(TRun& run) {
                                  std::function<bool()> wanted,
                                  std::function<void(TDoorlockOutcome)> done) {
     DoorlockDevice(*run.Devices().at(static_cast<size_t>(encoderNo - 1)).Device)
-        .Submit(std::move(operation), std::move(done), std::move(wanted));
+        .Submit(std::move(operation), std::move(done), TTakeUp{std::move(wanted), {}});
   };
   const TListenRules rules = ListenRules(run.Settings());
   setup.ListenAddress = rules.Address;

@@ -25,10 +25,7 @@ struct TListenRules {
   // ends, unanswered, with one log line; zero: no limit. A connection that waits for the
   // first byte of a request (kept open between requests) waits without limit.
   std::chrono::milliseconds RequestIdle{30000};
-  // How long a request may wait for its turn on the device worker; past it the request is
-  // answered as its kind's failed operation without the device. Zero or less: no limit.
-  std::chrono::seconds QueueTimeout{15};
-  // The clock the refusal lines and the waits for the device are measured by.
+  // The clock the refusal lines are measured by.
   std::function<std::chrono::steady_clock::time_point()> Now = [] {
     return std::chrono::steady_clock::now();
   };

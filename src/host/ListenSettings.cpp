@@ -30,6 +30,5 @@ TListenRules ListenRules(const TSysOption& settings) {
   }
   rules.RequestIdle = std::chrono::seconds(std::max(settings.RequestIdleSeconds, 0));
   rules.MaxPerClient = static_cast<std::size_t>(std::max(settings.MaxConnectionsPerClient, 0));
-  rules.QueueTimeout = std::chrono::seconds(settings.QueueTimeout);
   return rules;
 }

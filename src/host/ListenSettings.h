@@ -1,5 +1,5 @@
 // The listener's rules as [SysOption] of Option.ini gives them: ListenAddress, AllowedClients,
-// MaxConnectionsPerClient, RequestIdleSeconds and QueueTimeout.
+// MaxConnectionsPerClient and RequestIdleSeconds.
 #pragma once
 
 #include "host/TcpServer.h"

@@ -44,8 +44,8 @@ void TListenerControl::Bind() {
     const int port = Run_.Port(device);
     TListener listener;
     listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
-    listener.Server = std::make_unique<TTCPServer>(
-        DispatchFor(row, *device.Device, listener.Status), device.Device->Worker());
+    listener.Server =
+        std::make_unique<TTCPServer>(DispatchFor(row, *device.Device, listener.Status));
     listener.Server->SetLogLabel(device.Place.Name);
     listener.Server->SetListenRules(rules);
     try {

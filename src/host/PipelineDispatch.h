@@ -1,19 +1,23 @@
-// What the request pipeline does by interface kind.
+// What a listener's sessions serve requests with: the kind's XML front end over the listener's
+// device, and where each request is counted.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "protocol/HandlerContract.h"
+#include "frontends/xml/XmlKindService.h"
+#include "protocol/Outcome.h"
 
 struct TRequestDispatch {
-  // A new handler for one request; nullptr when the kind has none (the connection closes).
-  std::function<std::unique_ptr<TMessageHandler>()> CreateHandler;
-  // Asked after each request: leave the connection open for the next one?
-  std::function<bool()> KeepOpen;
-  // Told the error's text when a response that the client had not yet taken when its request
-  // ended could not be delivered (a client that does not read its answers, or went away);
-  // empty: such a failure is dropped silently.
+  // The front end; null when the kind has none (a request closes its connection).
+  std::shared_ptr<TXmlKindService> Service;
+  // Told the error's text when an answer could not be written (the front end's rule); empty:
+  // dropped without a trace.
   std::function<void(const std::string&)> WriteFailed;
+  // Told on the device's worker as a request's turn comes and it is served, and once it came
+  // to what it came to (empty: not answered); either may be empty.
+  std::function<void()> Started;
+  std::function<void(std::optional<TOutcomeResult>)> Ended;
 };

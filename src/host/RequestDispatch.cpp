@@ -1,17 +1,18 @@
 #include "host/RequestDispatch.h"
 
+#include "frontends/xml/ResponseFraming.h"
 #include "host/XmlFrontEnds.h"
 
 TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
                              std::shared_ptr<TServiceStatus> status) {
-  TXmlService service = XmlServiceFor(row, device);
   TRequestDispatch dispatch;
-  dispatch.CreateHandler = service.CreateHandler;
-  if (status && service.CreateHandler)
-    dispatch.CreateHandler = [create = service.CreateHandler, status] {
-      return status->Counted(create());
+  dispatch.Service = XmlServiceFor(row, device);
+  if (dispatch.Service) dispatch.WriteFailed = FailedWriteRule(dispatch.Service->FailedWrites());
+  if (status) {
+    dispatch.Started = [status] { status->RequestStarted(); };
+    dispatch.Ended = [status](std::optional<TOutcomeResult> result) {
+      status->RequestEnded(TServiceStatus::OutcomeOf(result));
     };
-  dispatch.KeepOpen = [&device] { return device.KeepOpen(); };
-  dispatch.WriteFailed = std::move(service.WriteFailed);
+  }
   return dispatch;
 }

@@ -1,4 +1,4 @@
-// The handler of each interface kind, and whether its connections stay open.
+// The XML front end of each interface kind, and where its requests are counted.
 #pragma once
 
 #include <memory>
@@ -7,8 +7,7 @@
 #include "host/TcpServer.h"
 #include "protocol/KindRow.h"
 
-// The pipeline's table for a device of the kind `row`: the device's handlers and keep-open
-// flag, the kind's rule for a failed answer write. With a status, its handlers' requests are
-// counted there.
+// The pipeline's table for a device of the kind `row`: the kind's XML front end over the
+// device. With a status, its requests are counted there.
 TRequestDispatch DispatchFor(const TKindRow& row, TDevice& device,
                              std::shared_ptr<TServiceStatus> status = nullptr);

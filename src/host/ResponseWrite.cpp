@@ -9,22 +9,29 @@
 
 #include "host/ConnectionDeadline.h"
 
-void TSocketConnection::Write(const std::string& bytes) {
-  std::lock_guard lock(Link_.Mutex);
-  if (Link_.Closed) throw std::system_error(asio::error::not_connected);
-  if (!Link_.Pending.empty()) {
-    Link_.Pending += bytes;
+void WriteAtOnce(TConnectionLink& link, const std::string& bytes,
+                 const std::function<void(const std::string&)>& failed) {
+  std::lock_guard lock(link.Mutex);
+  asio::error_code ec;
+  if (link.Closed) ec = asio::error::not_connected;
+  if (!ec && !link.Pending.empty()) {
+    link.Pending += bytes;
     return;
   }
   std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    asio::error_code ec;
-    sent += Link_.Socket.write_some(asio::buffer(bytes.data() + sent, bytes.size() - sent), ec);
-    if (ec == asio::error::would_block || ec == asio::error::try_again) break;
-    if (ec == asio::error::interrupted) continue;
-    if (ec) throw std::system_error(ec);
+  while (!ec && sent < bytes.size()) {
+    sent += link.Socket.write_some(asio::buffer(bytes.data() + sent, bytes.size() - sent), ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) {
+      ec = {};
+      break;
+    }
+    if (ec == asio::error::interrupted) ec = {};
   }
-  Link_.Pending.assign(bytes, sent, std::string::npos);
+  if (ec) {
+    if (failed) failed(std::system_error(ec).what());
+    return;
+  }
+  link.Pending.assign(bytes, sent, std::string::npos);
 }
 
 asio::awaitable<bool> DeliverPending(std::shared_ptr<TConnectionLink> link,

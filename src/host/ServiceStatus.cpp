@@ -6,37 +6,6 @@
 
 namespace {
 
-// A handler whose requests the status counts.
-class TCountedHandler : public TMessageHandler {
- public:
-  TCountedHandler(std::unique_ptr<TMessageHandler> handler, TServiceStatus& status)
-      : Handler_(std::move(handler)), Status_(status) {}
-
-  void HandleRequest(TConnection& connection, const std::string& request) override {
-    Run(connection, [&](TConnection& c) { Handler_->HandleRequest(c, request); });
-  }
-  void AnswerFailed(TConnection& connection, const std::string& request) override {
-    Run(connection, [&](TConnection& c) { Handler_->AnswerFailed(c, request); });
-  }
-  std::optional<TOutcomeResult> Outcome() const override { return Handler_->Outcome(); }
-
- private:
-  template <typename F>
-  void Run(TConnection& connection, F work) {
-    Status_.RequestStarted();
-    try {
-      work(connection);
-    } catch (...) {
-      Status_.RequestEnded(TServiceStatus::TOutcome::NoAnswer);
-      throw;
-    }
-    Status_.RequestEnded(TServiceStatus::OutcomeOf(Handler_->Outcome()));
-  }
-
-  std::unique_ptr<TMessageHandler> Handler_;
-  TServiceStatus& Status_;
-};
-
 std::string LocalTime(TServiceStatus::TClock::time_point time) {
   const std::time_t t = TServiceStatus::TClock::to_time_t(time);
   std::tm local{};
@@ -54,11 +23,6 @@ std::string LocalTime(TServiceStatus::TClock::time_point time) {
 
 TServiceStatus::TServiceStatus(std::string kindName, int port, TSources sources)
     : KindName_(std::move(kindName)), Port_(port), Sources_(std::move(sources)) {}
-
-std::unique_ptr<TMessageHandler> TServiceStatus::Counted(std::unique_ptr<TMessageHandler> handler) {
-  if (!handler) return handler;
-  return std::make_unique<TCountedHandler>(std::move(handler), *this);
-}
 
 void TServiceStatus::RequestStarted() {
   std::lock_guard lock(Mutex_);

@@ -2,7 +2,7 @@
 // its port, the requests answered and failed since the start, the device's state, the state of
 // the record store the device keeps its records in, the last request's outcome and time, and
 // whether the administrator password is still the installation's default. The pipeline counts the
-// requests through the handlers it creates; the rest is asked for when the line is made. Safe to
+// requests as their turns come and end; the rest is asked for when the line is made. Safe to
 // use from any thread.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "protocol/HandlerContract.h"
+#include "protocol/Outcome.h"
 
 class TServiceStatus {
  public:
@@ -40,11 +40,7 @@ class TServiceStatus {
 
   TServiceStatus(std::string kindName, int port, TSources sources);
 
-  // The handler's work is counted: the request is under way while it runs, and the outcome it
-  // reports (none when it raises) decides what it came to.
-  std::unique_ptr<TMessageHandler> Counted(std::unique_ptr<TMessageHandler> handler);
-
-  // A request taken up and ended; the counted handlers call these.
+  // A request taken up and ended: under way in between, and what it came to.
   void RequestStarted();
   void RequestEnded(TOutcome outcome);
 

@@ -16,10 +16,10 @@ static_assert(TTCPServer::kMaxRequest == kMaxRequestBytes);
 static_assert(TTCPServer::kAcceptBackoffMs == TListenerAcceptor::kBackoffMs);
 
 struct TTCPServer::Impl {
-  Impl(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads, int writeTimeoutMs)
+  Impl(TRequestDispatch dispatch, int poolThreads, int writeTimeoutMs)
       : Dispatch(std::move(dispatch)),
         PoolThreads(poolThreads),
-        Sessions{Dispatch, worker, Connections, Rules, std::chrono::milliseconds(writeTimeoutMs)} {}
+        Sessions{Dispatch, Connections, Rules, std::chrono::milliseconds(writeTimeoutMs)} {}
 
   // First in, last out: every part below has its sockets and timers on its io_context.
   TListenerThreads Threads;
@@ -40,9 +40,8 @@ struct TTCPServer::Impl {
   }
 };
 
-TTCPServer::TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads,
-                       int writeTimeoutMs)
-    : Impl_(std::make_unique<Impl>(std::move(dispatch), worker, poolThreads, writeTimeoutMs)) {}
+TTCPServer::TTCPServer(TRequestDispatch dispatch, int poolThreads, int writeTimeoutMs)
+    : Impl_(std::make_unique<Impl>(std::move(dispatch), poolThreads, writeTimeoutMs)) {}
 
 TTCPServer::~TTCPServer() {
   Deactivate(-1);

@@ -1,8 +1,8 @@
 // The TCP listener and its per-connection request pipeline: every connection is one coroutine
-// on a small fixed pool of threads; the request work runs on the device worker. When the worker
-// takes a request up, one whose client has closed or reset its connection meanwhile is dropped
-// (a client waits for its answer with the connection open), and one that waited longer than
-// the queue limit is answered as failed without the device; each leaves one log line. Peers
+// on a small fixed pool of threads; a request is handed to the kind's front end, whose device
+// carries its operation out on the device's worker. When the worker takes a request up, one
+// whose client has closed or reset its connection meanwhile is dropped (a client waits for its
+// answer with the connection open), with one log line. Peers
 // outside the allowed clients are closed as they come in, so is a peer's connection past its
 // cap, and a request not received whole within the reception limit ends its connection.
 //
@@ -20,8 +20,6 @@
 #include "host/ListenRules.h"
 #include "host/PipelineDispatch.h"
 
-class TDeviceWorker;
-
 class TTCPServer {
  public:
   // Bytes a request may hold before its 0 byte.
@@ -34,8 +32,8 @@ class TTCPServer {
 
   // One pool thread by default: the request work is on the device worker, and a second
   // thread only added a hand-over between the two for every completion.
-  TTCPServer(TRequestDispatch dispatch, TDeviceWorker& worker, int poolThreads = 1,
-             int writeTimeoutMs = kWriteTimeoutMs);
+  explicit TTCPServer(TRequestDispatch dispatch, int poolThreads = 1,
+                      int writeTimeoutMs = kWriteTimeoutMs);
   // Stops as Deactivate does and waits for every pipeline, without limit.
   ~TTCPServer();
 

@@ -9,38 +9,39 @@
 #include "kinds/member/MemberKind.h"
 #include "kinds/police/PoliceKind.h"
 
-namespace {
-
-// The service whose handlers are THandlers, each over the parts that `parts()` gives for the
-// device as it is at that request.
-template <typename THandler, typename TPartsOf>
-TXmlService ServiceOf(TPartsOf parts) {
-  TXmlService service;
-  service.CreateHandler = [parts = std::move(parts)] {
-    return std::make_unique<THandler>(parts());
-  };
-  service.WriteFailed = FailedWriteRule(THandler::FailedWrites);
-  return service;
-}
-
-}  // namespace
-
-TXmlService XmlServiceFor(const TKindRow& row, TDevice& device) {
+std::unique_ptr<TXmlKindService> XmlServiceFor(const TKindRow& row, TDevice& device) {
   if (&row == &DoorlockKindRow()) {
     TDoorlockDevice& door = DoorlockDevice(device);
-    return ServiceOf<TDoorlockXmlHandler>([&door] { return door.Parts(); });
+    return std::make_unique<TDoorlockXml>(
+        [&door](TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
+                TTakeUp takeUp) {
+          door.Submit(std::move(operation), std::move(done), std::move(takeUp));
+        },
+        *door.Parts().Settings);
   }
   if (&row == &HandKindRow()) {
     THandDevice& hand = HandDevice(device);
-    return ServiceOf<THandXmlHandler>([&hand] { return THandParts{hand.Driver()}; });
+    return std::make_unique<THandXml>([&hand](THandOperation operation,
+                                              std::function<void(THandOutcome)> done,
+                                              TTakeUp takeUp) {
+      Submit(hand, std::move(operation), std::move(done), std::move(takeUp));
+    });
   }
   if (&row == &MemberKindRow()) {
     TMemberDevice& member = MemberDevice(device);
-    return ServiceOf<TMemberXmlHandler>([&member] { return TMemberParts{member.Driver()}; });
+    return std::make_unique<TMemberXml>([&member](TMemberOperation operation,
+                                                  std::function<void(TMemberOutcome)> done,
+                                                  TTakeUp takeUp) {
+      Submit(member, std::move(operation), std::move(done), std::move(takeUp));
+    });
   }
   if (&row == &PoliceKindRow()) {
     TPoliceDevice& police = PoliceDevice(device);
-    return ServiceOf<TPoliceXmlHandler>([&police] { return TPoliceParts{police.Driver()}; });
+    return std::make_unique<TPoliceXml>([&police](TPoliceOperation operation,
+                                                  std::function<void(TPoliceOutcome)> done,
+                                                  TTakeUp takeUp) {
+      Submit(police, std::move(operation), std::move(done), std::move(takeUp));
+    });
   }
-  return {};
+  return nullptr;
 }

@@ -3,10 +3,13 @@
 // holds its devices as values; nothing about a device is process-wide.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "protocol/DeviceWorker.h"
+#include "protocol/OperationQueue.h"
 #include "settings/SysOptionUnit.h"
 #include "text/DateTime.h"
 
@@ -82,8 +85,20 @@ class TDevice {
   // Whether a driver is installed.
   virtual bool HasDriver() const = 0;
 
-  // Asked after each request: leave the connection open for the next one?
-  virtual bool KeepOpen() const { return false; }
+  // Queues the kind's work on the worker by the one rule for every front end
+  // (QueueOperation): the wait limit is the run's QueueTimeout, measured by QueueClock.
+  template <typename TOutcome, typename TCarryOut>
+  void Queue(TCarryOut carryOut, std::function<void(TOutcome)> done, TTakeUp takeUp = {}) {
+    TQueueRules rules;
+    rules.Limit = QueueLimit();
+    rules.Clock = QueueClock;
+    QueueOperation<TOutcome>(Worker_, std::move(rules), std::move(carryOut), std::move(done),
+                             std::move(takeUp));
+  }
+  // The clock queue waits are measured by.
+  std::function<std::chrono::steady_clock::time_point()> QueueClock = [] {
+    return std::chrono::steady_clock::now();
+  };
   // The device's state in a few words for the service's status ("encoder port open"), safe to
   // ask from any thread; empty: nothing to say.
   virtual std::string State() const { return {}; }
@@ -92,6 +107,10 @@ class TDevice {
   virtual std::string StoreState() const { return {}; }
   // The driver's own settings window; does nothing without a driver.
   virtual void ShowOptions() {}
+
+ protected:
+  // How long an operation may wait for the worker (the run's QueueTimeout); zero: no limit.
+  virtual std::chrono::seconds QueueLimit() const { return std::chrono::seconds(0); }
 
  private:
   TDeviceWorker Worker_;

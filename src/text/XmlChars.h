@@ -18,3 +18,7 @@ bool IsXmlText(std::string_view bytes);
 std::string ToXmlText(std::string_view bytes);
 
 }  // namespace xmlchars
+
+// A text made safe to stand inside an element: "&", "<" and ">" become references; any other
+// byte goes out as it is.
+std::string EscapeXml(std::string_view text);

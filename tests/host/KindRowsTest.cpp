@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <typeinfo>
 
 #include "LogCapture.h"
@@ -23,11 +24,12 @@
 
 namespace {
 
-// A connection that takes every answer and keeps none.
-class TDiscardingConnection : public TConnection {
- public:
-  void Write(const std::string&) override {}
-};
+// Serves one request through a kind's front end over its device and waits for the reply.
+TXmlReply Serve(TXmlKindService& service, const std::string& request) {
+  std::promise<TXmlReply> reply;
+  service.Serve(request, [] { return true; }, [&reply](TXmlReply r) { reply.set_value(r); });
+  return reply.get_future().get();
+}
 
 // An issue request that carries the keep-open element.
 const char* const kKeepOpenIssue =
@@ -63,13 +65,13 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     bool logsWriteFailure;
   } cases[] = {
       {1, "VorsaTavik门锁接口", "门锁接口监听服务器已经启动...", "DoorlockPortNo", 8886, 1001,
-       typeid(TDoorlockXmlHandler), true, true},
+       typeid(TDoorlockXml), true, true},
       {2, "VorsaTavik公安接口", "公安接口监听服务器已经启动...", "PolicePortNo", 8885, 1002,
-       typeid(TPoliceXmlHandler), false, false},
+       typeid(TPoliceXml), false, false},
       {3, "VorsaTavik会员卡接口", "会员卡接口监听服务器已经启动...", "MemberPortNo", 8883, 1003,
-       typeid(TMemberXmlHandler), false, false},
+       typeid(TMemberXml), false, false},
       {4, "VorsaTavik手牌接口", "手牌接口监听服务器已经启动...", "HandPortNo", 8886, 1004,
-       typeid(THandXmlHandler), false, true},
+       typeid(THandXml), false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -81,21 +83,17 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     EXPECT_EQ(row->Port.Default, c.portDefault);
     EXPECT_EQ(KindPort(*row, settings), c.port);
     const std::unique_ptr<TDevice> device = row->CreateDevice(Needs(settings));
-    const TXmlService service = XmlServiceFor(*row, *device);
-    const auto handler = service.CreateHandler();
-    EXPECT_EQ(typeid(*handler), c.handler);
+    const std::unique_ptr<TXmlKindService> service = XmlServiceFor(*row, *device);
+    ASSERT_NE(service, nullptr);
+    EXPECT_EQ(typeid(*service), c.handler);
     // An issue request that asks for the connection to stay open: only the door-lock kind
     // keeps it.
-    TDiscardingConnection connection;
-    try {
-      handler->HandleRequest(connection, kKeepOpenIssue);
-    } catch (...) {
-    }
-    EXPECT_EQ(device->KeepOpen(), c.keepOpen);
+    EXPECT_EQ(Serve(*service, kKeepOpenIssue).KeepOpen, c.keepOpen);
     EXPECT_FALSE(device->HasDriver());
     device->ShowOptions();  // no driver: nothing happens
     testsupport::LogCapture log;
-    if (service.WriteFailed) service.WriteFailed("Connection reset by peer");
+    if (const auto failed = FailedWriteRule(service->FailedWrites()))
+      failed("Connection reset by peer");
     EXPECT_EQ(log.Lines(), c.logsWriteFailure ? std::vector<std::string>{"Connection reset by peer"}
                                               : std::vector<std::string>{});
   }
@@ -121,23 +119,16 @@ TEST(KindRows, DevicesOfAKindAreValuesOfTheirOwn) {
   const std::unique_ptr<TDevice> second = DoorlockKindRow().CreateDevice(Needs(settings));
   DoorlockDevice(*first).Use(&firstDriver);
   DoorlockDevice(*second).Use(&secondDriver);
-  TDiscardingConnection connection;
+  const auto firstXml = XmlServiceFor(DoorlockKindRow(), *first);
+  const auto secondXml = XmlServiceFor(DoorlockKindRow(), *second);
 
-  XmlServiceFor(DoorlockKindRow(), *first)
-      .CreateHandler()
-      ->HandleRequest(connection, kKeepOpenIssue);
-  EXPECT_TRUE(first->KeepOpen());
-  EXPECT_FALSE(second->KeepOpen());
+  Serve(*firstXml, kKeepOpenIssue);
+  EXPECT_TRUE(dynamic_cast<TDoorlockXml&>(*firstXml).KeepOpen());
+  EXPECT_FALSE(dynamic_cast<TDoorlockXml&>(*secondXml).KeepOpen());
 
-  XmlServiceFor(DoorlockKindRow(), *second)
-      .CreateHandler()
-      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
-  XmlServiceFor(DoorlockKindRow(), *second)
-      .CreateHandler()
-      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
-  XmlServiceFor(DoorlockKindRow(), *first)
-      .CreateHandler()
-      ->HandleRequest(connection, "<r type=\"ReadCard\"/>");
+  Serve(*secondXml, "<r type=\"ReadCard\"/>");
+  Serve(*secondXml, "<r type=\"ReadCard\"/>");
+  Serve(*firstXml, "<r type=\"ReadCard\"/>");
   EXPECT_EQ(firstDriver.Reads, 1);
   EXPECT_EQ(secondDriver.Reads, 2);
 }

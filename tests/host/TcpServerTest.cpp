@@ -40,19 +40,70 @@ using testsupport::Answer;
 using testsupport::Closed;
 using Client = testsupport::LoopbackClient;
 
-// A test handler that only serves: a request to answer as failed gets no answer.
-class TServingHandler : public TMessageHandler {
+// What a test's front end does with one request on the test's worker: the answer document it
+// returns (empty: none) or an error it raises (the request ends without an answer).
+using TWork = std::function<std::optional<std::string>(const std::string& request)>;
+
+// A front end for the listener's tests: each request's work runs on the test's worker in its
+// turn, as a device's operation does (QueueOperation), by the rules given; a request that
+// waited too long is answered by `failed` without the work.
+class TScriptedService : public TXmlKindService {
  public:
-  void AnswerFailed(TConnection&, const std::string&) override {}
+  TScriptedService(TDeviceWorker& worker, TWork work, bool keepOpen, TWork failed = {},
+                   TQueueRules rules = {})
+      : Worker_(worker),
+        Work_(std::move(work)),
+        Failed_(std::move(failed)),
+        KeepOpen_(keepOpen),
+        Rules_(std::move(rules)) {}
+
+  void Serve(const std::string& request, std::function<bool()> wanted,
+             std::function<void(TXmlReply)> done) override {
+    struct TOutcome {
+      TOutcomeResult Result = TOutcomeResult::Failed;
+      std::string Error;
+      std::optional<std::string> Answer;
+    };
+    auto taken = std::make_shared<bool>(false);
+    TTakeUp takeUp;
+    takeUp.Wanted = [taken, wanted] { return *taken = wanted(); };
+    QueueOperation<TOutcome>(
+        Worker_, Rules_,
+        [this, request] {
+          TOutcome outcome;
+          outcome.Result = TOutcomeResult::Done;
+          outcome.Answer = Work_(request);
+          return outcome;
+        },
+        [this, request, taken, done](TOutcome outcome) {
+          TXmlReply reply;
+          reply.TakenUp = *taken;
+          if (!outcome.Error.empty()) {
+            reply.Error = true;
+          } else if (reply.TakenUp) {
+            reply.Document =
+                outcome.Result == TOutcomeResult::Busy && Failed_ ? Failed_(request) : outcome.Answer;
+            reply.KeepOpen = KeepOpen_;
+            reply.Outcome = outcome.Result;
+          }
+          done(reply);
+        },
+        std::move(takeUp));
+  }
+  TFailedWrite FailedWrites() const override { return TFailedWrite::Dropped; }
+
+ private:
+  TDeviceWorker& Worker_;
+  TWork Work_;
+  TWork Failed_;
+  bool KeepOpen_;
+  TQueueRules Rules_;
 };
 
-// Answers every request with "<ok>" + the request + its 0 byte.
-class EchoHandler : public TServingHandler {
- public:
-  void HandleRequest(TConnection& connection, const std::string& request) override {
-    connection.Write("<ok>" + request + std::string(1, '\0'));
-  }
-};
+// Answers every request with "<ok>" + the request.
+std::optional<std::string> Echo(const std::string& request) {
+  return "<ok>" + request;
+}
 
 int ThreadCount() {
   int count = 0;
@@ -66,14 +117,20 @@ int ThreadCount() {
 class TcpServerTest : public ::testing::Test {
  protected:
   void Start(TRequestDispatch dispatch, int writeTimeoutMs = TTCPServer::kWriteTimeoutMs) {
-    server_ =
-        std::make_unique<TTCPServer>(std::move(dispatch), worker_, poolThreads_, writeTimeoutMs);
+    server_ = std::make_unique<TTCPServer>(std::move(dispatch), poolThreads_, writeTimeoutMs);
     server_->SetListenRules(rules_);
     server_->Activate(0);
   }
-  void StartEcho(bool keepOpen = false) {
-    Start({[] { return std::make_unique<EchoHandler>(); }, [keepOpen] { return keepOpen; }, {}});
+  // Serves with a scripted front end on the test's worker; `writeFailed` is told why an
+  // answer could not be delivered.
+  void Start(TWork work, bool keepOpen, std::function<void(const std::string&)> writeFailed = {},
+             int writeTimeoutMs = TTCPServer::kWriteTimeoutMs) {
+    TRequestDispatch dispatch;
+    dispatch.Service = std::make_shared<TScriptedService>(worker_, std::move(work), keepOpen);
+    dispatch.WriteFailed = std::move(writeFailed);
+    Start(std::move(dispatch), writeTimeoutMs);
   }
+  void StartEcho(bool keepOpen = false) { Start(Echo, keepOpen); }
   int port() const { return server_->Port(); }
 
   // Holds the device worker until released, as a card operation that takes its time; returns
@@ -140,12 +197,12 @@ TEST_F(TcpServerTest, RequestSizeLimitAndInvalidUtf8) {
 
 TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
   std::atomic<int> handled{0};
-  struct Counting : TServingHandler {
-    std::atomic<int>& count;
-    explicit Counting(std::atomic<int>& c) : count(c) {}
-    void HandleRequest(TConnection&, const std::string&) override { ++count; }
-  };
-  Start({[&] { return std::make_unique<Counting>(handled); }, [] { return false; }, {}});
+  Start(
+      [&](const std::string&) -> std::optional<std::string> {
+        ++handled;
+        return std::nullopt;
+      },
+      false);
   {
     Client client(port());
     client.Send("<a type=\"ReadCard\"/>");
@@ -157,14 +214,12 @@ TEST_F(TcpServerTest, AClientThatLeavesBeforeItsZeroByteIsNotHandled) {
 }
 
 TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
-  struct Failing : TServingHandler {
-    void HandleRequest(TConnection&, const std::string& request) override {
-      if (request == "bad") throw std::runtime_error("bad request");
-      connection_ok_ = true;
-    }
-    bool connection_ok_ = false;
-  };
-  Start({[] { return std::make_unique<Failing>(); }, [] { return true; }, {}});
+  Start(
+      [](const std::string& request) -> std::optional<std::string> {
+        if (request == "bad") throw std::runtime_error("bad request");
+        return std::nullopt;
+      },
+      true);
   Client client(port());
   client.Send(std::string("bad\0", 4));
   EXPECT_EQ(client.Read(), Closed());
@@ -174,20 +229,11 @@ TEST_F(TcpServerTest, AHandlerErrorClosesTheConnectionAndTheServerGoesOn) {
   EXPECT_EQ(next.Read(), Answer("<ok>good"));
 }
 
-// Answers "flood" with far more than the socket buffers hold, then tells `flooded`; echoes
-// everything else.
-class FloodingHandler : public TServingHandler {
- public:
-  explicit FloodingHandler(std::promise<void>* flooded) : Flooded_(flooded) {}
-  void HandleRequest(TConnection& connection, const std::string& request) override {
-    if (request != "flood") return connection.Write("<ok>" + request + '\0');
-    connection.Write(std::string(64 << 20, 'x'));
-    Flooded_->set_value();
-  }
-
- private:
-  std::promise<void>* Flooded_;
-};
+// Answers "flood" with far more than the socket buffers hold; echoes everything else.
+std::optional<std::string> Flooding(const std::string& request) {
+  if (request != "flood") return Echo(request);
+  return std::string(64 << 20, 'x');
+}
 
 // A client that sends a request and never reads its answer holds its own connection, for at
 // most the write time limit, and nobody else: the next client's request is answered while
@@ -197,14 +243,12 @@ TEST_F(TcpServerTest, AClientThatDoesNotReadHoldsOnlyItsOwnConnection) {
     SCOPED_TRACE(timeoutMs);
     auto failed = std::make_shared<std::promise<std::string>>();
     auto failure = failed->get_future();
-    std::promise<void> flooded;
-    Start({[&flooded] { return std::make_unique<FloodingHandler>(&flooded); }, [] { return false; },
-           [failed](const std::string& text) { failed->set_value(text); }},
+    Start(Flooding, false, [failed](const std::string& text) { failed->set_value(text); },
           timeoutMs);
     Client stuck(port());
     stuck.Send(std::string("flood\0", 6));
     // The other clients' requests reach the worker after the flood's answer was handed over.
-    flooded.get_future().wait();
+    DrainWorker();
     for (int i = 0; i < 3; ++i) {
       Client other(port());
       other.Send(std::string("hello\0", 6));
@@ -301,28 +345,16 @@ TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
   std::shared_future<void> released = release.get_future().share();
   std::promise<void> entered;
   std::atomic<int> handled{0};
-  struct Blocking : TServingHandler {
-    std::shared_future<void> released;
-    std::promise<void>* entered;
-    std::atomic<int>* handled;
-    void HandleRequest(TConnection& connection, const std::string& request) override {
-      ++*handled;
-      if (request == "slow") {
-        entered->set_value();
-        released.wait();  // an encoder operation that takes its time
-      }
-      connection.Write("<ok>" + request + '\0');
-    }
-  };
-  Start({[&] {
-           auto handler = std::make_unique<Blocking>();
-           handler->released = released;
-           handler->entered = &entered;
-           handler->handled = &handled;
-           return handler;
-         },
-         [] { return true; },
-         {}});
+  Start(
+      [&](const std::string& request) {
+        ++handled;
+        if (request == "slow") {
+          entered.set_value();
+          released.wait();  // an encoder operation that takes its time
+        }
+        return Echo(request);
+      },
+      true);
   Client running(port());
   running.Send(std::string("slow\0", 5));
   entered.get_future().wait();
@@ -347,7 +379,7 @@ TEST_F(TcpServerTest, AStopLetsTheRunningRequestFinishAndDropsTheQueued) {
 
 TEST_F(TcpServerTest, ABusyPortRaisesTheSystemsError) {
   StartEcho();
-  TTCPServer second(TRequestDispatch{}, worker_);
+  TTCPServer second{TRequestDispatch{}};
   try {
     second.Activate(port());
     FAIL() << "bound a port that is in use";
@@ -401,29 +433,29 @@ TEST_F(TcpServerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
   DrainWorker();
 }
 
-// Answers "<ok>" + the request when served and "<failed>" + the request when answered as
-// failed without the device, and keeps the order of what it did.
-class TRecordingHandler : public TMessageHandler {
- public:
-  explicit TRecordingHandler(std::vector<std::string>* done, std::mutex* mutex)
-      : Done_(done), Mutex_(mutex) {}
-  void HandleRequest(TConnection& connection, const std::string& request) override {
-    Record("served " + request);
-    connection.Write("<ok>" + request + '\0');
-  }
-  void AnswerFailed(TConnection& connection, const std::string& request) override {
-    Record("failed " + request);
-    connection.Write("<failed>" + request + '\0');
-  }
-
- private:
-  void Record(const std::string& what) {
-    std::lock_guard lock(*Mutex_);
-    Done_->push_back(what);
-  }
-  std::vector<std::string>* Done_;
-  std::mutex* Mutex_;
-};
+// Serves with "<ok>" + the request and answers one that waited too long with "<failed>" + the
+// request, keeping the order of what it did in `done`; `rules` are the worker queue's.
+TRequestDispatch Recording(TDeviceWorker& worker, std::vector<std::string>& done,
+                           std::mutex& mutex, TQueueRules rules = {}) {
+  const auto record = [&done, &mutex](const std::string& what) {
+    std::lock_guard lock(mutex);
+    done.push_back(what);
+  };
+  TRequestDispatch dispatch;
+  dispatch.Service = std::make_shared<TScriptedService>(
+      worker,
+      [record](const std::string& request) {
+        record("served " + request);
+        return Echo(request);
+      },
+      false,
+      [record](const std::string& request) {
+        record("failed " + request);
+        return std::optional<std::string>("<failed>" + request);
+      },
+      std::move(rules));
+  return dispatch;
+}
 
 // A client socket of the test's own, to end a connection in a chosen way.
 class RawClient {
@@ -502,9 +534,7 @@ constexpr int kCloseWait = 8;
 TEST_F(TcpServerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
   std::vector<std::string> done;
   std::mutex doneMutex;
-  Start({[&] { return std::make_unique<TRecordingHandler>(&done, &doneMutex); },
-         [] { return false; },
-         {}});
+  Start(Recording(worker_, done, doneMutex));
   const std::string dropped = "客户端已断开连接，请求不再执行: \r\nerase";
   enum class Leave { kClose, kReset, kHalfCloseAfterNext, kStay, kStayWithNext };
   const struct {
@@ -566,15 +596,12 @@ TEST_F(TcpServerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
 // without the device; one that waited the limit or less is served. The clock is the test's.
 TEST_F(TcpServerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
   std::atomic<int> now{0};
-  rules_.Now = [&now] {
+  TQueueRules queue;
+  queue.Clock = [&now] {
     return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
   };
   std::vector<std::string> done;
   std::mutex doneMutex;
-  const TRequestDispatch dispatch{
-      [&] { return std::make_unique<TRecordingHandler>(&done, &doneMutex); },
-      [] { return false; },
-      {}};
   const struct {
     int timeout;
     std::vector<std::string> done;
@@ -589,8 +616,8 @@ TEST_F(TcpServerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
     testsupport::LogCapture log;
     done.clear();
     now = 0;
-    rules_.QueueTimeout = std::chrono::seconds(c.timeout);
-    Start(dispatch);
+    queue.Limit = std::chrono::seconds(c.timeout);
+    Start(Recording(worker_, done, doneMutex, queue));
     auto release = BlockWorker();
     std::vector<std::unique_ptr<Client>> clients;
     const std::pair<const char*, int> queued[] = {{"a", 0}, {"b", 1}, {"c", 5}};
@@ -618,26 +645,43 @@ TEST_F(TcpServerTest, ARequestQueuedBeforeAStopIsNotRunAfterIt) {
   poolThreads_ = 1;
   std::vector<std::string> done;
   std::mutex doneMutex;
-  std::atomic<int> created{0};
+  std::atomic<int> served{0};
   std::promise<void> holding;
   std::promise<void> letGo;
   std::shared_future<void> let = letGo.get_future().share();
-  Start({[&] {
-           // The third handler, for the third connection, holds the listener's thread.
-           if (++created == 3) {
-             holding.set_value();
-             let.wait();
-           }
-           return std::make_unique<TRecordingHandler>(&done, &doneMutex);
-         },
-         [] { return false; },
-         {}});
+  // The second request, as it arrives, holds the listener's thread.
+  class THolding : public TXmlKindService {
+   public:
+    THolding(TRequestDispatch recording, std::atomic<int>& served, std::promise<void>& holding,
+             std::shared_future<void> let)
+        : Recording_(std::move(recording)), Served_(served), Holding_(holding), Let_(let) {}
+    void Serve(const std::string& request, std::function<bool()> wanted,
+               std::function<void(TXmlReply)> done) override {
+      if (++Served_ == 2) {
+        Holding_.set_value();
+        Let_.wait();
+      }
+      Recording_.Service->Serve(request, std::move(wanted), std::move(done));
+    }
+    TFailedWrite FailedWrites() const override { return TFailedWrite::Dropped; }
+
+   private:
+    TRequestDispatch Recording_;
+    std::atomic<int>& Served_;
+    std::promise<void>& Holding_;
+    std::shared_future<void> Let_;
+  };
+  TRequestDispatch dispatch;
+  dispatch.Service = std::make_shared<THolding>(Recording(worker_, done, doneMutex), served,
+                                                holding, let);
+  Start(std::move(dispatch));
   auto release = BlockWorker();
   Client queued(port());
   queued.Send(std::string("queued\0", 7));
   Client other(port());
-  while (worker_.Waiting() < 1 || created < 2) std::this_thread::yield();
+  while (worker_.Waiting() < 1) std::this_thread::yield();
   Client holder(port());
+  holder.Send(std::string("held\0", 5));
   holding.get_future().wait();
 
   EXPECT_FALSE(server_->Deactivate(0));
@@ -653,28 +697,19 @@ TEST_F(TcpServerTest, ARequestQueuedBeforeAStopIsNotRunAfterIt) {
 // be delivered once the connection closes, and the kind is told so.
 TEST_F(TcpServerTest, AnAnswerCutOffByAStopIsReportedToTheKind) {
   auto failed = std::make_shared<std::promise<std::string>>();
-  std::promise<void> flooded;
+  std::promise<void> entered;
   std::promise<void> finish;
   std::shared_future<void> finished = finish.get_future().share();
-  struct Flooding : TServingHandler {
-    std::promise<void>* flooded;
-    std::shared_future<void> finished;
-    void HandleRequest(TConnection& connection, const std::string&) override {
-      connection.Write(std::string(64 << 20, 'x'));
-      flooded->set_value();
-      finished.wait();
-    }
-  };
-  Start({[&] {
-           auto handler = std::make_unique<Flooding>();
-           handler->flooded = &flooded;
-           handler->finished = finished;
-           return handler;
-         },
-         [] { return false; }, [failed](const std::string& text) { failed->set_value(text); }});
+  Start(
+      [&](const std::string& request) {
+        entered.set_value();
+        finished.wait();
+        return Flooding(request);
+      },
+      false, [failed](const std::string& text) { failed->set_value(text); });
   Client stuck(port());
   stuck.Send(std::string("flood\0", 6));
-  flooded.get_future().wait();
+  entered.get_future().wait();
   EXPECT_FALSE(server_->Deactivate(0));
   finish.set_value();
   server_.reset();

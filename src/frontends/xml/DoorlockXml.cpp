@@ -1,9 +1,13 @@
 #include "frontends/xml/DoorlockXml.h"
 
+#include <memory>
+
+#include "frontends/xml/LoggedExchange.h"
+#include "frontends/xml/RequestDocument.h"
+#include "frontends/xml/XmlTurn.h"
 #include "log/LogFileUnit.h"
-#include "protocol/LoggedExchange.h"
-#include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
+#include "text/Errors.h"
 
 std::string TResponse::ToXml() const {
   return "<DoorResponse><RequestID>" + RequestID + "</RequestID><ResultCode>" + ResultCode +
@@ -13,33 +17,45 @@ std::string TResponse::ToXml() const {
 
 namespace {
 
-TIssueCard IssueOf(const TRequestDocument& request, const TSysOption& settings) {
+// A shifted time that a card can't carry ends the request as a date that does not parse,
+// before the next field is read; logged why, unless the request is read only to learn its
+// operation (it is read again, logged, when it can't be).
+void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&),
+                  bool (*carries)(TDateTime, const TSysOption&), TDateTime time,
+                  const TSysOption& settings, bool logged) {
+  if (logged)
+    check(time, settings);
+  else if (!carries(time, settings))
+    throw EConvertError("a stay a card can't carry");
+}
+
+TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings,
+                         bool logged) {
   TIssueCard issue;
   issue.RegisterId = request.Required(1);
   issue.BuildingCode = request.Required(2);
   issue.FloorCode = request.Required(3);
   issue.RoomCode = request.Required(4);
   issue.GuestName = request.Required(5);
-  // A shifted time that a card can't carry ends the request as a date that does not parse,
-  // before the next field is read.
   issue.CheckInTime = StrToDateTime(request.Required(6) + " " + request.Required(7));
-  CardCheckIn(issue.CheckInTime, settings);
+  CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, logged);
   issue.CheckOutTime = StrToDateTime(request.Required(8) + " " + request.Required(9));
-  CardCheckOut(issue.CheckOutTime, settings);
+  CheckShifted(CardCheckOut, CardCarriesCheckOut, issue.CheckOutTime, settings, logged);
   issue.IsCopy = RequestBool(request.Required(10));
+  TDoorlockRequest read{issue, std::nullopt};
   if (const std::optional<std::string> keepOpen = request.Field(11))
-    issue.KeepOpen = RequestBool(*keepOpen);
-  return issue;
+    read.KeepOpen = RequestBool(*keepOpen);
+  return read;
 }
 
 }  // namespace
 
-std::optional<TDoorlockOperation> DoorlockOperationOf(const TRequestDocument& document,
-                                                      const std::string& type,
-                                                      const TSysOption& settings) {
-  if (type == "IssueCard") return IssueOf(document, settings);
-  if (type == "ReadCard") return TReadCard{};
-  if (type == "EraseCard") return TEraseCard{};
+std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& document,
+                                                  const std::string& type,
+                                                  const TSysOption& settings, bool logged) {
+  if (type == "IssueCard") return IssueOf(document, settings, logged);
+  if (type == "ReadCard") return TDoorlockRequest{TReadCard{}, std::nullopt};
+  if (type == "EraseCard") return TDoorlockRequest{TEraseCard{}, std::nullopt};
   return std::nullopt;
 }
 
@@ -63,32 +79,56 @@ TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockO
   return response;
 }
 
-TDoorlockXmlHandler::TDoorlockXmlHandler(TDoorlockParts parts) : Parts_(std::move(parts)) {}
+TDoorlockXml::TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, bool keepOpen)
+    : Submit_(std::move(submit)), Settings_(settings), KeepOpen_(keepOpen) {}
 
-void TDoorlockXmlHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  Serve(connection, request, false);
+void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wanted,
+                         std::function<void(TXmlReply)> done) {
+  std::optional<TDoorlockRequest> read;
+  try {
+    const TRequestDocument document(request);
+    read = DoorlockRequestOf(document, document.Type(), Settings_, false);
+  } catch (...) {
+  }
+  if (!read) {
+    // Nothing for the encoder: the request is logged as it always was, at once.
+    done(UnreadExchange(
+        request,
+        [this](const TRequestDocument& document, const std::string& type) {
+          DoorlockRequestOf(document, type, Settings_);
+        },
+        TResponse().ToXml(), [this] { return KeepOpen_.load(); }));
+    return;
+  }
+  auto turn = std::make_shared<TXmlTurn>();
+  Submit_(
+      read->Operation,
+      [this, turn, request, operation = read->Operation, keepOpen = read->KeepOpen,
+       done](TDoorlockOutcome outcome) {
+        if (!turn->Wanted) return done(TXmlReply{});
+        // Answered without the encoder: the lines its turn would have begun with.
+        if (!turn->Started) LogExchangeStart(request);
+        if (keepOpen) KeepOpen_ = *keepOpen;
+        done(Answer(operation, outcome));
+      },
+      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
 }
 
-void TDoorlockXmlHandler::AnswerFailed(TConnection& connection, const std::string& request) {
-  Serve(connection, request, true);
-}
-
-void TDoorlockXmlHandler::Serve(TConnection& connection, const std::string& request, bool busy) {
-  Outcome_.reset();
-  ServeLoggedExchange(
-      connection, request, FailedWrites,
-      [&](const TRequestDocument& document, const std::string& type) -> TLoggedAnswer {
-        const std::optional<TDoorlockOperation> operation =
-            DoorlockOperationOf(document, type, *Parts_.Settings);
-        if (!operation) return {TResponse().ToXml(), false};
-        if (const auto* issue = std::get_if<TIssueCard>(&*operation))
-          if (issue->KeepOpen && Parts_.KeepConnectionOpen != nullptr)
-            *Parts_.KeepConnectionOpen = *issue->KeepOpen;
-        TDoorlockOutcome outcome;
-        outcome.Result = TOutcomeResult::Busy;
-        if (!busy) outcome = CarryOut(*operation, Parts_);
-        LogLine(OutcomeLine(*operation, outcome));
-        Outcome_ = outcome.Result;
-        return {DoorlockResponse(*operation, outcome).ToXml(), true};
-      });
+TXmlReply TDoorlockXml::Answer(const TDoorlockOperation& operation,
+                               const TDoorlockOutcome& outcome) const {
+  TXmlReply reply;
+  reply.TakenUp = true;
+  // An error of the encoder or a stay it can't carry ends the request: no answer, no further
+  // line.
+  if (EndedByError(outcome)) {
+    reply.Error = true;
+    return reply;
+  }
+  LogLine(OutcomeLine(operation, outcome));
+  const std::string answer = DoorlockResponse(operation, outcome).ToXml();
+  LogExchangeEnd(answer);
+  reply.Document = answer;
+  reply.Outcome = outcome.Result;
+  reply.KeepOpen = KeepOpen_.load();
+  return reply;
 }

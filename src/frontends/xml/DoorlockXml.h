@@ -1,15 +1,15 @@
 // The door lock's requests and answers on the XML wire: a request document becomes a door-lock
-// operation, its outcome the DoorResponse document, with the exchange's log lines.
+// operation for the encoder, its outcome the DoorResponse document, with the exchange's log
+// lines.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "frontends/xml/XmlKindService.h"
 #include "kinds/door/DoorlockOperations.h"
-#include "kinds/door/DoorlockParts.h"
-#include "protocol/HandlerContract.h"
-#include "protocol/ResponseFraming.h"
 
 class TRequestDocument;
 class TSysOption;
@@ -27,38 +27,53 @@ class TResponse {
   std::string ToXml() const;
 };
 
-// The operation a request document of the type asks for; empty for a type the door lock does
-// not know ("IssueCard", "ReadCard" and "EraseCard", compared exactly). An issue's fields are
-// read by position: 1 registration, 2 building, 3 floor, 4 room, 5 guest, 6 and 7 check-in date
-// and time, 8 and 9 check-out date and time, 10 copy, 11 (optional) keep-open. Raises
+// A door-lock request as read: its operation and, for an issue that carries one, its
+// keep-open element (the connection's business; the card does not depend on it).
+struct TDoorlockRequest {
+  TDoorlockOperation Operation;
+  std::optional<bool> KeepOpen;
+};
+
+// The request a document of the type makes; empty for a type the door lock does not know
+// ("IssueCard", "ReadCard" and "EraseCard", compared exactly). An issue's fields are read by
+// position: 1 registration, 2 building, 3 floor, 4 room, 5 guest, 6 and 7 check-in date and
+// time, 8 and 9 check-out date and time, 10 copy, 11 (optional) keep-open. Raises
 // ERequestError for a missing field, EConvertError for a date that does not parse or a stay
-// that a card can't carry once shifted by the settings' delays (logged).
-std::optional<TDoorlockOperation> DoorlockOperationOf(const TRequestDocument& document,
-                                                      const std::string& type,
-                                                      const TSysOption& settings);
+// that a card can't carry once shifted by the settings' delays (logged why when `logged`).
+std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& document,
+                                                  const std::string& type,
+                                                  const TSysOption& settings, bool logged = true);
 
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
 // and the failure text otherwise. A checkout, which no XML request makes, is answered with the
 // checkout's texts should one come here.
 TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
 
-class TDoorlockXmlHandler : public TMessageHandler {
+// The door lock's requests on one encoder. A request is read as it arrives and its operation
+// handed to the encoder; as its turn comes the request and "执行操作->" are logged, then the
+// encoder's own lines, the outcome line, the answer and the end. A request that waited past
+// QueueTimeout is answered as failed with the same lines, the encoder never asked. A request
+// that can't be read, a stay a card can't carry and an error the encoder raised end the
+// request without an answer; a type the door lock does not know is logged and not answered.
+class TDoorlockXml : public TXmlKindService {
  public:
-  // The door lock logs an answer it could not write.
-  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+  // Hands operations to the encoder by `submit`, reading issues with `settings` (the delays),
+  // which outlive it; the keep-open flag starts as `keepOpen`.
+  TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, bool keepOpen = false);
 
-  // Serves requests with the parts' driver, store and settings; their clock gives the present
-  // moment for start times and history rows.
-  explicit TDoorlockXmlHandler(TDoorlockParts parts);
+  void Serve(const std::string& request, std::function<bool()> wanted,
+             std::function<void(TXmlReply)> done) override;
+  TFailedWrite FailedWrites() const override { return TFailedWrite::Logged; }
 
-  void HandleRequest(TConnection& connection, const std::string& request) override;
-  void AnswerFailed(TConnection& connection, const std::string& request) override;
-  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
+  // The keep-open flag as the last issue request that carried the element set it: it holds
+  // for every connection of the encoder.
+  bool KeepOpen() const { return KeepOpen_.load(); }
 
  private:
-  // Serves the request; `busy`: answered as failed without the device.
-  void Serve(TConnection& connection, const std::string& request, bool busy);
+  // The reply to a request whose operation came to `outcome`, with its lines.
+  TXmlReply Answer(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) const;
 
-  TDoorlockParts Parts_;
-  std::optional<TOutcomeResult> Outcome_;
+  TDoorlockSubmit Submit_;
+  const TSysOption& Settings_;
+  std::atomic<bool> KeepOpen_{false};
 };

@@ -1,7 +1,11 @@
 #include "frontends/xml/HandXml.h"
 
 #include "log/LogFileUnit.h"
-#include "protocol/LoggedExchange.h"
+#include <memory>
+
+#include "frontends/xml/LoggedExchange.h"
+#include "frontends/xml/RequestDocument.h"
+#include "frontends/xml/XmlTurn.h"
 
 namespace hand {
 
@@ -37,25 +41,37 @@ hand::TResponse HandResponse(const THandOperation& operation, const THandOutcome
   return response;
 }
 
-void THandXmlHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  Serve(connection, request, false);
-}
-
-void THandXmlHandler::AnswerFailed(TConnection& connection, const std::string& request) {
-  Serve(connection, request, true);
-}
-
-void THandXmlHandler::Serve(TConnection& connection, const std::string& request, bool busy) {
-  Outcome_.reset();
-  ServeLoggedExchange(connection, request, FailedWrites,
-                      [&](const TRequestDocument&, const std::string& type) -> TLoggedAnswer {
-                        const std::optional<THandOperation> operation = HandOperationOf(type);
-                        if (!operation) return {hand::TResponse().ToXml(), false};
-                        THandOutcome outcome;
-                        outcome.Result = TOutcomeResult::Busy;
-                        if (!busy) outcome = CarryOut(*operation, Parts_);
-                        LogLine(OutcomeLine(*operation, outcome));
-                        Outcome_ = outcome.Result;
-                        return {HandResponse(*operation, outcome).ToXml(), true};
-                      });
+void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
+                     std::function<void(TXmlReply)> done) {
+  std::optional<THandOperation> operation;
+  try {
+    operation = HandOperationOf(TRequestDocument(request).Type());
+  } catch (...) {
+  }
+  if (!operation) {
+    done(UnreadExchange(
+        request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
+        hand::TResponse().ToXml(), {}));
+    return;
+  }
+  auto turn = std::make_shared<TXmlTurn>();
+  Submit_(
+      *operation,
+      [turn, request, operation = *operation, done](THandOutcome outcome) {
+        if (!turn->Wanted) return done(TXmlReply{});
+        if (!turn->Started) LogExchangeStart(request);
+        TXmlReply reply;
+        reply.TakenUp = true;
+        if (EndedByError(outcome)) {
+          reply.Error = true;
+          return done(reply);
+        }
+        LogLine(OutcomeLine(operation, outcome));
+        const std::string answer = HandResponse(operation, outcome).ToXml();
+        LogExchangeEnd(answer);
+        reply.Document = answer;
+        reply.Outcome = outcome.Result;
+        done(reply);
+      },
+      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
 }

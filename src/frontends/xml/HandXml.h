@@ -6,8 +6,7 @@
 #include <string>
 
 #include "kinds/hand/HandOperations.h"
-#include "protocol/HandlerContract.h"
-#include "protocol/ResponseFraming.h"
+#include "frontends/xml/XmlKindService.h"
 
 namespace hand {
 
@@ -37,22 +36,21 @@ std::optional<THandOperation> HandOperationOf(const std::string& type);
 // cancel only when Done.
 hand::TResponse HandResponse(const THandOperation& operation, const THandOutcome& outcome);
 
-class THandXmlHandler : public TMessageHandler {
+// The hand tag's requests on one device, read as they arrive and logged as the door lock's are:
+// the request and "执行操作->" as its turn comes, the driver's lines, the outcome line, the answer
+// and the end. A request that waited past QueueTimeout is answered as failed with the same
+// lines; one that can't be read, or that met an error of the driver, ends without an answer;
+// a type the hand tag does not know is logged and not answered. Connections close after each
+// request.
+class THandXml : public TXmlKindService {
  public:
-  // The hand tag logs an answer it could not write.
-  static constexpr TFailedWrite FailedWrites = TFailedWrite::Logged;
+  // Hands operations to the device by `submit`.
+  explicit THandXml(THandSubmit submit) : Submit_(std::move(submit)) {}
 
-  // Serves requests with the parts' driver.
-  explicit THandXmlHandler(THandParts parts) : Parts_(parts) {}
-
-  void HandleRequest(TConnection& connection, const std::string& request) override;
-  void AnswerFailed(TConnection& connection, const std::string& request) override;
-  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
+  void Serve(const std::string& request, std::function<bool()> wanted,
+             std::function<void(TXmlReply)> done) override;
+  TFailedWrite FailedWrites() const override { return TFailedWrite::Logged; }
 
  private:
-  // Serves the request; `busy`: answered as failed without the device.
-  void Serve(TConnection& connection, const std::string& request, bool busy);
-
-  THandParts Parts_;
-  std::optional<TOutcomeResult> Outcome_;
+  THandSubmit Submit_;
 };

@@ -1,7 +1,10 @@
 #include "frontends/xml/MemberXml.h"
 
+#include <memory>
+
+#include "frontends/xml/XmlTurn.h"
 #include "log/LogFileUnit.h"
-#include "protocol/RequestDocument.h"
+#include "frontends/xml/RequestDocument.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
 
@@ -81,24 +84,46 @@ member::TResponse MemberResponse(const TMemberOperation& operation, const TMembe
   return response;
 }
 
-void TMemberXmlHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  Serve(connection, request, false);
-}
-
-void TMemberXmlHandler::AnswerFailed(TConnection& connection, const std::string& request) {
-  Serve(connection, request, true);
-}
-
-void TMemberXmlHandler::Serve(TConnection& connection, const std::string& request, bool busy) {
-  Outcome_.reset();
-  LogLine("收到消息: \r\n" + request);
-  const TRequestDocument document(request);
-  const std::optional<TMemberOperation> operation = MemberOperationOf(document, document.Type());
-  if (!operation) return;
-  TMemberOutcome outcome;
-  outcome.Result = TOutcomeResult::Busy;
-  if (!busy) outcome = CarryOut(*operation, Parts_);
-  Outcome_ = outcome.Result;
-  LogLine(OutcomeLine(*operation, outcome));
-  SendResponse(connection, MemberResponse(*operation, outcome).ToXml(), FailedWrites);
+void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
+                       std::function<void(TXmlReply)> done) {
+  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  std::optional<TMemberOperation> operation;
+  try {
+    const TRequestDocument document(request);
+    operation = MemberOperationOf(document, document.Type());
+  } catch (...) {
+  }
+  if (!operation) {
+    // Nothing for the device: logged as it arrives, not answered; one that can't be read
+    // ends as an error.
+    logRequest();
+    TXmlReply reply;
+    reply.TakenUp = true;
+    try {
+      const TRequestDocument document(request);
+      MemberOperationOf(document, document.Type());
+    } catch (...) {
+      reply.Error = true;
+    }
+    done(reply);
+    return;
+  }
+  auto turn = std::make_shared<TXmlTurn>();
+  Submit_(
+      *operation,
+      [turn, logRequest, operation = *operation, done](TMemberOutcome outcome) {
+        if (!turn->Wanted) return done(TXmlReply{});
+        if (!turn->Started) logRequest();
+        TXmlReply reply;
+        reply.TakenUp = true;
+        if (EndedByError(outcome)) {
+          reply.Error = true;
+          return done(reply);
+        }
+        reply.Outcome = outcome.Result;
+        LogLine(OutcomeLine(operation, outcome));
+        reply.Document = MemberResponse(operation, outcome).ToXml();
+        done(reply);
+      },
+      XmlTakeUp(turn, std::move(wanted), logRequest));
 }

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "kinds/member/MemberOperations.h"
-#include "protocol/HandlerContract.h"
-#include "protocol/ResponseFraming.h"
+#include "frontends/xml/XmlKindService.h"
 
 class TRequestDocument;
 
@@ -49,24 +48,21 @@ std::optional<TMemberOperation> MemberOperationOf(const TRequestDocument& docume
 // card's values only when Done.
 member::TResponse MemberResponse(const TMemberOperation& operation, const TMemberOutcome& outcome);
 
-class TMemberXmlHandler : public TMessageHandler {
+// The member card's requests on one device, read as they arrive: the request is logged as its
+// turn comes, then the driver's lines and the outcome line, and it is answered. A request that
+// waited past QueueTimeout is answered as failed, the driver never asked; one that can't be
+// read, of a type the member card does not know, or that met an error of the driver ends
+// without an answer. An answer that can't be written leaves no trace. Connections close after
+// each request.
+class TMemberXml : public TXmlKindService {
  public:
-  // The member card drops an answer it could not write without a trace.
-  static constexpr TFailedWrite FailedWrites = TFailedWrite::Dropped;
+  // Hands operations to the device by `submit`.
+  explicit TMemberXml(TMemberSubmit submit) : Submit_(std::move(submit)) {}
 
-  // Serves requests with the parts' driver.
-  explicit TMemberXmlHandler(TMemberParts parts) : Parts_(parts) {}
-
-  // Logs the request, carries its operation out, logs the outcome line and answers; a request
-  // of a type the member card does not know is not answered.
-  void HandleRequest(TConnection& connection, const std::string& request) override;
-  void AnswerFailed(TConnection& connection, const std::string& request) override;
-  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
+  void Serve(const std::string& request, std::function<bool()> wanted,
+             std::function<void(TXmlReply)> done) override;
+  TFailedWrite FailedWrites() const override { return TFailedWrite::Dropped; }
 
  private:
-  // Serves the request; `busy`: answered as failed without the device.
-  void Serve(TConnection& connection, const std::string& request, bool busy);
-
-  TMemberParts Parts_;
-  std::optional<TOutcomeResult> Outcome_;
+  TMemberSubmit Submit_;
 };

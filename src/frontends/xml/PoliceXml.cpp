@@ -1,5 +1,8 @@
 #include "frontends/xml/PoliceXml.h"
 
+#include <memory>
+
+#include "frontends/xml/XmlTurn.h"
 #include "log/LogFileUnit.h"
 
 std::string PoliceResponse(const TPoliceOutcome& outcome) {
@@ -7,22 +10,32 @@ std::string PoliceResponse(const TPoliceOutcome& outcome) {
                        : std::string("<PoliceResponse></PoliceResponse>");
 }
 
-void TPoliceXmlHandler::HandleRequest(TConnection& connection, const std::string& request) {
-  Serve(connection, request, false);
-}
-
-void TPoliceXmlHandler::AnswerFailed(TConnection& connection, const std::string& request) {
-  Serve(connection, request, true);
-}
-
-void TPoliceXmlHandler::Serve(TConnection& connection, const std::string& request, bool busy) {
-  Outcome_.reset();
-  LogLine("收到消息: \r\n" + request);
-  TPoliceOutcome outcome;
-  outcome.Result = TOutcomeResult::Busy;
-  if (!busy) outcome = CarryOut(TReportGuest{}, Parts_);
-  const std::string document = PoliceResponse(outcome);
-  LogLine("返回结果: \r\n" + document);
-  SendResponse(connection, document, FailedWrites);
-  Outcome_ = outcome.Result;
+void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
+                       std::function<void(TXmlReply)> done) {
+  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  auto turn = std::make_shared<TXmlTurn>();
+  Submit_(
+      TReportGuest{},
+      [turn, logRequest, done](TPoliceOutcome outcome) {
+        if (!turn->Wanted) return done(TXmlReply{});
+        if (!turn->Started) logRequest();
+        TXmlReply reply;
+        reply.TakenUp = true;
+        if (EndedByError(outcome)) {
+          reply.Error = true;
+          return done(reply);
+        }
+        std::string answer;
+        try {
+          answer = PoliceResponse(outcome);
+        } catch (...) {
+          reply.Error = true;
+          return done(reply);
+        }
+        LogLine("返回结果: \r\n" + answer);
+        reply.Document = answer;
+        reply.Outcome = outcome.Result;
+        done(reply);
+      },
+      XmlTakeUp(turn, std::move(wanted), logRequest));
 }

@@ -6,33 +6,27 @@
 #include <string>
 
 #include "kinds/police/PoliceOperations.h"
-#include "protocol/HandlerContract.h"
-#include "protocol/ResponseFraming.h"
+#include "frontends/xml/XmlKindService.h"
 
 // "<PoliceResponse>" + the guest document + "</PoliceResponse>", or an empty
 // "<PoliceResponse></PoliceResponse>" without a guest. Raises EConvertError when the guest's
 // GenderID is no whole number.
 std::string PoliceResponse(const TPoliceOutcome& outcome);
 
-class TPoliceXmlHandler : public TMessageHandler {
+// The police registration's requests on one device: any request asks for the current guest.
+// The request is logged as its turn comes; the answer, logged ("返回结果:"), holds the guest,
+// or none when the request waited past QueueTimeout (the driver never asked). A guest whose
+// GenderID is no whole number, or an error of the driver, ends the request without an answer.
+// An answer that can't be written leaves no trace. Connections close after each request.
+class TPoliceXml : public TXmlKindService {
  public:
-  // The police interface drops an answer it could not write without a trace.
-  static constexpr TFailedWrite FailedWrites = TFailedWrite::Dropped;
+  // Hands operations to the device by `submit`.
+  explicit TPoliceXml(TPoliceSubmit submit) : Submit_(std::move(submit)) {}
 
-  // Answers with the guest of the parts' driver.
-  explicit TPoliceXmlHandler(TPoliceParts parts) : Parts_(parts) {}
-
-  // Logs the request, asks for the guest and answers with it; the request itself is not read.
-  void HandleRequest(TConnection& connection, const std::string& request) override;
-  // Logs the request and answers without a guest, without asking the driver.
-  void AnswerFailed(TConnection& connection, const std::string& request) override;
-  std::optional<TOutcomeResult> Outcome() const override { return Outcome_; }
+  void Serve(const std::string& request, std::function<bool()> wanted,
+             std::function<void(TXmlReply)> done) override;
+  TFailedWrite FailedWrites() const override { return TFailedWrite::Dropped; }
 
  private:
-  // Serves the request; `busy`: answered without a guest, without the device. The answer is
-  // logged ("返回结果:"), then written; a failed write is dropped without a log line.
-  void Serve(TConnection& connection, const std::string& request, bool busy);
-
-  TPoliceParts Parts_;
-  std::optional<TOutcomeResult> Outcome_;
+  TPoliceSubmit Submit_;
 };

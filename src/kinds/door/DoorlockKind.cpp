@@ -10,9 +10,7 @@
 #include "kinds/door/EncoderPlaces.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
-#include "protocol/QueueWait.h"
 #include "settings/SysOptionUnit.h"
-#include "text/Errors.h"
 
 // The MF encoder driver over the encoder library, in the server or in a driver host (where a
 // card call and the beep after it are one round trip).
@@ -51,7 +49,6 @@ TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
     Parts_.Store = &shared->Store();
   Parts_.Settings = needs.Settings;
   Parts_.Clock = needs.Clock;
-  Parts_.KeepConnectionOpen = &KeepConnectionOpen_;
 }
 
 TDoorlockDevice::~TDoorlockDevice() {
@@ -100,32 +97,14 @@ TDoorlockParts TDoorlockDevice::Parts() const {
 }
 
 void TDoorlockDevice::Submit(TDoorlockOperation operation,
-                             std::function<void(TDoorlockOutcome)> done,
-                             std::function<bool()> wanted) {
-  const auto queued = QueueClock();
-  Worker().Post(
-      [this, operation = std::move(operation), done = std::move(done), wanted = std::move(wanted),
-       queued] {
-        const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
-        TDoorlockOutcome outcome;
-        if ((wanted && !wanted()) || WaitedPastQueueLimit(limit, queued, QueueClock())) {
-          outcome.Result = TOutcomeResult::Busy;
-        } else {
-          try {
-            outcome = CarryOut(operation, Parts());
-          } catch (const EConvertError&) {
-            outcome = {};
-            outcome.Result = TOutcomeResult::Refused;
-          } catch (const std::exception& e) {
-            LogLine(e.what());
-            outcome = {};
-          } catch (...) {
-            outcome = {};
-          }
-        }
-        if (done) done(std::move(outcome));
-      },
-      {});
+                             std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp) {
+  Queue<TDoorlockOutcome>(
+      [this, operation = std::move(operation)] { return CarryOut(operation, Parts()); },
+      std::move(done), std::move(takeUp));
+}
+
+std::chrono::seconds TDoorlockDevice::QueueLimit() const {
+  return std::chrono::seconds(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
 }
 
 const TKindRow& DoorlockKindRow() {

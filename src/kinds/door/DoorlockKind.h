@@ -1,7 +1,6 @@
 // The door-lock kind's row and device.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,8 +26,6 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   void Install() override;
   // Closes the encoder port on the worker (an error is logged), then frees driver and library.
   void Uninstall() override;
-  // The keep-open flag as the last issue request set it.
-  bool KeepOpen() const override { return KeepConnectionOpen_.load(); }
   // "encoder port open", "encoder port not open" or "no encoder driver".
   std::string State() const override;
   // How the run's record store stands ("store working, 2 pending writes"); empty without one.
@@ -38,29 +35,26 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   TOption& Options() { return Options_; }
   // What a card operation on this device works with, its driver as installed now.
   TDoorlockParts Parts() const;
-  // Queues the operation on this device's worker behind the requests already waiting; `done`
-  // runs on the worker with the outcome: Busy, without a device call, when it waited longer
-  // than QueueTimeout; Refused when a time of it is one a card can't carry; Failed when the
-  // device failed or raised (its error logged); Done otherwise. `wanted`, when given, is asked
-  // as the worker takes the operation up: false (its front end is stopping) makes it Busy
-  // without a device call too. Safe from any thread.
+  // Queues the operation on this device's worker behind the operations already waiting
+  // (QueueOperation's rule); `done` runs on the worker with the outcome: Busy, without a device
+  // call, when the front end no longer wants it or it waited longer than QueueTimeout; Refused
+  // when a time of it is one a card can't carry; Failed when the device failed or raised (its
+  // error logged and kept); Done otherwise. Safe from any thread.
   void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
-              std::function<bool()> wanted = {});
-  // The clock queue waits are measured by.
-  std::function<std::chrono::steady_clock::time_point()> QueueClock = [] {
-    return std::chrono::steady_clock::now();
-  };
+              TTakeUp takeUp = {});
 
   // Shows the lock options window; set by the windows, empty without them. The driver's
   // ShowOptions opens it.
   std::function<void()> OptionsWindow;
+
+ protected:
+  std::chrono::seconds QueueLimit() const override;
 
  private:
   struct TInstalled;
   TOption Options_;
   std::string Directory_;
   TDoorlockParts Parts_;
-  std::atomic<bool> KeepConnectionOpen_{false};
   std::unique_ptr<TInstalled> Installed_;
 };
 

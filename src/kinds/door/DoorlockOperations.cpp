@@ -88,6 +88,14 @@ TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings) {
   return time;
 }
 
+bool CardCarriesCheckIn(TDateTime checkIn, const TSysOption& settings) {
+  return CardCarries(IncMinute(checkIn, -static_cast<int64_t>(settings.DelayMinutes)));
+}
+
+bool CardCarriesCheckOut(TDateTime checkOut, const TSysOption& settings) {
+  return CardCarries(IncMinute(checkOut, settings.DelayMinutes2));
+}
+
 TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts) {
   return std::visit(
       [&parts](const auto& op) {

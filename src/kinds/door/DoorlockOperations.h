@@ -2,12 +2,14 @@
 // guest card, read the card on the encoder, erase it; and what each came to.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "kinds/door/DoorlockParts.h"
+#include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 #include "text/DateTime.h"
 
@@ -23,9 +25,6 @@ struct TIssueCard {
   // the start of the room's last new card, and a new card's start is stored (FIAS keys, whose
   // check-in is when the PMS sent the record, not when the stay began).
   bool KeepsRoomStart = false;
-  // The keep-open element, when the request carries one: the listener's business (the XML
-  // front end sets its connection's flag from it); the card does not depend on it.
-  std::optional<bool> KeepOpen;
 };
 // The card lying on the encoder.
 struct TReadCard {};
@@ -46,7 +45,15 @@ struct TDoorlockOutcome {
   std::string Content;
   // A checkout: its history row was written (not without SaveDoorlockRecord or a store).
   bool Recorded = false;
+  // The error the driver or its library raised, when it did (Failed then).
+  std::string Error;
 };
+
+// How a front end hands an operation to one device of the kind: queued on its worker behind
+// those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
+// Failed as for every front end (QueueOperation).
+using TDoorlockSubmit =
+    std::function<void(TDoorlockOperation, std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp)>;
 
 // The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
 // EConvertError, after logging why ("入住时间"), when a card can't carry it.
@@ -54,6 +61,11 @@ TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings);
 // The end of a stay as an issued card carries it: `checkOut` plus DelayMinutes2. Raises
 // EConvertError, after logging why ("离店时间"), when a card can't carry it.
 TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings);
+
+// Whether a card can carry the start (the end) of a stay once shifted as CardCheckIn
+// (CardCheckOut) shifts it; no log line.
+bool CardCarriesCheckIn(TDateTime checkIn, const TSysOption& settings);
+bool CardCarriesCheckOut(TDateTime checkOut, const TSysOption& settings);
 
 // Carries the operation out on a device's parts with the card issue rules (delays, stored
 // start for copies, history rows); call it on the device's worker thread. Writes the driver's

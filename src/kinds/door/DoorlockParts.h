@@ -1,8 +1,6 @@
 // What a door-lock card operation works with: its device's driver, the run's record store and
-// settings, the present moment and the keep-open flag of the listener that serves the device.
+// settings, and the present moment.
 #pragma once
-
-#include <atomic>
 
 #include "text/DateTime.h"
 
@@ -18,9 +16,6 @@ struct TDoorlockParts {
   // The run's settings (the delays, whether the store is used); never null.
   const TSysOption* Settings = nullptr;
   TClock Clock = SystemNow;
-  // Set by issue requests that carry the keep-open element; read by the listener after each
-  // request. Null: the element is read and not kept.
-  std::atomic<bool>* KeepConnectionOpen = nullptr;
   // Which encoder of the run writes the card (1 the first), for its history rows.
   int EncoderNo = 1;
 };

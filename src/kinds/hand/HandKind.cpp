@@ -9,3 +9,12 @@ const TKindRow& HandKindRow() {
       TPortKey{"HandPortNo", 8886});
   return row;
 }
+
+void Submit(THandDevice& device, THandOperation operation, std::function<void(THandOutcome)> done,
+            TTakeUp takeUp) {
+  device.Queue<THandOutcome>(
+      [&device, operation = std::move(operation)] {
+        return CarryOut(operation, THandParts{device.Driver()});
+      },
+      std::move(done), std::move(takeUp));
+}

@@ -2,9 +2,11 @@
 // (issue) a tag, read the tag on the encoder, cancel it; and what each came to.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <variant>
 
+#include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
 class TBaseHand;
@@ -22,7 +24,15 @@ struct THandOutcome {
   // The tag's number as the driver gave it, whether the operation succeeded or not (empty:
   // none given).
   std::string HandNo;
+  // The error the driver or its library raised, when it did (Failed then).
+  std::string Error;
 };
+
+// How a front end hands an operation to one device of the kind: queued on its worker behind
+// those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
+// Failed as for every front end (QueueOperation).
+using THandSubmit =
+    std::function<void(THandOperation, std::function<void(THandOutcome)> done, TTakeUp takeUp)>;
 
 // What a hand-tag operation works with: its device's driver as installed now.
 struct THandParts {

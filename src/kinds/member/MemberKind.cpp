@@ -9,3 +9,12 @@ const TKindRow& MemberKindRow() {
       TPortKey{"MemberPortNo", 8883});
   return row;
 }
+
+void Submit(TMemberDevice& device, TMemberOperation operation, std::function<void(TMemberOutcome)> done,
+            TTakeUp takeUp) {
+  device.Queue<TMemberOutcome>(
+      [&device, operation = std::move(operation)] {
+        return CarryOut(operation, TMemberParts{device.Driver()});
+      },
+      std::move(done), std::move(takeUp));
+}

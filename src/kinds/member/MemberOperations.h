@@ -2,10 +2,12 @@
 // write a member card, read the card on the device, print on a card; and what each came to.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <variant>
 
+#include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
 class TBaseMember;
@@ -35,7 +37,15 @@ struct TMemberOutcome {
   // A read card's values as the driver gave them, whether the read succeeded or not (empty:
   // none given; always empty for a write or a print).
   std::string CardNo, Password, ExpireDate, GuestName, Score;
+  // The error the driver or its library raised, when it did (Failed then).
+  std::string Error;
 };
+
+// How a front end hands an operation to one device of the kind: queued on its worker behind
+// those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
+// Failed as for every front end (QueueOperation).
+using TMemberSubmit =
+    std::function<void(TMemberOperation, std::function<void(TMemberOutcome)> done, TTakeUp takeUp)>;
 
 // What a member-card operation works with: its device's driver as installed now.
 struct TMemberParts {

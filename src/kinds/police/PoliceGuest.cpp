@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "protocol/ResponseFraming.h"
+#include "text/XmlChars.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
 

@@ -9,3 +9,12 @@ const TKindRow& PoliceKindRow() {
       TPortKey{"PolicePortNo", 8885});
   return row;
 }
+
+void Submit(TPoliceDevice& device, TPoliceOperation operation, std::function<void(TPoliceOutcome)> done,
+            TTakeUp takeUp) {
+  device.Queue<TPoliceOutcome>(
+      [&device, operation = std::move(operation)] {
+        return CarryOut(operation, TPoliceParts{device.Driver()});
+      },
+      std::move(done), std::move(takeUp));
+}

@@ -2,10 +2,13 @@
 // through: report the guest the police system hands over now; and what it came to.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "kinds/police/PoliceGuest.h"
+#include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
 class TBasePolice;
@@ -19,7 +22,15 @@ struct TPoliceOutcome {
   TOutcomeResult Result = TOutcomeResult::Failed;
   // A copy of the guest the driver gave; empty: none.
   std::optional<TGuest> Guest;
+  // The error the driver or its library raised, when it did (Failed then).
+  std::string Error;
 };
+
+// How a front end hands an operation to one device of the kind: queued on its worker behind
+// those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
+// Failed as for every front end (QueueOperation).
+using TPoliceSubmit =
+    std::function<void(TPoliceOperation, std::function<void(TPoliceOutcome)> done, TTakeUp takeUp)>;
 
 // What a police operation works with: its device's driver as installed now.
 struct TPoliceParts {

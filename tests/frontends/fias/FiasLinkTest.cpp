@@ -92,7 +92,7 @@ class Workers {
         queues_[encoderNo].pop_front();
       }
       if (job.wanted && !job.wanted()) {
-        job.done(TDoorlockOutcome{TOutcomeResult::Busy, 0, {}});
+        job.done(TDoorlockOutcome{TOutcomeResult::Busy, 0, {}, false, {}});
         continue;
       }
       {
@@ -103,7 +103,7 @@ class Workers {
         if (ending_) return;
         --finishes_[encoderNo];
       }
-      job.done(TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}});
+      job.done(TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}, false, {}});
     }
   }
 

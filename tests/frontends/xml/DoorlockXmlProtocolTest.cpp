@@ -181,9 +181,8 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   const char* outcomeLines[] = {"房间(03)发卡失败", "读卡失败", "注销卡失败"};
   std::vector<std::string> expectedLog;
   for (size_t i = 0; i < std::size(cases); ++i) {
-    TDoorlockXmlHandler handler(Parts());
-    handler.AnswerFailed(Connection, cases[i].first);
-    EXPECT_EQ(handler.Outcome(), TOutcomeResult::Busy);
+    Handle(cases[i].first, /*busy=*/true);
+    EXPECT_EQ(LastOutcome, TOutcomeResult::Busy);
     expectedLog.insert(expectedLog.end(),
                        {"收到消息: \r\n" + cases[i].first, "执行操作->", outcomeLines[i],
                         "返回数据:" + cases[i].second, "完成一次操作"});
@@ -196,8 +195,7 @@ TEST_F(HandlerProtocolTest, AnsweredAsFailedWithoutAskingTheDriver) {
   EXPECT_TRUE(KeepConnectionOpen) << "the keep-open element is still read";
 
   // A request that does not parse ends without an answer, as it always does.
-  TDoorlockXmlHandler handler(Parts());
-  EXPECT_ANY_THROW(handler.AnswerFailed(Connection, "<r type=\"IssueCard\"><a/></r>"));
+  EXPECT_ANY_THROW(Handle("<r type=\"IssueCard\"><a/></r>", /*busy=*/true));
   EXPECT_EQ(Connection.writes.size(), std::size(cases));
 }
 
@@ -205,10 +203,11 @@ TEST_F(HandlerProtocolTest, AFailedWriteIsLoggedAndTheRequestEndsNormally) {
   Connection.failure = "Socket Error # 10054 Connection reset by peer.";
   Driver.cardNo = 9;
   ASSERT_NO_THROW(Handle(kRead));
+  // The answer is written once the exchange is over: its failure is the last line.
   EXPECT_THAT(Entries(),
               ElementsAre("收到消息: \r\n" + kRead, "执行操作->", "驱动:ReadCard",
-                          "读卡成功，卡号为：9", "Socket Error # 10054 Connection reset by peer.",
-                          "返回数据:" + Response("200", "读卡成功", "9"), "完成一次操作"));
+                          "读卡成功，卡号为：9", "返回数据:" + Response("200", "读卡成功", "9"),
+                          "完成一次操作", "Socket Error # 10054 Connection reset by peer."));
 }
 
 TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines) {
@@ -234,9 +233,10 @@ TEST_F(HandlerProtocolTest, AnErrorEndsTheRequestWithoutAnswerOrFurtherLogLines)
       {"issue with ten children", IssueRequest(ten), false, {"执行操作->"}},
       {"issue with an impossible date", IssueRequest(badDate), false, {"执行操作->"}},
       {"issue with an impossible time", IssueRequest(badTime), false, {"执行操作->"}},
-      {"driver raises on issue", kIssue, true, {"执行操作->", "驱动:IssueCard"}},
-      {"driver raises on read", kRead, true, {"执行操作->", "驱动:ReadCard"}},
-      {"driver raises on erase", kErase, true, {"执行操作->", "驱动:EraseCard"}},
+      // The device logs the error's text, whichever front end the request came through.
+      {"driver raises on issue", kIssue, true, {"执行操作->", "驱动:IssueCard", "encoder gone"}},
+      {"driver raises on read", kRead, true, {"执行操作->", "驱动:ReadCard", "encoder gone"}},
+      {"driver raises on erase", kErase, true, {"执行操作->", "驱动:EraseCard", "encoder gone"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -15,6 +15,7 @@
 
 #include "LogEntries.h"
 #include "TestSupport.h"
+#include "XmlServeSupport.h"
 #include "frontends/xml/DoorlockXml.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
@@ -24,12 +25,16 @@
 
 namespace handlertest {
 
-// A connection that keeps every write, or fails each one with `failure` when set.
-class TFakeConnection : public TConnection {
- public:
-  void Write(const std::string& bytes) override {
-    if (failure) throw std::runtime_error(*failure);
-    writes.push_back(bytes);
+// A connection that keeps the bytes of every answer, or fails each write with `failure` when
+// set (the door lock logs the failure's text).
+struct TFakeConnection {
+  void Deliver(const TXmlReply& reply) {
+    if (!reply.Document) return;
+    if (failure) {
+      LogLine(*failure);
+      return;
+    }
+    writes.push_back(AnswerBytes(*reply.Document));
   }
   std::vector<std::string> writes;
   std::optional<std::string> failure;
@@ -89,9 +94,10 @@ inline std::string Text(TDateTime value) {
   return FormatDateTime("yyyy-mm-dd hh:nn:ss", value);
 }
 
-// Points the log at a fresh file for the test; the handler's parts are the fixture's: its
-// settings, the recording driver (DoorlockDriver), no record store unless a test sets
-// DoorlockRecordManager, the keep-open flag and `Now`.
+// Points the log at a fresh file for the test; the front end's encoder works with the
+// fixture's parts: its settings, the recording driver (DoorlockDriver), no record store unless a
+// test sets DoorlockRecordManager, and `Now`. The front end's keep-open flag is carried from one
+// request to the next in KeepConnectionOpen.
 class HandlerTest : public testing::Test {
  protected:
   void SetUp() override { LogFile = &Log; }
@@ -104,16 +110,23 @@ class HandlerTest : public testing::Test {
     parts.Store = DoorlockRecordManager;
     parts.Settings = &Settings;
     parts.Clock = [this] { return Now; };
-    parts.KeepConnectionOpen = &KeepConnectionOpen;
     return parts;
   }
 
-  // Runs one request through a fresh handler whose present moment is `Now`.
-  void Handle(const std::string& request) {
-    TDoorlockXmlHandler handler(Parts());
+  // Runs one request through the front end over an encoder that carries it out at once, its
+  // present moment `Now`; `busy`: the request waited past QueueTimeout. Raises when the request
+  // ended without an answer by an error.
+  void Handle(const std::string& request, bool busy = false) {
+    xmltest::TAtOnceDevice<TDoorlockOperation, TDoorlockOutcome> encoder(
+        [this](const TDoorlockOperation& operation) { return CarryOut(operation, Parts()); });
+    encoder.Busy = busy;
+    TDoorlockXml xml(encoder.Submit(), Settings, KeepConnectionOpen.load());
     LastOutcome.reset();
-    handler.HandleRequest(Connection, request);
-    LastOutcome = handler.Outcome();
+    const TXmlReply reply = xmltest::ServeNow(xml, request);
+    KeepConnectionOpen = xml.KeepOpen();
+    Connection.Deliver(reply);
+    if (reply.Error) throw std::runtime_error("the request ended without an answer");
+    LastOutcome = reply.Outcome;
   }
 
   // The log's entries, time stamps removed. An entry may hold line breaks of its own.
@@ -131,13 +144,13 @@ class HandlerTest : public testing::Test {
   TLogFile Log{Dir.dir(), {}, LogNow};
   TSysOption Settings{""};
   TFakeDoorlock Driver;
-  // The driver, store and keep-open flag the handlers get.
+  // The driver and store the encoder works with, and the front end's keep-open flag.
   TBaseDoorlock* DoorlockDriver = &Driver;
   TDoorlockRecordManager* DoorlockRecordManager = nullptr;
   std::atomic<bool> KeepConnectionOpen{false};
   TFakeConnection Connection;
   TDateTime Now = EncodeDateTime({2024, 6, 15, 9, 30, 0});
-  // What the last request that Handle ran came to, as its handler reports it.
+  // What the last request that Handle ran came to, as its front end reports it.
   std::optional<TOutcomeResult> LastOutcome;
 };
 

@@ -1,5 +1,6 @@
-// The three kinds' XML handlers when the answer can't be written: the hand-tag handler logs the
-// error and finishes its lines; the member-card and police handlers leave no trace of it.
+// The three kinds' XML front ends when the answer can't be written: the hand tag logs the error
+// after its lines; the member card and the police leave no trace of it. And when a request
+// waited too long for its device.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "LogCapture.h"
+#include "XmlServeSupport.h"
 #include "frontends/xml/HandXml.h"
 #include "frontends/xml/MemberXml.h"
 #include "frontends/xml/PoliceXml.h"
@@ -19,47 +21,52 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A connection whose writes fail.
-class TBrokenConnection : public TConnection {
- public:
-  void Write(const std::string&) override { throw std::runtime_error("connection reset"); }
+// The three kinds' front ends, each over a device that carries its operations out at once with
+// the given driver (none when null).
+struct TKindDevices {
+  TKindDevices(TBaseHand* hand, TBaseMember* member, TBasePolice* police)
+      : Hand([hand](const THandOperation& op) { return CarryOut(op, THandParts{hand}); }),
+        Member([member](const TMemberOperation& op) { return CarryOut(op, TMemberParts{member}); }),
+        Police([police](const TPoliceOperation& op) { return CarryOut(op, TPoliceParts{police}); }) {
+  }
+  xmltest::TAtOnceDevice<THandOperation, THandOutcome> Hand;
+  xmltest::TAtOnceDevice<TMemberOperation, TMemberOutcome> Member;
+  xmltest::TAtOnceDevice<TPoliceOperation, TPoliceOutcome> Police;
 };
 
 TEST(KindHandlers, FailedWriteIsLoggedOnlyByTheHandTagHandler) {
   const std::string hand500 =
       "<DoorResponse><RequestID></RequestID><ResultCode>500</ResultCode><ResultMessage>"
       "读手牌卡失败</ResultMessage><HandNo></HandNo></DoorResponse>";
+  TKindDevices devices(nullptr, nullptr, nullptr);
   const struct {
-    std::function<std::unique_ptr<TMessageHandler>()> create;
+    std::function<std::unique_ptr<TXmlKindService>()> create;
     std::string request;
     Lines log;
   } cases[] = {
-      {[] { return std::make_unique<THandXmlHandler>(THandParts{}); },
+      // The answer is written once the exchange is over: its failure is the last line.
+      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); },
        "<R type=\"ReadHand\"/>",
-       {"收到消息: \r\n<R type=\"ReadHand\"/>", "执行操作->", "读手牌失败", "connection reset",
-        "返回数据:" + hand500, "完成一次操作"}},
-      {[] { return std::make_unique<TMemberXmlHandler>(TMemberParts{}); },
+       {"收到消息: \r\n<R type=\"ReadHand\"/>", "执行操作->", "读手牌失败", "返回数据:" + hand500,
+        "完成一次操作", "connection reset"}},
+      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
        "<R type=\"PrintMemberCard\"><a/><b/><c/></R>",
        {"收到消息: \r\n<R type=\"PrintMemberCard\"><a/><b/><c/></R>", "打印卡失败"}},
-      {[] { return std::make_unique<TPoliceXmlHandler>(TPoliceParts{}); },
+      {[&] { return std::make_unique<TPoliceXml>(devices.Police.Submit()); },
        "x",
        {"收到消息: \r\nx", "返回结果: \r\n<PoliceResponse></PoliceResponse>"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     testsupport::LogCapture log;
-    TBrokenConnection connection;
-    EXPECT_NO_THROW(c.create()->HandleRequest(connection, c.request));
+    xmltest::TAnswerSink connection;
+    connection.Failure = "connection reset";
+    const auto service = c.create();
+    EXPECT_NO_THROW(connection.Deliver(xmltest::ServeNow(*service, c.request),
+                                       service->FailedWrites()));
     EXPECT_EQ(log.Lines(), c.log);
   }
 }
-
-// A connection that keeps what is written.
-class TRecordingConnection : public TConnection {
- public:
-  void Write(const std::string& bytes) override { written += bytes; }
-  std::string written;
-};
 
 // Drivers that would succeed at everything and count what they are asked.
 struct TWillingHand : TBaseHand {
@@ -108,37 +115,41 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
            "</Password></DoorResponse>";
   };
   const std::string police500 = "<PoliceResponse></PoliceResponse>";
+  TKindDevices devices(&hand, &member, &police);
+  devices.Hand.Busy = devices.Member.Busy = devices.Police.Busy = true;
   const struct {
-    std::function<std::unique_ptr<TMessageHandler>()> create;
+    std::function<std::unique_ptr<TXmlKindService>()> create;
     std::string request;
     std::string answer;
     std::string outcomeLine;  // the kind's line for the failed operation
   } cases[] = {
-      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
-       "<R type=\"IssueHand\"/>", handAnswer("发手牌卡失败"), "发手牌失败"},
-      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
-       "<R type=\"ReadHand\"/>", handAnswer("读手牌卡失败"), "读手牌失败"},
-      {[&] { return std::make_unique<THandXmlHandler>(THandParts{&hand}); },
-       "<R type=\"EraseHand\"/>", handAnswer("注销手牌失败 "), "注销手牌失败"},
-      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
+      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"IssueHand\"/>",
+       handAnswer("发手牌卡失败"), "发手牌失败"},
+      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"ReadHand\"/>",
+       handAnswer("读手牌卡失败"), "读手牌失败"},
+      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"EraseHand\"/>",
+       handAnswer("注销手牌失败 "), "注销手牌失败"},
+      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
        "<R type=\"WriteMemberCard\"><i/><a>M7</a><b/><c/><d/></R>", memberAnswer("写卡失败", "M7"),
        "写卡失败,卡号为:M7"},
-      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
+      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
        "<R type=\"ReadMemberCard\"><i/><a>1</a></R>", memberAnswer("读卡失败", ""), "读卡失败"},
-      {[&] { return std::make_unique<TMemberXmlHandler>(TMemberParts{&member}); },
+      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
        "<R type=\"PrintMemberCard\"><i/><a>M7</a><b>x</b></R>", memberAnswer("打印卡失败", ""),
        "打印卡失败"},
-      {[&] { return std::make_unique<TPoliceXmlHandler>(TPoliceParts{&police}); }, "x", police500,
+      {[&] { return std::make_unique<TPoliceXml>(devices.Police.Submit()); }, "x", police500,
        "返回结果: \r\n" + police500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     testsupport::LogCapture log;
-    TRecordingConnection connection;
-    const auto handler = c.create();
-    handler->AnswerFailed(connection, c.request);
-    EXPECT_EQ(handler->Outcome(), TOutcomeResult::Busy);
-    EXPECT_EQ(connection.written, c.answer + '\0');
+    xmltest::TAnswerSink connection;
+    const auto service = c.create();
+    const TXmlReply reply = xmltest::ServeNow(*service, c.request);
+    connection.Deliver(reply, service->FailedWrites());
+    EXPECT_EQ(reply.Outcome, TOutcomeResult::Busy);
+    ASSERT_EQ(connection.Writes.size(), 1u);
+    EXPECT_EQ(connection.Writes[0], c.answer + '\0');
     const Lines lines = log.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines.front(), "收到消息: \r\n" + c.request);

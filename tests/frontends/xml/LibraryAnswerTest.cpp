@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "LogCapture.h"
+#include "XmlServeSupport.h"
 #include "device/DriverBuffer.h"
 #include "frontends/xml/HandXml.h"
 #include "frontends/xml/MemberXml.h"
@@ -22,7 +23,7 @@
 #include "kinds/hand/LibraryHandUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
-#include "protocol/ResponseFraming.h"
+#include "frontends/xml/ResponseFraming.h"
 #include "text/CodePage.h"
 #include "text/XmlChars.h"
 
@@ -72,13 +73,6 @@ int32_t DRIVER_CALL FakeGetGuest(char* b0, char* b1, char* b2, char* b3, char* b
   return Fake.Result;
 }
 
-// A connection that keeps what is written.
-class TRecordingConnection : public TConnection {
- public:
-  void Write(const std::string& bytes) override { Writes.push_back(bytes); }
-  std::vector<std::string> Writes;
-};
-
 // The kinds' drivers over the fake libraries, for one test; each handler gets its kind's.
 class LibraryAnswerTest : public ::testing::Test {
  protected:
@@ -87,9 +81,9 @@ class LibraryAnswerTest : public ::testing::Test {
 
   // The one answer of one request, checked for its frame and its well-formedness: well-formed
   // UTF-8 of XML 1.0 characters only (pugixml alone lets controls through), and a document.
-  static std::string Answer(TMessageHandler&& handler, const std::string& request) {
-    TRecordingConnection connection;
-    handler.HandleRequest(connection, request);
+  static std::string Answer(TXmlKindService&& service, const std::string& request) {
+    xmltest::TAnswerSink connection;
+    connection.Deliver(xmltest::ServeNow(service, request), service.FailedWrites());
     if (connection.Writes.size() != 1) {
       ADD_FAILURE() << "writes: " << connection.Writes.size();
       return {};
@@ -106,13 +100,12 @@ class LibraryAnswerTest : public ::testing::Test {
   }
 
   std::string HandAnswer(const std::string& type) {
-    return Answer(THandXmlHandler(THandParts{&Hand}), "<R type=\"" + type + "\"/>");
+    return Answer(THandXml(HandDevice.Submit()), "<R type=\"" + type + "\"/>");
   }
   std::string MemberRead() {
-    return Answer(TMemberXmlHandler(TMemberParts{&Member}),
-                  "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
+    return Answer(TMemberXml(MemberDevice.Submit()), "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
   }
-  std::string PoliceAnswer() { return Answer(TPoliceXmlHandler(TPoliceParts{&Police}), "x"); }
+  std::string PoliceAnswer() { return Answer(TPoliceXml(PoliceDevice.Submit()), "x"); }
 
   static THandFunctions HandFunctions() {
     THandFunctions f;
@@ -138,6 +131,13 @@ class LibraryAnswerTest : public ::testing::Test {
   TLibraryHand Hand{HandFunctions()};
   TLibraryMember Member{MemberFunctions()};
   TLibraryPolice Police{PoliceFunctions()};
+  // Devices over the drivers, carrying each operation out at once.
+  xmltest::TAtOnceDevice<THandOperation, THandOutcome> HandDevice{
+      [this](const THandOperation& op) { return CarryOut(op, THandParts{&Hand}); }};
+  xmltest::TAtOnceDevice<TMemberOperation, TMemberOutcome> MemberDevice{
+      [this](const TMemberOperation& op) { return CarryOut(op, TMemberParts{&Member}); }};
+  xmltest::TAtOnceDevice<TPoliceOperation, TPoliceOutcome> PoliceDevice{
+      [this](const TPoliceOperation& op) { return CarryOut(op, TPoliceParts{&Police}); }};
 };
 
 std::string HandResponse(const std::string& code, const std::string& message,

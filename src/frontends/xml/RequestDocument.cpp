@@ -1,4 +1,4 @@
-#include "protocol/RequestDocument.h"
+#include "frontends/xml/RequestDocument.h"
 
 #include <pugixml.hpp>
 

@@ -1,6 +1,6 @@
 // How every handler reads a request: the document refused as a whole, the type attribute, and
 // the element children's texts by position.
-#include "protocol/RequestDocument.h"
+#include "frontends/xml/RequestDocument.h"
 
 #include <gtest/gtest.h>
 

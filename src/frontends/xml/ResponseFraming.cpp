@@ -1,0 +1,15 @@
+#include "frontends/xml/ResponseFraming.h"
+
+#include "log/LogFileUnit.h"
+
+std::string AnswerBytes(const std::string& document) {
+  std::string bytes = xmlchars::ToXmlText(document);
+  bytes.reserve(bytes.size() + 1);
+  bytes.push_back('\0');
+  return bytes;
+}
+
+std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule) {
+  if (rule == TFailedWrite::Dropped) return {};
+  return [](const std::string& text) { LogLine(text); };
+}
