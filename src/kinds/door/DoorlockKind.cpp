@@ -1,6 +1,9 @@
 #include "kinds/door/DoorlockKind.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "device/KindLibrary.h"
@@ -8,6 +11,7 @@
 #include "kinds/door/DoorlockRunParts.h"
 #include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/EncoderPlaces.h"
+#include "kinds/door/RoomTurn.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/QueueWait.h"
@@ -103,29 +107,42 @@ void TDoorlockDevice::Submit(TDoorlockOperation operation,
                              std::function<void(TDoorlockOutcome)> done,
                              std::function<bool()> wanted) {
   const auto queued = QueueClock();
-  Worker().Post(
-      [this, operation = std::move(operation), done = std::move(done), wanted = std::move(wanted),
-       queued] {
-        const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
-        TDoorlockOutcome outcome;
-        if ((wanted && !wanted()) || WaitedPastQueueLimit(limit, queued, QueueClock())) {
-          outcome.Result = TOutcomeResult::Busy;
-        } else {
-          try {
-            outcome = CarryOut(operation, Parts());
-          } catch (const EConvertError&) {
-            outcome = {};
-            outcome.Result = TOutcomeResult::Refused;
-          } catch (const std::exception& e) {
-            LogLine(e.what());
-            outcome = {};
-          } catch (...) {
-            outcome = {};
+  const std::optional<std::string> room = RoomWhoseTurnItTakes(operation, Parts_);
+  // The worker's tasks are copied, the place is not: the task shares it.
+  const auto post = [&](TRoomPlace place) {
+    Worker().Post(
+        [this, operation = std::move(operation), done = std::move(done), wanted = std::move(wanted),
+         queued, place = std::make_shared<TRoomPlace>(std::move(place))] {
+          const std::chrono::seconds limit(Parts_.Settings ? Parts_.Settings->QueueTimeout : 0);
+          TDoorlockOutcome outcome;
+          if ((wanted && !wanted()) || WaitedPastQueueLimit(limit, queued, QueueClock())) {
+            outcome.Result = TOutcomeResult::Busy;
+          } else {
+            try {
+              outcome = CarryOut(operation, Parts(), place.get());
+            } catch (const EConvertError&) {
+              outcome = {};
+              outcome.Result = TOutcomeResult::Refused;
+            } catch (const std::exception& e) {
+              LogLine(e.what());
+              outcome = {};
+            } catch (...) {
+              outcome = {};
+            }
           }
-        }
-        if (done) done(std::move(outcome));
-      },
-      {});
+          // Out of the room's line before the answer: a request not carried out, or one that
+          // ended before its turn, holds up no later one.
+          place->Leave();
+          if (done) done(std::move(outcome));
+        },
+        {});
+  };
+  // The place is taken as the request arrives, in the same step as its queueing here
+  // (TRoomTurns::JoinAndPost): its room's turns then go in arrival order across the encoders.
+  if (room)
+    Parts_.Store->RoomTurns().JoinAndPost(*room, post);
+  else
+    post({});
 }
 
 const TKindRow& DoorlockKindRow() {

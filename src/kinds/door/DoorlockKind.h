@@ -43,7 +43,11 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   // than QueueTimeout; Refused when a time of it is one a card can't carry; Failed when the
   // device failed or raised (its error logged); Done otherwise. `wanted`, when given, is asked
   // as the worker takes the operation up: false (its front end is stopping) makes it Busy
-  // without a device call too. Safe from any thread.
+  // without a device call too. An operation that takes its room's turn (an issue that keeps the
+  // room's start, a checkout kept in the history) takes its place in the room's line here, as
+  // it is queued: its turn comes after the turns of the room's requests that arrived before it
+  // at any encoder of the run, and a request that ends Busy leaves the line unserved. Safe
+  // from any thread.
   void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
               std::function<bool()> wanted = {});
   // The clock queue waits are measured by.
