@@ -13,6 +13,7 @@
 #include "NotifySocket.h"
 #include "ProgramFixture.h"
 #include "SilentServer.h"
+#include "SqliteRows.h"
 
 namespace e2e {
 namespace {
@@ -281,6 +282,31 @@ TEST(FiasLink, DuplicateStartsAsTheNewKeyWithoutTheNativeStore) {
   ASSERT_TRUE(copy.has_value());
   EXPECT_EQ(copy->Field("AS"), "OK");
   EXPECT_EQ(CardField(site.CardData(1), 'D'), "D2612170800");
+  EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
+}
+
+// Keys take their room's turn in the order they arrive, across the encoders: encoder 1 cutting
+// room 1204's key, room 1203's new key queued behind it, a duplicate for 1203 sent to the free
+// encoder 2 waits for the new key and carries its start, not the stay before's.
+TEST(FiasLink, ADuplicateWaitsForTheNewKeyOfItsRoomQueuedAtABusyEncoder) {
+  FiasSite site(2);
+  site.WriteOptions("", "", "SaveDoorlockRecord=1\n");
+  site.WriteSim(1, "[Timing]\nDelayMs=2000\n");
+  testsupport::SqliteExec((site.program.Dir() / "Client.db").string(),
+                          "insert into T_Room values ('001203', '2008-04-30 10:00:00')");
+  ASSERT_TRUE(site.StartLinked());
+  site.controller.Send("KR|KC1|KTN|RN1204|GD" + kDeparture + "|G#1|");
+  site.controller.Send("KR|KC1|KTN|RN1203|GA261217|GD" + kDeparture + "|TI080000|G#2|");
+  site.controller.Send("KR|KC2|KTD|RN1203|GD" + kDeparture + "|G#2|");
+  std::vector<std::string> answers;
+  for (int i = 0; i < 3; ++i) {
+    const auto answer = site.controller.NextOf("KA");
+    ASSERT_TRUE(answer.has_value());
+    answers.push_back(answer->Field("KC").value_or("") + answer->Field("AS").value_or(""));
+  }
+  EXPECT_EQ(answers, (std::vector<std::string>{"1OK", "1OK", "2OK"}));
+  EXPECT_EQ(CardField(site.CardData(1), 'D'), "D2612170800");
+  EXPECT_EQ(CardField(site.CardData(2), 'D'), "D2612170800");
   EXPECT_EQ(site.program.Stop(SIGTERM), 0) << site.program.Output();
 }
 

@@ -143,6 +143,39 @@ TEST(SeveralEncoders, ACopyWaitsForTheNewCardOfItsRoomUnderWayAtAnotherEncoder) 
               testing::ElementsAre(testing::ElementsAre("0", "1"), testing::ElementsAre("1", "1")));
 }
 
+// A room's cards take its turn in the order they arrive, across the encoders: encoder 1 writing
+// room 02's card, the new card for room 01 queued behind it, a copy for room 01 sent to the
+// free encoder 2 waits for the new card and carries its start, not the stay before's.
+TEST(SeveralEncoders, ACopyWaitsForTheNewCardOfItsRoomQueuedAtABusyEncoder) {
+  Encoders encoders(2);
+  encoders.WriteOptions("UseNativeDoorlockDb=1\nSaveDoorlockRecord=1\n");
+  encoders.WriteSim(1, "[Timing]\nDelayMs=2000\n");
+  testsupport::SqliteExec((encoders.program.Dir() / "Client.db").string(),
+                          "insert into T_Room values ('000101', '2008-04-30 10:00:00')");
+  ASSERT_TRUE(encoders.program.Start());
+  IssueFields otherRoom;
+  otherRoom.room = "02";
+  Client other(encoders.Port(1));
+  other.Send(IssueCardRequest(otherRoom));
+  ASSERT_TRUE(encoders.program.WaitForLogLine("执行操作->"));
+  Client newCard(encoders.Port(1));
+  newCard.Send(IssueCardRequest());
+  ASSERT_TRUE(newCard.WaitUntilRead());
+  IssueFields copy;
+  copy.isCopy = "1";
+  EXPECT_EQ(Serve(encoders.Port(2), IssueCardRequest(copy)).reply, Answer(kIssueCardOk));
+  EXPECT_EQ(other.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(newCard.Read(), Answer(kIssueCardOk));
+  EXPECT_EQ(encoders.program.Stop(SIGTERM), 0) << encoders.program.Output();
+
+  EXPECT_EQ(CardField(encoders.SimValue(2, "Card", "Data"), 'D'),
+            CardField(encoders.SimValue(1, "Card", "Data"), 'D'));
+  EXPECT_THAT(encoders.program.DbRows("select IsCopy, LastCheckInTime = (select LastCheckInTime "
+                                      "from T_Room where RoomNo = '000101') from "
+                                      "T_IssueCardRecord where RoomNo = '000101' order by Id"),
+              testing::ElementsAre(testing::ElementsAre("0", "1"), testing::ElementsAre("1", "1")));
+}
+
 TEST(SeveralEncoders, AStopWithCardsOnTwoEncodersAnswersBothAndEndsInOrder) {
   Encoders encoders(2);
   encoders.WriteOptions();

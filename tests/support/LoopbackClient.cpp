@@ -7,6 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
 
 namespace testsupport {
 
@@ -63,6 +68,34 @@ int Connect(int port, const std::string& to, const std::string& from) {
   return fd;
 }
 
+// The bytes queued at one end of a loopback connection in the system's tables: sent and not
+// acknowledged, received and not read; none when the end is not there. A dual-stack server's
+// ends of IPv4 connections are in the IPv6 table.
+struct TQueued {
+  long Unacknowledged = 0;
+  long Unread = 0;
+};
+std::optional<TQueued> Queued(int localPort, int remotePort) {
+  const auto port = [](const std::string& address) {
+    return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
+  };
+  for (const char* name : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream table(name);
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues;
+      fields >> slot >> local >> remote >> state >> queues;
+      if (port(local) != localPort || port(remote) != remotePort) continue;
+      const std::size_t colon = queues.find(':');
+      return TQueued{std::stol(queues.substr(0, colon), nullptr, 16),
+                     std::stol(queues.substr(colon + 1), nullptr, 16)};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void PrintTo(const Reply& reply, std::ostream* out) {
@@ -81,10 +114,10 @@ void PrintTo(const Reply& reply, std::ostream* out) {
   }
 }
 
-LoopbackClient::LoopbackClient(int port) : fd_(Connect(port)) {}
+LoopbackClient::LoopbackClient(int port) : port_(port), fd_(Connect(port)) {}
 
 LoopbackClient::LoopbackClient(int port, const std::string& to, const std::string& from)
-    : fd_(Connect(port, to, from)) {}
+    : port_(port), fd_(Connect(port, to, from)) {}
 
 LoopbackClient::~LoopbackClient() {
   Close();
@@ -134,6 +167,23 @@ Reply LoopbackClient::Read(int patienceMs) {
       return reply;
     }
     pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+bool LoopbackClient::WaitUntilRead(int patienceMs) const {
+  sockaddr_storage own{};
+  socklen_t size = sizeof own;
+  if (fd_ < 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&own), &size) != 0) return false;
+  const int ownPort =
+      ntohs(own.ss_family == AF_INET6 ? reinterpret_cast<const sockaddr_in6*>(&own)->sin6_port
+                                      : reinterpret_cast<const sockaddr_in*>(&own)->sin_port);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
+  for (;;) {
+    const std::optional<TQueued> here = Queued(ownPort, port_);
+    const std::optional<TQueued> there = Queued(port_, ownPort);
+    if (here && there && here->Unacknowledged == 0 && there->Unread == 0) return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
   }
 }
 

@@ -46,10 +46,15 @@ class LoopbackClient {
   void Send(const std::string& bytes);
   // Reads one answer: the bytes up to a 0 byte; bytes after it are kept for the next read.
   Reply Read(int patienceMs = kReadPatienceMs);
+  // Waits until the server has read every byte sent so far: the system's tables (Linux) show
+  // none unacknowledged at this end and none unread at the server's. False when `patienceMs`
+  // passed first.
+  bool WaitUntilRead(int patienceMs = kReadPatienceMs) const;
   // Closes the connection now.
   void Close();
 
  private:
+  int port_;
   int fd_ = -1;
   std::string pending_;
 };

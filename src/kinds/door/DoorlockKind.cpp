@@ -1,6 +1,9 @@
 #include "kinds/door/DoorlockKind.h"
 
 #include <exception>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "device/KindLibrary.h"
@@ -8,6 +11,7 @@
 #include "kinds/door/DoorlockRunParts.h"
 #include "kinds/door/EncoderLibrary.h"
 #include "kinds/door/EncoderPlaces.h"
+#include "kinds/door/RoomTurn.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
@@ -98,9 +102,28 @@ TDoorlockParts TDoorlockDevice::Parts() const {
 
 void TDoorlockDevice::Submit(TDoorlockOperation operation,
                              std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp) {
-  Queue<TDoorlockOutcome>(
-      [this, operation = std::move(operation)] { return CarryOut(operation, Parts()); },
-      std::move(done), std::move(takeUp));
+  const std::optional<std::string> room = RoomWhoseTurnItTakes(operation, Parts_);
+  // The worker's tasks are copied, the place is not: the task shares it.
+  const auto post = [&](TRoomPlace joined) {
+    auto place = std::make_shared<TRoomPlace>(std::move(joined));
+    Queue<TDoorlockOutcome>(
+        [this, operation = std::move(operation), place] {
+          return CarryOut(operation, Parts(), place.get());
+        },
+        [place, done = std::move(done)](TDoorlockOutcome outcome) {
+          // Out of the room's line before the answer: a request not carried out, or one that
+          // ended before its turn, holds up no later one.
+          place->Leave();
+          if (done) done(std::move(outcome));
+        },
+        std::move(takeUp));
+  };
+  // The place is taken as the request arrives, in the same step as its queueing here
+  // (TRoomTurns::JoinAndPost): its room's turns then go in arrival order across the encoders.
+  if (room)
+    Parts_.Store->RoomTurns().JoinAndPost(*room, post);
+  else
+    post({});
 }
 
 std::chrono::seconds TDoorlockDevice::QueueLimit() const {

@@ -39,7 +39,11 @@ class TDoorlockDevice : public TDriverDevice<TBaseDoorlock> {
   // (QueueOperation's rule); `done` runs on the worker with the outcome: Busy, without a device
   // call, when the front end no longer wants it or it waited longer than QueueTimeout; Refused
   // when a time of it is one a card can't carry; Failed when the device failed or raised (its
-  // error logged and kept); Done otherwise. Safe from any thread.
+  // error logged and kept); Done otherwise. An operation that takes its room's turn (an issue
+  // that keeps the room's start, a checkout kept in the history) takes its place in the room's
+  // line here, as it is queued: its turn comes after the turns of the room's requests that
+  // arrived before it at any encoder of the run, and a request that ends Busy leaves the line
+  // unserved. Safe from any thread.
   void Submit(TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
               TTakeUp takeUp = {});
 

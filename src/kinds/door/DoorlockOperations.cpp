@@ -15,7 +15,7 @@ TOutcomeResult ResultOf(bool ok) {
   return ok ? TOutcomeResult::Done : TOutcomeResult::Failed;
 }
 
-TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts) {
+TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts, TRoomPlace* place) {
   const TSysOption& settings = *parts.Settings;
   TGuestCard card;
   card.RegisterId = issue.RegisterId;
@@ -29,7 +29,7 @@ TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts) {
   card.KeepsRoomStart = issue.KeepsRoomStart;
   uint64_t cardNo = 0;
   TDoorlockOutcome outcome;
-  outcome.Result = ResultOf(IssueGuestCard(card, parts, cardNo));
+  outcome.Result = ResultOf(IssueGuestCard(card, parts, cardNo, place));
   outcome.CardNo = cardNo;
   return outcome;
 }
@@ -54,7 +54,8 @@ TDoorlockOutcome Erase(const TDoorlockParts& parts) {
 // The history card type of a checkout (1 is a guest card written).
 constexpr int kCheckoutCardType = 2;
 
-TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts) {
+TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts,
+                          TRoomPlace* place) {
   const TSysOption& settings = *parts.Settings;
   TDoorlockRecordManager* const store = parts.Store;
   TDoorlockOutcome outcome;
@@ -62,7 +63,8 @@ TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts
   if (!settings.SaveDoorlockRecord || !store) return outcome;
   const std::string RoomNo = checkout.BuildingCode + checkout.FloorCode + checkout.RoomCode;
   // In the history after a card for the room that another encoder is writing.
-  const TRoomTurns::TTurn turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
+  const TRoomTurns::TTurn turn =
+      TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, place);
   if (!turn.Held()) {
     outcome.Result = TOutcomeResult::Busy;
     return outcome;
@@ -96,18 +98,19 @@ bool CardCarriesCheckOut(TDateTime checkOut, const TSysOption& settings) {
   return CardCarries(IncMinute(checkOut, settings.DelayMinutes2));
 }
 
-TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts) {
+TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts,
+                          TRoomPlace* place) {
   return std::visit(
-      [&parts](const auto& op) {
+      [&parts, place](const auto& op) {
         using T = std::decay_t<decltype(op)>;
         if constexpr (std::is_same_v<T, TIssueCard>)
-          return Issue(op, parts);
+          return Issue(op, parts, place);
         else if constexpr (std::is_same_v<T, TReadCard>)
           return Read(parts);
         else if constexpr (std::is_same_v<T, TEraseCard>)
           return Erase(parts);
         else
-          return Checkout(op, parts);
+          return Checkout(op, parts, place);
       },
       operation);
 }

@@ -13,6 +13,7 @@
 #include "protocol/Outcome.h"
 #include "text/DateTime.h"
 
+class TRoomPlace;
 class TSysOption;
 
 // A guest card for a stay.
@@ -77,7 +78,10 @@ bool CardCarriesCheckOut(TDateTime checkOut, const TSysOption& settings);
 // written), writes one history row (CardType 2, CardNo "0", the room key, OpratingTime and
 // CheckOutTime the present, no other times) and is Done and Recorded; a row the store can't
 // take is the store's to keep and log. Without them it is Done, not Recorded.
-TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts);
+// `place`, when given, is the operation's place in its room's line, taken as it arrived at its
+// encoder: its room's turn waits for the requests that arrived before it too (TRoomTurns).
+TDoorlockOutcome CarryOut(const TDoorlockOperation& operation, const TDoorlockParts& parts,
+                          TRoomPlace* place = nullptr);
 
 // The operation's outcome line for the log, the same for every front end: "房间(07)发卡成功" /
 // "房间(07)发卡失败", "读卡成功，卡号为：123" / "读卡失败", "注销卡成功" / "注销卡失败",

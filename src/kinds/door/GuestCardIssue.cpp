@@ -9,7 +9,8 @@
 #include "log/LogFileUnit.h"
 #include "settings/SysOptionUnit.h"
 
-bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo) {
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo,
+                    TRoomPlace* place) {
   const TSysOption& settings = *parts.Settings;
   const TClock& clock = parts.Clock;
   TDoorlockRecordManager* const store = parts.Store;
@@ -26,7 +27,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   // card under way at another encoder, and a new card's start is never before the last one's.
   TRoomTurns::TTurn turn;
   if (keepsRoomStart && store) {
-    turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout);
+    turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, place);
     if (!turn.Held()) {
       startKnown = false;
       StartTime = 0;

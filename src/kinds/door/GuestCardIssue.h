@@ -8,6 +8,8 @@
 #include "kinds/door/DoorlockParts.h"
 #include "text/DateTime.h"
 
+class TRoomPlace;
+
 // One guest card to write: for whom, which room, which stay.
 struct TGuestCard {
   std::string RegisterId;
@@ -38,4 +40,7 @@ struct TGuestCard {
 // start time.
 // Raises EConvertError, after logging why, when the start time a card would carry falls
 // outside its years (2000 to 2099), before anything is stored.
-bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo);
+// `place`, when given, is the card's place in its room's line (TakeRoomTurn): its turn waits
+// for the requests for the room that arrived before it as well.
+bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_t& CardNo,
+                    TRoomPlace* place = nullptr);

@@ -10,11 +10,14 @@
 
 #include "LogCapture.h"
 #include "RecordStoreTestSupport.h"
+#include "TestDeadline.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/DoorlockOperations.h"
+#include "kinds/door/DoorlockRunParts.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
 #include "kinds/door/store/RoomTurns.h"
+#include "kinds/door/store/SqliteSchema.h"
 #include "settings/SysOptionUnit.h"
 
 namespace {
@@ -133,6 +136,105 @@ TEST(DoorlockSubmit, EachOutcome) {
       ASSERT_FALSE(log.Lines().empty());
       EXPECT_EQ(log.Lines().back(), *c.logLine);
     }
+  }
+}
+
+// A driver whose cards for room 02 are written only once the test opens the gate: its encoder
+// is busy with another room's card until then.
+struct TGatedDoorlock : TScriptedDoorlock {
+  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
+                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
+                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override {
+    if (RoomCode == "02") Gate.wait();
+    return TScriptedDoorlock::IssueCard(RegisterId, BuildingCode, FloorCode, RoomCode, GuestName,
+                                        StartTime, EndTime, IsCopy, CardNo);
+  }
+  std::shared_future<void> Gate;
+};
+
+// A room's requests take its turn in the order they arrived, across the encoders: encoder 1
+// writes room 0102's card, the new card for room 0101 queued behind it; a copy or a checkout
+// for room 0101 sent after it to the free encoder 2 waits for it, so the copy carries the new
+// card's start (not the stay before's) and the checkout's row comes after the card's.
+TEST(DoorlockSubmit, ARoomsTurnsGoInArrivalOrderAcrossEncoders) {
+  const auto card = [](const char* room, bool copy, bool keeps) {
+    TIssueCard issue;
+    issue.BuildingCode = "00";
+    issue.FloorCode = "01";
+    issue.RoomCode = room;
+    issue.CheckInTime = EncodeDateTime({2026, 12, 17, 9, 0, 0});
+    issue.CheckOutTime = EncodeDateTime({2026, 12, 19, 12, 0, 0});
+    issue.IsCopy = copy;
+    issue.KeepsRoomStart = keeps;
+    return issue;
+  };
+  const struct {
+    const char* name;
+    bool native, keeps;
+    TDoorlockOperation after;
+    // The room's history rows: card type, copy, whether the start is the room's stored one.
+    std::vector<testsupport::TRow> rows;
+  } cases[] = {
+      {"a copy, the store in use",
+       true,
+       false,
+       card("01", true, false),
+       {{"1", "0", "1"}, {"1", "1", "1"}}},
+      {"a copy of a key that keeps its room's start",
+       false,
+       true,
+       card("01", true, true),
+       {{"1", "0", "1"}, {"1", "1", "1"}}},
+      {"a checkout",
+       true,
+       false,
+       TCheckout{"G1", "00", "01", "01", ""},
+       {{"1", "0", "1"}, {"2", "0", std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testsupport::TTestDeadline deadline(60s, "a room's requests across two encoders");
+    testsupport::LogCapture log;
+    testsupport::TempDir dir;
+    const std::string db = dir.dir() + "Client.db";
+    CreateSqliteDatabase(db, storetest::SchemaText("sqlite.sql"));
+    testsupport::SqliteExec(db, "insert into T_Room values ('000101', '2008-04-30 10:00:00')");
+    TDoorlockRunParts shared(dir.dir(), dir.dir() + "Option.ini");
+    shared.Connect();
+    TSysOption settings("");
+    settings.UseNativeDoorlockDb = c.native;
+    settings.SaveDoorlockRecord = true;
+    std::promise<void> gate;
+    TGatedDoorlock first, second;
+    first.Gate = second.Gate = gate.get_future().share();
+    TDeviceNeeds needs;
+    needs.Settings = &settings;
+    needs.Shared = &shared;
+    needs.Clock = [] { return EncodeDateTime({2026, 12, 17, 10, 0, 0}); };
+    TDoorlockDevice encoder1(needs);
+    needs.Number = 2;
+    TDoorlockDevice encoder2(needs);
+    encoder1.Use(&first);
+    encoder2.Use(&second);
+
+    std::promise<TDoorlockOutcome> other, made, after;
+    const auto into = [](std::promise<TDoorlockOutcome>& p) {
+      return [&p](TDoorlockOutcome outcome) { p.set_value(outcome); };
+    };
+    encoder1.Submit(card("02", false, c.keeps), into(other));
+    encoder1.Submit(card("01", false, c.keeps), into(made));
+    encoder2.Submit(c.after, into(after));
+    auto afterDone = after.get_future();
+    EXPECT_EQ(afterDone.wait_for(50ms), std::future_status::timeout) << "did not wait";
+    gate.set_value();
+    for (auto* p : {&other, &made}) EXPECT_EQ(p->get_future().get().Result, TOutcomeResult::Done);
+    EXPECT_EQ(afterDone.get().Result, TOutcomeResult::Done);
+    EXPECT_EQ(testsupport::SqliteRows(
+                  db,
+                  "select CardType, cast(IsCopy as integer), LastCheckInTime = (select "
+                  "LastCheckInTime from T_Room where RoomNo = '000101') from "
+                  "T_IssueCardRecord where RoomNo = '000101' order by Id"),
+              c.rows);
   }
 }
 
