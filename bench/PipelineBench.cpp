@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "LoopbackClient.h"
-#include "host/RequestDispatch.h"
-#include "host/TcpServer.h"
+#include "frontends/xml/XmlKinds.h"
+#include "frontends/xml/XmlListener.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
 
@@ -49,7 +49,7 @@ struct Server {
   TSysOption settings{""};
   InstantDoorlock driver;
   TDoorlockDevice device{Needs(settings)};
-  TTCPServer server{DispatchFor(DoorlockKindRow(), device)};
+  TXmlListener server{XmlDispatchFor(DoorlockKindRow(), device, settings)};
   Server() {
     device.Use(&driver);
     // Every connection of the benchmarks comes from one address: no cap per client.

@@ -6,9 +6,9 @@
 #include <QPushButton>
 
 #include "GuiTestSupport.h"
-#include "host/AboutFormUnit.h"
-#include "host/KindRows.h"
 #include "kinds/door/DoorlockKind.h"
+#include "run/KindRows.h"
+#include "windows/AboutFormUnit.h"
 
 namespace {
 

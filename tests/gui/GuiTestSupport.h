@@ -13,11 +13,11 @@
 #include <string>
 
 #include "TestSupport.h"
-#include "host/Run.h"
 #include "kinds/door/DoorlockKind.h"
 #include "kinds/door/OptionUnit.h"
 #include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
+#include "run/Run.h"
 #include "settings/SysOptionUnit.h"
 
 namespace guitest {

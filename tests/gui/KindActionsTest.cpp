@@ -9,11 +9,11 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "host/KindRows.h"
-#include "host/MainFormUnit.h"
 #include "kinds/hand/HandKind.h"
 #include "kinds/member/MemberKind.h"
 #include "kinds/police/PoliceKind.h"
+#include "run/KindRows.h"
+#include "windows/MainFormUnit.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "admin/MessageBoxUnit.h"
-#include "host/MainFormUnit.h"
-#include "host/TcpServer.h"
+#include "frontends/xml/XmlListener.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/DoorlockKind.h"
+#include "windows/MainFormUnit.h"
 
 namespace {
 

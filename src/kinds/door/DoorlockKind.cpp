@@ -106,17 +106,15 @@ void TDoorlockDevice::Submit(TDoorlockOperation operation,
   // The worker's tasks are copied, the place is not: the task shares it.
   const auto post = [&](TRoomPlace joined) {
     auto place = std::make_shared<TRoomPlace>(std::move(joined));
-    Queue<TDoorlockOutcome>(
-        [this, operation = std::move(operation), place] {
-          return CarryOut(operation, Parts(), place.get());
-        },
-        [place, done = std::move(done)](TDoorlockOutcome outcome) {
-          // Out of the room's line before the answer: a request not carried out, or one that
-          // ended before its turn, holds up no later one.
-          place->Leave();
-          if (done) done(std::move(outcome));
-        },
-        std::move(takeUp));
+    Queue<TDoorlockOutcome>([this, operation = std::move(operation),
+                             place] { return CarryOut(operation, Parts(), place.get()); },
+                            [place, done = std::move(done)](TDoorlockOutcome outcome) {
+                              // Out of the room's line before the answer: a request not carried
+                              // out, or one that ended before its turn, holds up no later one.
+                              place->Leave();
+                              if (done) done(std::move(outcome));
+                            },
+                            std::move(takeUp));
   };
   // The place is taken as the request arrives, in the same step as its queueing here
   // (TRoomTurns::JoinAndPost): its room's turns then go in arrival order across the encoders.
@@ -157,4 +155,12 @@ const TKindRow& DoorlockKindRow() {
 
 TDoorlockDevice& DoorlockDevice(TDevice& device) {
   return dynamic_cast<TDoorlockDevice&>(device);
+}
+
+TDoorlockSubmit DoorlockSubmitOf(TDevice& device) {
+  TDoorlockDevice& door = DoorlockDevice(device);
+  return [&door](TDoorlockOperation operation, std::function<void(TDoorlockOutcome)> done,
+                 TTakeUp takeUp) {
+    door.Submit(std::move(operation), std::move(done), std::move(takeUp));
+  };
 }

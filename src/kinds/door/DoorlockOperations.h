@@ -2,8 +2,8 @@
 // guest card, read the card on the encoder, erase it; and what each came to.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
@@ -12,6 +12,8 @@
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 #include "text/DateTime.h"
+
+class TDevice;
 
 class TRoomPlace;
 class TSysOption;
@@ -53,8 +55,11 @@ struct TDoorlockOutcome {
 // How a front end hands an operation to one device of the kind: queued on its worker behind
 // those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
 // Failed as for every front end (QueueOperation).
-using TDoorlockSubmit =
-    std::function<void(TDoorlockOperation, std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp)>;
+using TDoorlockSubmit = std::function<void(
+    TDoorlockOperation, std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp)>;
+// How a front end reaches `device`, a device of the kind's row (std::bad_cast for another
+// kind's); the device outlives what it gives.
+TDoorlockSubmit DoorlockSubmitOf(TDevice& device);
 
 // The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
 // EConvertError, after logging why ("入住时间"), when a card can't carry it.

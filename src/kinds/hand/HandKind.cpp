@@ -18,3 +18,10 @@ void Submit(THandDevice& device, THandOperation operation, std::function<void(TH
       },
       std::move(done), std::move(takeUp));
 }
+
+THandSubmit HandSubmitOf(TDevice& device) {
+  THandDevice& kind = HandDevice(device);
+  return [&kind](THandOperation operation, std::function<void(THandOutcome)> done, TTakeUp takeUp) {
+    Submit(kind, std::move(operation), std::move(done), std::move(takeUp));
+  };
+}

@@ -9,6 +9,8 @@
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
+class TDevice;
+
 class TBaseHand;
 
 // Write a new tag.
@@ -33,6 +35,9 @@ struct THandOutcome {
 // Failed as for every front end (QueueOperation).
 using THandSubmit =
     std::function<void(THandOperation, std::function<void(THandOutcome)> done, TTakeUp takeUp)>;
+// How a front end reaches `device`, a device of the kind's row (std::bad_cast for another
+// kind's); the device outlives what it gives.
+THandSubmit HandSubmitOf(TDevice& device);
 
 // What a hand-tag operation works with: its device's driver as installed now.
 struct THandParts {

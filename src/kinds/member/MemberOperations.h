@@ -2,13 +2,15 @@
 // write a member card, read the card on the device, print on a card; and what each came to.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <variant>
 
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
+
+class TDevice;
 
 class TBaseMember;
 
@@ -46,6 +48,9 @@ struct TMemberOutcome {
 // Failed as for every front end (QueueOperation).
 using TMemberSubmit =
     std::function<void(TMemberOperation, std::function<void(TMemberOutcome)> done, TTakeUp takeUp)>;
+// How a front end reaches `device`, a device of the kind's row (std::bad_cast for another
+// kind's); the device outlives what it gives.
+TMemberSubmit MemberSubmitOf(TDevice& device);
 
 // What a member-card operation works with: its device's driver as installed now.
 struct TMemberParts {

@@ -10,11 +10,19 @@ const TKindRow& PoliceKindRow() {
   return row;
 }
 
-void Submit(TPoliceDevice& device, TPoliceOperation operation, std::function<void(TPoliceOutcome)> done,
-            TTakeUp takeUp) {
+void Submit(TPoliceDevice& device, TPoliceOperation operation,
+            std::function<void(TPoliceOutcome)> done, TTakeUp takeUp) {
   device.Queue<TPoliceOutcome>(
       [&device, operation = std::move(operation)] {
         return CarryOut(operation, TPoliceParts{device.Driver()});
       },
       std::move(done), std::move(takeUp));
+}
+
+TPoliceSubmit PoliceSubmitOf(TDevice& device) {
+  TPoliceDevice& kind = PoliceDevice(device);
+  return [&kind](TPoliceOperation operation, std::function<void(TPoliceOutcome)> done,
+                 TTakeUp takeUp) {
+    Submit(kind, std::move(operation), std::move(done), std::move(takeUp));
+  };
 }

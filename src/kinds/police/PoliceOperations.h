@@ -11,6 +11,8 @@
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
+class TDevice;
+
 class TBasePolice;
 
 // Report the driver's current guest.
@@ -31,6 +33,9 @@ struct TPoliceOutcome {
 // Failed as for every front end (QueueOperation).
 using TPoliceSubmit =
     std::function<void(TPoliceOperation, std::function<void(TPoliceOutcome)> done, TTakeUp takeUp)>;
+// How a front end reaches `device`, a device of the kind's row (std::bad_cast for another
+// kind's); the device outlives what it gives.
+TPoliceSubmit PoliceSubmitOf(TDevice& device);
 
 // What a police operation works with: its device's driver as installed now.
 struct TPoliceParts {

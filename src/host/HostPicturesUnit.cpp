@@ -1,7 +1,0 @@
-#include "host/HostPicturesUnit.h"
-
-#include <QtGlobal>
-
-void LoadHostPictures() {
-  Q_INIT_RESOURCE(HostPictures);
-}

@@ -1,5 +1,0 @@
-// The pictures of the main window and the About box, a resource of this folder's windows.
-#pragma once
-
-// Makes the pictures under ":/host/" available; harmless when called again.
-void LoadHostPictures();

@@ -1,5 +1,0 @@
-#include "host/ProgramVersion.h"
-
-const char* ProgramVersion() {
-  return DOORLOCK_VERSION;
-}

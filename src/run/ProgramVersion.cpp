@@ -1,0 +1,5 @@
+#include "run/ProgramVersion.h"
+
+const char* ProgramVersion() {
+  return DOORLOCK_VERSION;
+}

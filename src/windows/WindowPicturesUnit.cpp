@@ -1,0 +1,7 @@
+#include "windows/WindowPicturesUnit.h"
+
+#include <QtGlobal>
+
+void LoadWindowPictures() {
+  Q_INIT_RESOURCE(WindowPictures);
+}
