@@ -21,7 +21,6 @@
 #include "run/ProgramVersion.h"
 #include "run/Run.h"
 #include "service/ServiceNotify.h"
-#include "serving/ListenSettings.h"
 #include "serving/ListenerControl.h"
 #include "settings/AppPaths.h"
 #include "settings/SysOptionUnit.h"
@@ -166,7 +165,6 @@ int main(int argc, char* argv[]) {
     CheckKindPort(kind, run.Settings());
     CheckCallTimeoutWithinWatchdog(run.Settings());
     CheckDriverStartSeconds(run.Settings());
-    ListenRules(run.Settings());
     run.PlaceDevices();
     listener.Bind();
     // A maker's library under wine may take minutes to load on a slow machine

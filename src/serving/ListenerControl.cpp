@@ -5,13 +5,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "frontends/xml/XmlKinds.h"
-#include "frontends/xml/XmlListener.h"
-#include "protocol/Device.h"
 #include "service/ServiceMonitor.h"
 #include "service/ServiceNotify.h"
 #include "service/ServiceStatus.h"
-#include "serving/FiasLinkSetup.h"
+#include "serving/FrontEnd.h"
 #include "serving/ListenSettings.h"
 #include "serving/ListenerLines.h"
 #include "settings/SysOptionUnit.h"
@@ -35,46 +32,16 @@ void TListenerControl::SetSinks(TLineSink info, TLineSink error) {
 }
 
 void TListenerControl::Bind() {
-  if (!Listeners_.empty()) return;
-  const TKindRow& row = Run_.Row();
-  const TSysOption& settings = Run_.Settings();
-  const TListenRules rules = ListenRules(settings);
-  std::vector<TListener> listeners;
-  for (const TRun::TRunDevice& device : Run_.Devices()) {
-    const int port = Run_.Port(device);
-    TListener listener;
-    listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
-    listener.Server = std::make_unique<TXmlListener>(XmlDispatchFor(
-        row, *device.Device, settings, [status = listener.Status] { status->RequestStarted(); },
-        [status = listener.Status](std::optional<TOutcomeResult> result) {
-          status->RequestEnded(TServiceStatus::OutcomeOf(result));
-        }));
-    listener.Server->SetLogLabel(device.Place.Name);
-    listener.Server->SetListenRules(rules);
-    try {
-      listener.Server->Bind(port);
-    } catch (const std::exception& e) {
-      // A further device's error names it.
-      throw std::runtime_error(device.Place.Name.empty() ? std::string(e.what())
-                                                         : device.Place.Name + ": " + e.what());
-    }
-    listeners.push_back(std::move(listener));
-  }
-  std::unique_ptr<TFiasLink> fias;
-  if (std::optional<TFiasLinkSetup> setup = FiasLinkSetupFor(Run_)) {
-    FiasLine_ = setup->Settings.Role == TFiasSettings::TRole::Client
-                    ? "FIAS 接口: 连接接口控制器 " + setup->Settings.Host + ":" +
-                          std::to_string(setup->Settings.Port)
-                    : "FIAS 接口监听端口 " + std::to_string(setup->Settings.Port);
-    fias = std::make_unique<TFiasLink>(std::move(*setup));
-    try {
-      fias->Bind();
-    } catch (const std::exception& e) {
-      throw std::runtime_error("FIAS: " + std::string(e.what()));
-    }
-  }
-  Listeners_ = std::move(listeners);
-  Fias_ = std::move(fias);
+  if (Bound_) return;
+  auto rules = std::make_unique<TListenRules>(ListenRules(Run_.Settings()));
+  std::vector<std::unique_ptr<TFrontEnd>> frontEnds;
+  for (const TFrontEndRow& row : FrontEndRows())
+    if (std::unique_ptr<TFrontEnd> frontEnd = row.Create({Run_, *rules}))
+      frontEnds.push_back(std::move(frontEnd));
+  for (std::unique_ptr<TFrontEnd>& frontEnd : frontEnds) frontEnd->Bind();
+  Rules_ = std::move(rules);
+  FrontEnds_ = std::move(frontEnds);
+  Bound_ = true;
 }
 
 void TListenerControl::Start() {
@@ -84,72 +51,48 @@ void TListenerControl::Start() {
   if (Run_.Settings().UsesDefaultPassword()) Info_(kDefaultPasswordLine);
   try {
     Bind();
+    for (std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_) frontEnd->Start(Info_);
   } catch (const std::exception& e) {
     Error_(e.what());
     NotifyServiceStatus(e.what());
     return;
   }
-  for (std::size_t i = 0; i < Listeners_.size(); ++i) {
-    const TRun::TRunDevice& device = Run_.Devices()[i];
-    // Several devices: a line for each, naming its port.
-    if (Listeners_.size() > 1) Info_(DeviceLine(row, device.Place, Run_.Port(device)));
-    try {
-      Listeners_[i].Server->Activate();
-    } catch (const std::exception& e) {
-      const std::string text =
-          device.Place.Name.empty() ? std::string(e.what()) : device.Place.Name + ": " + e.what();
-      Error_(text);
-      NotifyServiceStatus(text);
-      return;
-    }
-  }
-  if (Fias_) {
-    // Said once the link is under way: in the server role, once its port listens.
-    try {
-      Fias_->Start();
-    } catch (const std::exception& e) {
-      const std::string text = "FIAS: " + std::string(e.what());
-      Error_(text);
-      NotifyServiceStatus(text);
-      return;
-    }
-    Info_(FiasLine_);
-  }
   NotifyServiceReady(row.StartLine);
   std::vector<TServiceMonitor::TWatched> watched;
-  for (std::size_t i = 0; i < Listeners_.size(); ++i)
-    watched.push_back(
-        {Listeners_[i].Server.get(), &Run_.Devices()[i].Device->Worker(), Listeners_[i].Status});
-  std::function<std::string()> fiasStatus;
-  if (Fias_) fiasStatus = [link = Fias_.get()] { return link->StatusText(); };
-  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), Run_.Settings(), fiasStatus);
+  for (const std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_)
+    for (TServiceMonitor::TWatched& one : frontEnd->Watched()) watched.push_back(std::move(one));
+  std::function<std::string()> more;
+  for (const std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_)
+    if (!frontEnd->StatusText().empty())
+      more = [this] {
+        std::string text;
+        for (const std::unique_ptr<TFrontEnd>& one : FrontEnds_) {
+          const std::string part = one->StatusText();
+          if (!part.empty()) text += (text.empty() ? "" : " | ") + part;
+        }
+        return text;
+      };
+  Monitor_ = TServiceMonitor::ForServiceManager(std::move(watched), Run_.Settings(), more);
 }
 
 void TListenerControl::Stop() {
   if (!Started_) {
     // Bound, never served: the ports go quietly.
-    Listeners_.clear();
-    Fias_.reset();
+    FrontEnds_.clear();
+    Bound_ = false;
     return;
   }
   Started_ = false;
   Monitor_.reset();
   NotifyServiceStopping();
-  // The link and every listener stop taking work at once, then each has what is left of the
-  // one wait.
+  // Every front end stops taking work at once, then each has what is left of the one wait.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(5000);
-  if (Fias_) Fias_->BeginStop();
-  for (TListener& listener : Listeners_) listener.Server->StopAccepting();
+  for (std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_) frontEnd->BeginStop();
   bool inTime = true;
-  if (Fias_) {
-    inTime = Fias_->Stop(std::chrono::duration_cast<std::chrono::milliseconds>(std::max(
-        deadline - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero())));
-    Fias_.reset();
-  }
-  for (TListener& listener : Listeners_) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (!listener.Server->Deactivate(static_cast<int>(std::max<long long>(0, left.count()))))
+  for (std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_) {
+    const auto left = std::max(deadline - std::chrono::steady_clock::now(),
+                               std::chrono::steady_clock::duration::zero());
+    if (!frontEnd->Stop(std::chrono::duration_cast<std::chrono::milliseconds>(left)))
       inTime = false;
   }
   if (inTime)
@@ -157,6 +100,14 @@ void TListenerControl::Stop() {
   else
     Error_("Terminate Thread Timeout");
   // A request still running on an encoder after the wait is never cut off: it finishes and
-  // is answered, the requests queued behind it are dropped, then the listener goes.
-  Listeners_.clear();
+  // is answered, the requests queued behind it are dropped, then the front end goes.
+  FrontEnds_.clear();
+  Bound_ = false;
+}
+
+TXmlListener* TListenerControl::Server() const {
+  for (const std::unique_ptr<TFrontEnd>& frontEnd : FrontEnds_)
+    for (const TServiceMonitor::TWatched& watched : frontEnd->Watched())
+      if (watched.Server != nullptr) return watched.Server;
+  return nullptr;
 }

@@ -1,6 +1,6 @@
-// The kind's listeners started and stopped with their information lines and service notices:
-// one for each device of the run (a further encoder listens on a port of its own); the main
-// window and the headless run share it.
+// The run's front ends (FrontEndRows: the XML ports, one for each device of the run, and the
+// FIAS link) bound, started and stopped together, with their information lines and service
+// notices; the main window and the headless run share it.
 #pragma once
 
 #include <cstdint>
@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "net/ListenRules.h"
 #include "run/Run.h"
 
-class TFiasLink;
+class TFrontEnd;
 class TServiceMonitor;
-class TServiceStatus;
-class TSysOption;
 class TXmlListener;
 struct TKindRow;
 
@@ -36,43 +35,34 @@ class TListenerControl {
   // Where the lines go from now on (the main window takes them over from the start's).
   void SetSinks(TLineSink info, TLineSink error);
 
-  // Binds the kind's port, each further device's port and the FIAS link's port in the server
-  // role, before any driver is installed: raises with the system's text (a further device's
-  // named, the FIAS port's with "FIAS: ") when one can't be bound; then none listens. Nothing
-  // once bound.
+  // Reads the listening rules of [SysOption] once and builds the front ends that the run's
+  // settings ask for, then binds each one's ports, before any driver is installed: raises with
+  // the text to show (a further device's named, the FIAS port's with "FIAS: ") when a setting
+  // can't be used or a port can't be bound; then none listens. Nothing once bound.
   void Bind();
-  // Shows the kind's start line and serves the bound ports (binding them first when Bind has
-  // not run), each further device's with a line naming it, and tells the service manager
-  // that the program is ready. A port that can't be bound here goes to the error sink and to
-  // the service manager's status, and no listener serves. Then the FIAS link, when the
-  // settings have one, with a line saying where (a link that can't start goes to the error
-  // sink and the service manager's status as a port does, and the program is not ready).
+  // Shows the kind's start line and starts the front ends in the table's order (binding them
+  // first when Bind has not run), each with its lines, and tells the service manager that the
+  // program is ready. A front end that can't start (a port that can't be bound here, a link
+  // that can't start) goes to the error sink and to the service manager's status, no later one
+  // starts, and the program is not ready.
   void Start();
-  // Stops the FIAS link and the listeners together: neither takes anything new, keys and
-  // requests queued on an encoder are left, the one under way on each encoder finishes and is
-  // answered (the link's KA before its LE, at most 2 s for the controller's LE). Shows the stop
-  // line or, when that took longer than 5 s, "Terminate Thread Timeout".
+  // Stops the front ends together: none takes anything new, keys and requests queued on an
+  // encoder are left, the one under way on each encoder finishes and is answered (the link's
+  // KA before its LE, at most 2 s for the controller's LE). Shows the stop line or, when that
+  // took longer than 5 s, "Terminate Thread Timeout".
   void Stop();
 
-  // The first device's listener while it exists.
-  TXmlListener* Server() const {
-    return Listeners_.empty() ? nullptr : Listeners_.front().Server.get();
-  }
+  // The first device's XML listener while it runs.
+  TXmlListener* Server() const;
 
  private:
-  struct TListener {
-    std::unique_ptr<TXmlListener> Server;
-    std::shared_ptr<TServiceStatus> Status;
-  };
-
   TRun& Run_;
   TLineSink Info_;
   TLineSink Error_;
-  std::vector<TListener> Listeners_;
+  // The listening rules, read once at Bind; the front ends keep a reference.
+  std::unique_ptr<TListenRules> Rules_;
+  std::vector<std::unique_ptr<TFrontEnd>> FrontEnds_;
+  bool Bound_ = false;
   bool Started_ = false;
-  // The FIAS link, when the settings have one.
-  std::unique_ptr<TFiasLink> Fias_;
-  // Where the link goes, said once it is under way.
-  std::string FiasLine_;
   std::unique_ptr<TServiceMonitor> Monitor_;
 };

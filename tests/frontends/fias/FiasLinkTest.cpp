@@ -103,7 +103,8 @@ class Workers {
         if (ending_) return;
         --finishes_[encoderNo];
       }
-      job.done(TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}, false, {}});
+      job.done(
+          TDoorlockOutcome{TOutcomeResult::Done, static_cast<uint64_t>(encoderNo), {}, false, {}});
     }
   }
 
@@ -286,7 +287,11 @@ TEST(FiasLinkTest, KeysAnsweredAsTheirEncodersFinish) {
 // comes alive; the PMS's resending of a key still under way cuts no second card.
 TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
   testsupport::TTestDeadline deadline(std::chrono::seconds(60), "the kept answers");
-  ClientRole site(2, [](TFiasLinkSetup& s) { s.LinkStartWait = std::chrono::minutes(1); });
+  // No check of a quiet link in between: a slow machine would see its LS first.
+  ClientRole site(2, [](TFiasLinkSetup& s) {
+    s.LinkStartWait = std::chrono::minutes(1);
+    s.LinkCheck = std::chrono::minutes(1);
+  });
   ASSERT_TRUE(site.controller.Accept());
   ASSERT_EQ(site.controller.Link(5000).size(), 6u);
   site.controller.Send("KR|KC1|RN1203|KTN|WS3|GD991220|G#1|");
