@@ -29,14 +29,13 @@ void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&),
     throw EConvertError("a stay a card can't carry");
 }
 
-TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings,
-                         bool logged) {
+TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings, bool logged) {
   TIssueCard issue;
-  issue.RegisterId = request.Required(1);
-  issue.BuildingCode = request.Required(2);
-  issue.FloorCode = request.Required(3);
-  issue.RoomCode = request.Required(4);
-  issue.GuestName = request.Required(5);
+  issue.Stay.RegisterId = request.Required(1);
+  issue.Stay.BuildingCode = request.Required(2);
+  issue.Stay.FloorCode = request.Required(3);
+  issue.Stay.RoomCode = request.Required(4);
+  issue.Stay.GuestName = request.Required(5);
   issue.CheckInTime = StrToDateTime(request.Required(6) + " " + request.Required(7));
   CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, logged);
   issue.CheckOutTime = StrToDateTime(request.Required(8) + " " + request.Required(9));

@@ -2,13 +2,14 @@
 // guest card, read the card on the encoder, erase it; and what each came to.
 #pragma once
 
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <variant>
 
 #include "kinds/door/DoorlockParts.h"
+#include "kinds/door/Stay.h"
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 #include "text/DateTime.h"
@@ -18,7 +19,7 @@ class TSysOption;
 
 // A guest card for a stay.
 struct TIssueCard {
-  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TStay Stay;
   TDateTime CheckInTime = 0;   // as the request gives it, before DelayMinutes
   TDateTime CheckOutTime = 0;  // as the request gives it, before DelayMinutes2
   bool IsCopy = false;         // a duplicate for a stay that already has a card
@@ -33,7 +34,7 @@ struct TReadCard {};
 struct TEraseCard {};
 // A guest's checkout: recorded in the history, no card touched.
 struct TCheckout {
-  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TStay Stay;
 };
 using TDoorlockOperation = std::variant<TIssueCard, TReadCard, TEraseCard, TCheckout>;
 
@@ -53,8 +54,8 @@ struct TDoorlockOutcome {
 // How a front end hands an operation to one device of the kind: queued on its worker behind
 // those already waiting, `done` run there with the outcome; the device decides Busy, Refused and
 // Failed as for every front end (QueueOperation).
-using TDoorlockSubmit =
-    std::function<void(TDoorlockOperation, std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp)>;
+using TDoorlockSubmit = std::function<void(
+    TDoorlockOperation, std::function<void(TDoorlockOutcome)> done, TTakeUp takeUp)>;
 
 // The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
 // EConvertError, after logging why ("入住时间"), when a card can't carry it.
