@@ -9,10 +9,12 @@
 #include "settings/SysOptionUnit.h"
 #include "text/Errors.h"
 
-std::string TResponse::ToXml() const {
-  return "<DoorResponse><RequestID>" + RequestID + "</RequestID><ResultCode>" + ResultCode +
-         "</ResultCode><ResultMessage>" + ResultMessage + "</ResultMessage><CardNo>" +
-         std::to_string(CardNo) + "</CardNo></DoorResponse>";
+TXmlAnswer DoorlockAnswer(uint64_t CardNo) {
+  TXmlAnswer answer;
+  answer.Elements = {{"CardNo", std::to_string(CardNo)}};
+  // The door lock's PMS reads its answers' values as they are, unescaped.
+  answer.Escaped = false;
+  return answer;
 }
 
 namespace {
@@ -58,23 +60,25 @@ std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& docume
   return std::nullopt;
 }
 
-TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) {
+TXmlAnswer DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) {
   const bool ok = outcome.Result == TOutcomeResult::Done;
-  TResponse response;
-  response.ResultCode = ok ? "200" : "500";
-  const uint64_t cardNo = outcome.CardNo;
+  std::string message;
+  uint64_t cardNo = 0;
   if (std::holds_alternative<TIssueCard>(operation)) {
-    response.ResultMessage = ok ? "发卡成功" : "发卡失败";
-    response.CardNo = cardNo;
+    message = ok ? "发卡成功" : "发卡失败";
+    cardNo = outcome.CardNo;
   } else if (std::holds_alternative<TReadCard>(operation)) {
-    response.ResultMessage = ok ? "读卡成功" : "读卡失败";
-    if (ok) response.CardNo = cardNo;
+    message = ok ? "读卡成功" : "读卡失败";
+    if (ok) cardNo = outcome.CardNo;
   } else if (std::holds_alternative<TEraseCard>(operation)) {
-    response.ResultMessage = ok ? "注销卡成功 " : "注销卡失败 ";
+    message = ok ? "注销卡成功 " : "注销卡失败 ";
   } else {
     // A checkout comes through the FIAS link only; no XML request makes one.
-    response.ResultMessage = ok ? "退房已记录" : "退房记录失败";
+    message = ok ? "退房已记录" : "退房记录失败";
   }
+  TXmlAnswer response = DoorlockAnswer(cardNo);
+  response.ResultCode = ok ? "200" : "500";
+  response.ResultMessage = message;
   return response;
 }
 
@@ -96,7 +100,7 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
         [this](const TRequestDocument& document, const std::string& type) {
           DoorlockRequestOf(document, type, Settings_);
         },
-        TResponse().ToXml(), [this] { return KeepOpen_.load(); }));
+        DoorlockAnswer().ToXml(), [this] { return KeepOpen_.load(); }));
     return;
   }
   auto turn = std::make_shared<TXmlTurn>();
