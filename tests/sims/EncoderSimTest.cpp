@@ -33,8 +33,11 @@ class EncoderSimTest : public ::testing::Test {
     return testsupport::IniValue(Ini(), section, key);
   }
   bool Issue(uint64_t& cardNo, const std::string& building = "00") {
-    return Driver->IssueCard("R1", building, "01", "01", "Guest", At(2008, 7, 15, 14, 30),
-                             At(2008, 7, 17, 12, 0), false, cardNo);
+    return Driver->IssueCard({{"R1", building, "01", "01", "Guest"},
+                              At(2008, 7, 15, 14, 30),
+                              At(2008, 7, 17, 12, 0),
+                              false},
+                             cardNo);
   }
 
   testsupport::LogCapture Log;

@@ -201,8 +201,8 @@ TKeyCall TFiasKeys::Read(const TFiasRecord& record, TDateTime now) const {
   if (record.Id == "KD") {
     // A checkout: recorded by the encoder, in order with its cards; no card is touched.
     call.EncoderNo = *encoder;
-    call.Operation = TCheckout{record.Field("G#").value_or(""), room->BuildingCode, room->FloorCode,
-                               room->RoomCode, record.Field("GN").value_or("")};
+    call.Operation = TCheckout{{record.Field("G#").value_or(""), room->BuildingCode,
+                                room->FloorCode, room->RoomCode, record.Field("GN").value_or("")}};
     return call;
   }
   const auto arrival = record.Field("GA");
@@ -230,11 +230,11 @@ TKeyCall TFiasKeys::Read(const TFiasRecord& record, TDateTime now) const {
     return call;
   }
   TIssueCard card;
-  card.RegisterId = record.Field("G#").value_or("");
-  card.BuildingCode = room->BuildingCode;
-  card.FloorCode = room->FloorCode;
-  card.RoomCode = room->RoomCode;
-  card.GuestName = record.Field("GN").value_or("");
+  card.Stay.RegisterId = record.Field("G#").value_or("");
+  card.Stay.BuildingCode = room->BuildingCode;
+  card.Stay.FloorCode = room->FloorCode;
+  card.Stay.RoomCode = room->RoomCode;
+  card.Stay.GuestName = record.Field("GN").value_or("");
   card.CheckInTime = checkIn;
   card.CheckOutTime = checkOut;
   card.IsCopy = keyType == "D";

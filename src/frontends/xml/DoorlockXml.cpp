@@ -9,10 +9,12 @@
 #include "settings/SysOptionUnit.h"
 #include "text/Errors.h"
 
-std::string TResponse::ToXml() const {
-  return "<DoorResponse><RequestID>" + RequestID + "</RequestID><ResultCode>" + ResultCode +
-         "</ResultCode><ResultMessage>" + ResultMessage + "</ResultMessage><CardNo>" +
-         std::to_string(CardNo) + "</CardNo></DoorResponse>";
+TXmlAnswer DoorlockAnswer(uint64_t CardNo) {
+  TXmlAnswer answer;
+  answer.Elements = {{"CardNo", std::to_string(CardNo)}};
+  // The door lock's PMS reads its answers' values as they are, unescaped.
+  answer.Escaped = false;
+  return answer;
 }
 
 namespace {
@@ -29,14 +31,13 @@ void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&),
     throw EConvertError("a stay a card can't carry");
 }
 
-TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings,
-                         bool logged) {
+TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings, bool logged) {
   TIssueCard issue;
-  issue.RegisterId = request.Required(1);
-  issue.BuildingCode = request.Required(2);
-  issue.FloorCode = request.Required(3);
-  issue.RoomCode = request.Required(4);
-  issue.GuestName = request.Required(5);
+  issue.Stay.RegisterId = request.Required(1);
+  issue.Stay.BuildingCode = request.Required(2);
+  issue.Stay.FloorCode = request.Required(3);
+  issue.Stay.RoomCode = request.Required(4);
+  issue.Stay.GuestName = request.Required(5);
   issue.CheckInTime = StrToDateTime(request.Required(6) + " " + request.Required(7));
   CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, logged);
   issue.CheckOutTime = StrToDateTime(request.Required(8) + " " + request.Required(9));
@@ -59,23 +60,25 @@ std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& docume
   return std::nullopt;
 }
 
-TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) {
+TXmlAnswer DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) {
   const bool ok = outcome.Result == TOutcomeResult::Done;
-  TResponse response;
-  response.ResultCode = ok ? "200" : "500";
-  const uint64_t cardNo = outcome.CardNo;
+  std::string message;
+  uint64_t cardNo = 0;
   if (std::holds_alternative<TIssueCard>(operation)) {
-    response.ResultMessage = ok ? "发卡成功" : "发卡失败";
-    response.CardNo = cardNo;
+    message = ok ? "发卡成功" : "发卡失败";
+    cardNo = outcome.CardNo;
   } else if (std::holds_alternative<TReadCard>(operation)) {
-    response.ResultMessage = ok ? "读卡成功" : "读卡失败";
-    if (ok) response.CardNo = cardNo;
+    message = ok ? "读卡成功" : "读卡失败";
+    if (ok) cardNo = outcome.CardNo;
   } else if (std::holds_alternative<TEraseCard>(operation)) {
-    response.ResultMessage = ok ? "注销卡成功 " : "注销卡失败 ";
+    message = ok ? "注销卡成功 " : "注销卡失败 ";
   } else {
     // A checkout comes through the FIAS link only; no XML request makes one.
-    response.ResultMessage = ok ? "退房已记录" : "退房记录失败";
+    message = ok ? "退房已记录" : "退房记录失败";
   }
+  TXmlAnswer response = DoorlockAnswer(cardNo);
+  response.ResultCode = ok ? "200" : "500";
+  response.ResultMessage = message;
   return response;
 }
 
@@ -97,7 +100,7 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
         [this](const TRequestDocument& document, const std::string& type) {
           DoorlockRequestOf(document, type, Settings_);
         },
-        TResponse().ToXml(), [this] { return KeepOpen_.load(); }));
+        DoorlockAnswer().ToXml(), [this] { return KeepOpen_.load(); }));
     return;
   }
   auto turn = std::make_shared<TXmlTurn>();

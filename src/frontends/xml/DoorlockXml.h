@@ -8,24 +8,16 @@
 #include <optional>
 #include <string>
 
+#include "frontends/xml/XmlAnswer.h"
 #include "frontends/xml/XmlKindService.h"
 #include "kinds/door/DoorlockOperations.h"
 
 class TRequestDocument;
 class TSysOption;
 
-// The door-lock answer.
-class TResponse {
- public:
-  std::string RequestID;
-  std::string ResultCode;
-  std::string ResultMessage;
-  uint64_t CardNo = 0;
-
-  // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
-  // </ResultMessage><CardNo>..</CardNo></DoorResponse>", nothing escaped, nothing around it.
-  std::string ToXml() const;
-};
+// A door-lock answer, its head empty: "<CardNo>" with the card number in decimal (0: none)
+// after the message; nothing in it escaped.
+TXmlAnswer DoorlockAnswer(uint64_t CardNo = 0);
 
 // A door-lock request as read: its operation and, for an issue that carries one, its
 // keep-open element (the connection's business; the card does not depend on it).
@@ -47,7 +39,7 @@ std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& docume
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
 // and the failure text otherwise. A checkout, which no XML request makes, is answered with the
 // checkout's texts should one come here.
-TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
+TXmlAnswer DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome);
 
 // The door lock's requests on one encoder. A request is read as it arrives and its operation
 // handed to the encoder; as its turn comes the request and "执行操作->" are logged, then the

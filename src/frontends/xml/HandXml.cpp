@@ -1,21 +1,23 @@
 #include "frontends/xml/HandXml.h"
 
-#include "log/LogFileUnit.h"
 #include <memory>
+#include <utility>
 
 #include "frontends/xml/LoggedExchange.h"
 #include "frontends/xml/RequestDocument.h"
 #include "frontends/xml/XmlTurn.h"
+#include "log/LogFileUnit.h"
 
-namespace hand {
+namespace {
 
-std::string TResponse::ToXml() const {
-  return "<DoorResponse><RequestID>" + EscapeXml(RequestID) + "</RequestID><ResultCode>" +
-         EscapeXml(ResultCode) + "</ResultCode><ResultMessage>" + EscapeXml(ResultMessage) +
-         "</ResultMessage><HandNo>" + EscapeXml(HandNo) + "</HandNo></DoorResponse>";
+// A hand-tag answer, its head empty: the tag's number after the message.
+TXmlAnswer HandAnswer(std::string handNo = {}) {
+  TXmlAnswer answer;
+  answer.Elements = {{"HandNo", std::move(handNo)}};
+  return answer;
 }
 
-}  // namespace hand
+}  // namespace
 
 std::optional<THandOperation> HandOperationOf(const std::string& type) {
   if (type == "IssueHand") return TIssueHand{};
@@ -24,20 +26,23 @@ std::optional<THandOperation> HandOperationOf(const std::string& type) {
   return std::nullopt;
 }
 
-hand::TResponse HandResponse(const THandOperation& operation, const THandOutcome& outcome) {
+TXmlAnswer HandResponse(const THandOperation& operation, const THandOutcome& outcome) {
   const bool ok = outcome.Result == TOutcomeResult::Done;
-  hand::TResponse response;
-  response.ResultCode = ok ? "200" : "500";
+  std::string message;
+  std::string handNo;
   if (std::holds_alternative<TIssueHand>(operation)) {
-    response.ResultMessage = ok ? "写手牌卡成功" : "发手牌卡失败";
-    response.HandNo = outcome.HandNo;
+    message = ok ? "写手牌卡成功" : "发手牌卡失败";
+    handNo = outcome.HandNo;
   } else if (std::holds_alternative<TReadHand>(operation)) {
-    response.ResultMessage = ok ? "读手牌卡成功" : "读手牌卡失败";
-    if (ok) response.HandNo = outcome.HandNo;
+    message = ok ? "读手牌卡成功" : "读手牌卡失败";
+    if (ok) handNo = outcome.HandNo;
   } else {
-    response.ResultMessage = ok ? "注销手牌成功 " : "注销手牌失败 ";
-    if (ok) response.HandNo = outcome.HandNo;
+    message = ok ? "注销手牌成功 " : "注销手牌失败 ";
+    if (ok) handNo = outcome.HandNo;
   }
+  TXmlAnswer response = HandAnswer(std::move(handNo));
+  response.ResultCode = ok ? "200" : "500";
+  response.ResultMessage = message;
   return response;
 }
 
@@ -51,7 +56,7 @@ void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
   if (!operation) {
     done(UnreadExchange(
         request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
-        hand::TResponse().ToXml(), {}));
+        HandAnswer().ToXml(), {}));
     return;
   }
   auto turn = std::make_shared<TXmlTurn>();

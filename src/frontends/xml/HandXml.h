@@ -5,26 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "kinds/hand/HandOperations.h"
+#include "frontends/xml/XmlAnswer.h"
 #include "frontends/xml/XmlKindService.h"
-
-namespace hand {
-
-// The hand-tag answer.
-class TResponse {
- public:
-  std::string RequestID;
-  std::string ResultCode;
-  std::string ResultMessage;
-  std::string HandNo;
-
-  // "<DoorResponse><RequestID>..</RequestID><ResultCode>..</ResultCode><ResultMessage>..
-  // </ResultMessage><HandNo>..</HandNo></DoorResponse>", the values with "&", "<", ">"
-  // escaped, nothing around it.
-  std::string ToXml() const;
-};
-
-}  // namespace hand
+#include "kinds/hand/HandOperations.h"
 
 // The operation a request of the type asks for; empty for a type the hand tag does not know
 // ("IssueHand", "ReadHand" and "EraseHand", compared exactly). The request's fields are not
@@ -32,9 +15,9 @@ class TResponse {
 std::optional<THandOperation> HandOperationOf(const std::string& type);
 
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
-// and the failure text otherwise; an issue carries the tag's number either way, a read or a
-// cancel only when Done.
-hand::TResponse HandResponse(const THandOperation& operation, const THandOutcome& outcome);
+// and the failure text otherwise; "<HandNo>" after the message, with the tag's number for an
+// issue either way, for a read or a cancel only when Done; the values escaped.
+TXmlAnswer HandResponse(const THandOperation& operation, const THandOutcome& outcome);
 
 // The hand tag's requests on one device, read as they arrive and logged as the door lock's are:
 // the request and "执行操作->" as its turn comes, the driver's lines, the outcome line, the answer

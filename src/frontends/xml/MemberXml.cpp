@@ -2,9 +2,9 @@
 
 #include <memory>
 
+#include "frontends/xml/RequestDocument.h"
 #include "frontends/xml/XmlTurn.h"
 #include "log/LogFileUnit.h"
-#include "frontends/xml/RequestDocument.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
 
@@ -19,19 +19,6 @@ int32_t ChannelAt(const TRequestDocument& request, int position) {
 }
 
 }  // namespace
-
-namespace member {
-
-std::string TResponse::ToXml() const {
-  return "<DoorResponse><RequestID>" + EscapeXml(RequestID) + "</RequestID><ResultCode>" +
-         EscapeXml(ResultCode) + "</ResultCode><ResultMessage>" + EscapeXml(ResultMessage) +
-         "</ResultMessage><CardNo>" + EscapeXml(CardNo) + "</CardNo><ExpireDate>" +
-         EscapeXml(ExpireDate) + "</ExpireDate><GuestName>" + EscapeXml(GuestName) +
-         "</GuestName><Score>" + EscapeXml(Score) + "</Score><Password>" + EscapeXml(Password) +
-         "</Password></DoorResponse>";
-}
-
-}  // namespace member
 
 std::optional<TMemberOperation> MemberOperationOf(const TRequestDocument& document,
                                                   const std::string& type) {
@@ -62,25 +49,33 @@ std::optional<TMemberOperation> MemberOperationOf(const TRequestDocument& docume
   return std::nullopt;
 }
 
-member::TResponse MemberResponse(const TMemberOperation& operation, const TMemberOutcome& outcome) {
+TXmlAnswer MemberResponse(const TMemberOperation& operation, const TMemberOutcome& outcome) {
   const bool ok = outcome.Result == TOutcomeResult::Done;
-  member::TResponse response;
-  response.ResultCode = ok ? "200" : "500";
+  std::string message;
+  std::string cardNo, password, expireDate, guestName, score;
   if (const auto* write = std::get_if<TWriteMemberCard>(&operation)) {
-    response.ResultMessage = ok ? "写卡成功" : "写卡失败";
-    response.CardNo = write->CardNo;
+    message = ok ? "写卡成功" : "写卡失败";
+    cardNo = write->CardNo;
   } else if (std::holds_alternative<TReadMemberCard>(operation)) {
-    response.ResultMessage = ok ? "读卡成功" : "读卡失败";
+    message = ok ? "读卡成功" : "读卡失败";
     if (ok) {
-      response.CardNo = outcome.CardNo;
-      response.Password = outcome.Password;
-      response.ExpireDate = outcome.ExpireDate;
-      response.GuestName = outcome.GuestName;
-      response.Score = outcome.Score;
+      cardNo = outcome.CardNo;
+      password = outcome.Password;
+      expireDate = outcome.ExpireDate;
+      guestName = outcome.GuestName;
+      score = outcome.Score;
     }
   } else {
-    response.ResultMessage = ok ? "打印卡成功" : "打印卡失败";
+    message = ok ? "打印卡成功" : "打印卡失败";
   }
+  TXmlAnswer response;
+  response.ResultCode = ok ? "200" : "500";
+  response.ResultMessage = message;
+  response.Elements = {{"CardNo", cardNo},
+                       {"ExpireDate", expireDate},
+                       {"GuestName", guestName},
+                       {"Score", score},
+                       {"Password", password}};
   return response;
 }
 

@@ -6,32 +6,11 @@
 #include <optional>
 #include <string>
 
-#include "kinds/member/MemberOperations.h"
+#include "frontends/xml/XmlAnswer.h"
 #include "frontends/xml/XmlKindService.h"
+#include "kinds/member/MemberOperations.h"
 
 class TRequestDocument;
-
-namespace member {
-
-// The member-card answer.
-class TResponse {
- public:
-  std::string RequestID;
-  std::string ResultCode;
-  std::string ResultMessage;
-  std::string CardNo;
-  std::string Password;
-  std::string ExpireDate;
-  std::string GuestName;
-  std::string Score;
-
-  // "<DoorResponse>" with RequestID, ResultCode, ResultMessage, CardNo, ExpireDate,
-  // GuestName, Score and Password in this order, then "</DoorResponse>"; the values with "&",
-  // "<", ">" escaped, nothing around it.
-  std::string ToXml() const;
-};
-
-}  // namespace member
 
 // The operation a request document of the type asks for; empty for a type the member card
 // does not know ("WriteMemberCard", "ReadMemberCard", "PrintMemberCard", compared exactly).
@@ -44,9 +23,10 @@ std::optional<TMemberOperation> MemberOperationOf(const TRequestDocument& docume
                                                   const std::string& type);
 
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
-// and the failure text otherwise; a write carries its card number either way, a read its
-// card's values only when Done.
-member::TResponse MemberResponse(const TMemberOperation& operation, const TMemberOutcome& outcome);
+// and the failure text otherwise; after the message CardNo, ExpireDate, GuestName, Score and
+// Password in this order, a write's card number either way, a read's card values only when
+// Done; the values escaped.
+TXmlAnswer MemberResponse(const TMemberOperation& operation, const TMemberOutcome& outcome);
 
 // The member card's requests on one device, read as they arrive: the request is logged as its
 // turn comes, then the driver's lines and the outcome line, and it is answered. A request that

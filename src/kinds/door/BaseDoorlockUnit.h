@@ -5,7 +5,16 @@
 #include <cstdint>
 #include <string>
 
+#include "kinds/door/Stay.h"
 #include "text/DateTime.h"
+
+// A guest card as the encoder writes it: the stay's room, open from StartTime to EndTime.
+struct TEncoderCard {
+  TStay Stay;
+  TDateTime StartTime = 0;
+  TDateTime EndTime = 0;
+  bool IsCopy = false;  // a further card for a stay that already has one
+};
 
 class TBaseDoorlock {
  public:
@@ -23,11 +32,8 @@ class TBaseDoorlock {
   // from any thread.
   virtual bool PortIsOpen() const { return false; }
   // Writes a guest card; on success stores its number in CardNo.
-  virtual bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
-                         std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                         TDateTime EndTime, bool IsCopy, uint64_t& CardNo) {
-    (void)RegisterId, (void)BuildingCode, (void)FloorCode, (void)RoomCode, (void)GuestName;
-    (void)StartTime, (void)EndTime, (void)IsCopy, (void)CardNo;
+  virtual bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) {
+    (void)Card, (void)CardNo;
     return false;
   }
   // Reads the card on the encoder; on success stores its number in CardNo.

@@ -18,11 +18,7 @@ TOutcomeResult ResultOf(bool ok) {
 TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts, TRoomPlace* place) {
   const TSysOption& settings = *parts.Settings;
   TGuestCard card;
-  card.RegisterId = issue.RegisterId;
-  card.BuildingCode = issue.BuildingCode;
-  card.FloorCode = issue.FloorCode;
-  card.RoomCode = issue.RoomCode;
-  card.GuestName = issue.GuestName;
+  card.Stay = issue.Stay;
   card.CheckInTime = CardCheckIn(issue.CheckInTime, settings);
   card.CheckOutTime = CardCheckOut(issue.CheckOutTime, settings);
   card.IsCopy = issue.IsCopy;
@@ -61,7 +57,7 @@ TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts
   TDoorlockOutcome outcome;
   outcome.Result = TOutcomeResult::Done;
   if (!settings.SaveDoorlockRecord || !store) return outcome;
-  const std::string RoomNo = checkout.BuildingCode + checkout.FloorCode + checkout.RoomCode;
+  const std::string RoomNo = checkout.Stay.RoomNo();
   // In the history after a card for the room that another encoder is writing.
   const TRoomTurns::TTurn turn =
       TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, place);
@@ -70,8 +66,14 @@ TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts
     return outcome;
   }
   const TDateTime now = parts.Clock();
-  store->AddIssueCardRecord(checkout.RegisterId, "0", RoomNo, kCheckoutCardType, 0, 0, now, false,
-                            checkout.GuestName, now, parts.EncoderNo);
+  store->AddIssueCardRecord({.RegisterId = checkout.Stay.RegisterId,
+                             .CardNo = "0",
+                             .RoomNo = RoomNo,
+                             .CardType = kCheckoutCardType,
+                             .CheckOutTime = now,
+                             .GuestName = checkout.Stay.GuestName,
+                             .OpratingTime = now,
+                             .EncoderNo = parts.EncoderNo});
   outcome.Recorded = true;
   return outcome;
 }
@@ -119,14 +121,14 @@ std::string OutcomeLine(const TDoorlockOperation& operation, const TDoorlockOutc
                         const std::optional<std::string>& room) {
   const bool done = outcome.Result == TOutcomeResult::Done;
   if (const auto* issue = std::get_if<TIssueCard>(&operation))
-    return "房间(" + room.value_or(issue->RoomCode) + (done ? ")发卡成功" : ")发卡失败");
+    return "房间(" + room.value_or(issue->Stay.RoomCode) + (done ? ")发卡成功" : ")发卡失败");
   if (std::holds_alternative<TReadCard>(operation))
     return done ? "读卡成功，卡号为：" + std::to_string(outcome.CardNo) : std::string("读卡失败");
   if (const auto* checkout = std::get_if<TCheckout>(&operation)) {
     const char* what = !done              ? ")退房记录失败"
                        : outcome.Recorded ? ")退房已记录"
                                           : ")退房未保存记录";
-    return "房间(" + room.value_or(checkout->RoomCode) + what;
+    return "房间(" + room.value_or(checkout->Stay.RoomCode) + what;
   }
   return done ? "注销卡成功" : "注销卡失败";
 }

@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "kinds/door/DoorlockParts.h"
+#include "kinds/door/Stay.h"
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 #include "text/DateTime.h"
@@ -20,7 +21,7 @@ class TSysOption;
 
 // A guest card for a stay.
 struct TIssueCard {
-  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TStay Stay;
   TDateTime CheckInTime = 0;   // as the request gives it, before DelayMinutes
   TDateTime CheckOutTime = 0;  // as the request gives it, before DelayMinutes2
   bool IsCopy = false;         // a duplicate for a stay that already has a card
@@ -35,7 +36,7 @@ struct TReadCard {};
 struct TEraseCard {};
 // A guest's checkout: recorded in the history, no card touched.
 struct TCheckout {
-  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
+  TStay Stay;
 };
 using TDoorlockOperation = std::variant<TIssueCard, TReadCard, TEraseCard, TCheckout>;
 

@@ -6,10 +6,10 @@
 
 uint64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
   TGuestCard guest;
-  guest.BuildingCode = card.BuildingCode;
-  guest.FloorCode = card.FloorCode;
-  guest.RoomCode = card.RoomCode;
-  guest.GuestName = "Test";
+  guest.Stay.BuildingCode = card.BuildingCode;
+  guest.Stay.FloorCode = card.FloorCode;
+  guest.Stay.RoomCode = card.RoomCode;
+  guest.Stay.GuestName = "Test";
   guest.CheckInTime = StrToDateTime(card.CheckIn);
   CheckCardTime(guest.CheckInTime, "入住时间");
   guest.CheckOutTime = StrToDateTime(card.CheckOut);

@@ -15,7 +15,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   const TClock& clock = parts.Clock;
   TDoorlockRecordManager* const store = parts.Store;
   TBaseDoorlock* const driver = parts.Driver;
-  const std::string RoomNo = card.BuildingCode + card.FloorCode + card.RoomCode;
+  const std::string RoomNo = card.Stay.RoomNo();
   TDateTime StartTime = card.CheckInTime;
   // The room's start kept in the store: copies take it, new cards set it.
   const bool keepsRoomStart = settings.UseNativeDoorlockDb || card.KeepsRoomStart;
@@ -58,14 +58,21 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
 
   bool result = false;
   if (driver != nullptr && startKnown)
-    result = driver->IssueCard(card.RegisterId, card.BuildingCode, card.FloorCode, card.RoomCode,
-                               card.GuestName, StartTime, card.CheckOutTime, card.IsCopy, CardNo);
+    result = driver->IssueCard({card.Stay, StartTime, card.CheckOutTime, card.IsCopy}, CardNo);
 
   if (result && keepsRoomStart && !card.IsCopy && store)
     store->UpdateLastCheckInTime(RoomNo, StartTime);
   if (settings.SaveDoorlockRecord && store)
-    store->AddIssueCardRecord(card.RegisterId, std::to_string(CardNo), RoomNo, 1, StartTime,
-                              card.CheckInTime, card.CheckOutTime, card.IsCopy, card.GuestName,
-                              clock(), parts.EncoderNo);
+    store->AddIssueCardRecord({.RegisterId = card.Stay.RegisterId,
+                               .CardNo = std::to_string(CardNo),
+                               .RoomNo = RoomNo,
+                               .CardType = 1,
+                               .LastCheckInTime = StartTime,
+                               .CheckInTime = card.CheckInTime,
+                               .CheckOutTime = card.CheckOutTime,
+                               .IsCopy = card.IsCopy,
+                               .GuestName = card.Stay.GuestName,
+                               .OpratingTime = clock(),
+                               .EncoderNo = parts.EncoderNo});
   return result;
 }

@@ -6,17 +6,14 @@
 #include <string>
 
 #include "kinds/door/DoorlockParts.h"
+#include "kinds/door/Stay.h"
 #include "text/DateTime.h"
 
 class TRoomPlace;
 
 // One guest card to write: for whom, which room, which stay.
 struct TGuestCard {
-  std::string RegisterId;
-  std::string BuildingCode;
-  std::string FloorCode;
-  std::string RoomCode;
-  std::string GuestName;
+  TStay Stay;
   TDateTime CheckInTime = 0;   // start of the stay, as the card is to carry it
   TDateTime CheckOutTime = 0;  // end of the stay, the card's end time
   bool IsCopy = false;         // a further card for a stay that already has one

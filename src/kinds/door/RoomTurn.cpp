@@ -28,11 +28,9 @@ std::optional<std::string> RoomWhoseTurnItTakes(const TDoorlockOperation& operat
   if (parts.Store == nullptr || parts.Settings == nullptr) return std::nullopt;
   const TSysOption& settings = *parts.Settings;
   if (const auto* issue = std::get_if<TIssueCard>(&operation)) {
-    if (settings.UseNativeDoorlockDb || issue->KeepsRoomStart)
-      return issue->BuildingCode + issue->FloorCode + issue->RoomCode;
+    if (settings.UseNativeDoorlockDb || issue->KeepsRoomStart) return issue->Stay.RoomNo();
   } else if (const auto* checkout = std::get_if<TCheckout>(&operation)) {
-    if (settings.SaveDoorlockRecord)
-      return checkout->BuildingCode + checkout->FloorCode + checkout->RoomCode;
+    if (settings.SaveDoorlockRecord) return checkout->Stay.RoomNo();
   }
   return std::nullopt;
 }

@@ -48,16 +48,14 @@ bool TVarnokMFDoorlock::ClosePort() {
   return true;
 }
 
-bool TVarnokMFDoorlock::IssueCard(std::string RegisterId, std::string BuildingCode,
-                                  std::string FloorCode, std::string RoomCode,
-                                  std::string GuestName, TDateTime StartTime, TDateTime EndTime,
-                                  bool IsCopy, uint64_t& CardNo) {
-  (void)RegisterId, (void)GuestName, (void)IsCopy;
-  CheckCardTime(StartTime, "开始时间");
-  CheckCardTime(EndTime, "结束时间");
+bool TVarnokMFDoorlock::IssueCard(const TEncoderCard& Card, uint64_t& CardNo) {
+  CheckCardTime(Card.StartTime, "开始时间");
+  CheckCardTime(Card.EndTime, "结束时间");
   bool loss = Options_ != nullptr ? Options_->Loss : true;
-  std::string data = codepage::ToCodeSet(
-      CardData(BuildingCode, FloorCode, RoomCode, StartTime, EndTime, loss), CodeSet_);
+  const TStay& stay = Card.Stay;
+  std::string data = codepage::ToCodeSet(CardData(stay.BuildingCode, stay.FloorCode, stay.RoomCode,
+                                                  Card.StartTime, Card.EndTime, loss),
+                                         CodeSet_);
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
   if (!BuffersIntact("IssueData", {&cardNo})) return false;

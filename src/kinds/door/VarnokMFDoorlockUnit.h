@@ -32,14 +32,13 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   // Closes the encoder port; always true.
   bool ClosePort() override;
   bool PortIsOpen() const override { return PortOpen_; }
-  // Writes a guest card for the room, valid from StartTime to EndTime; logs the outcome.
+  // Writes a guest card for the stay's room, valid from its StartTime to EndTime; logs the
+  // outcome.
   // Raises EConvertError, without calling the library, when a card can't carry either time.
   // A card written with a returned number that is no 64-bit hexadecimal number is issued
   // with CardNo 0, the number's text logged ("已写卡,卡号无效:'..'"). False when the library
   // wrote past a buffer.
-  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
-                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override;
+  bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override;
   // Reads the card on the encoder; logs its content and number. False when the library wrote
   // past a buffer, and, its text logged ("读卡失败,卡号无效:'..'"), when the returned card
   // number is no 64-bit hexadecimal number.

@@ -76,14 +76,14 @@ TEST_P(FiasKeysReadTest, RecordToOperation) {
     return;
   }
   if (const auto* checkout = std::get_if<TCheckout>(&*call.Operation)) {
-    EXPECT_EQ(checkout->BuildingCode + "-" + checkout->FloorCode + "-" + checkout->RoomCode,
-              c.room);
-    EXPECT_EQ(checkout->RegisterId + "/" + checkout->GuestName, c.checkIn);
+    const TStay& stay = checkout->Stay;
+    EXPECT_EQ(stay.BuildingCode + "-" + stay.FloorCode + "-" + stay.RoomCode, c.room);
+    EXPECT_EQ(stay.RegisterId + "/" + stay.GuestName, c.checkIn);
     return;
   }
   ASSERT_TRUE(std::holds_alternative<TIssueCard>(*call.Operation));
   const auto& card = std::get<TIssueCard>(*call.Operation);
-  EXPECT_EQ(card.BuildingCode + "-" + card.FloorCode + "-" + card.RoomCode, c.room);
+  EXPECT_EQ(card.Stay.BuildingCode + "-" + card.Stay.FloorCode + "-" + card.Stay.RoomCode, c.room);
   EXPECT_EQ(Minutes(card.CheckInTime), c.checkIn);
   EXPECT_EQ(Minutes(card.CheckOutTime), c.checkOut);
   EXPECT_EQ(card.IsCopy, c.copy);

@@ -87,12 +87,12 @@ TEST_F(HandlerIssueTest, WithoutTheStoreTheCardRunsFromTheShiftedCheckInToTheShi
     Driver.issues.clear();
     Issue(c.copy);
     ASSERT_EQ(Driver.issues.size(), 1u);
-    const TIssueCall& call = Driver.issues[0];
-    EXPECT_EQ(call.RegisterId, "R001");
-    EXPECT_EQ(call.BuildingCode, "01");
-    EXPECT_EQ(call.FloorCode, "02");
-    EXPECT_EQ(call.RoomCode, "03");
-    EXPECT_EQ(call.GuestName, "张三");
+    const TEncoderCard& call = Driver.issues[0];
+    EXPECT_EQ(call.Stay.RegisterId, "R001");
+    EXPECT_EQ(call.Stay.BuildingCode, "01");
+    EXPECT_EQ(call.Stay.FloorCode, "02");
+    EXPECT_EQ(call.Stay.RoomCode, "03");
+    EXPECT_EQ(call.Stay.GuestName, "张三");
     EXPECT_EQ(Text(call.StartTime), c.start);
     EXPECT_EQ(Text(call.EndTime), c.end);
     EXPECT_EQ(call.IsCopy, c.copy);
@@ -180,7 +180,7 @@ TEST_F(HandlerIssueTest, ACardWaitsForItsRoomWhileAnotherEncoderWritesOneAtMostQ
   Issue(true);
 
   ASSERT_EQ(Driver.issues.size(), 2u);
-  EXPECT_EQ(Driver.issues[0].RoomCode, "04");
+  EXPECT_EQ(Driver.issues[0].Stay.RoomCode, "04");
   EXPECT_EQ(Text(Driver.issues[1].StartTime), "2024-06-01 08:00:00");
   EXPECT_THAT(Connection.writes, ElementsAre(testing::HasSubstr("<ResultCode>200</ResultCode>"),
                                              testing::HasSubstr("<ResultCode>500</ResultCode>"),
@@ -429,9 +429,9 @@ TEST_F(HandlerIssueTest, TheRoomKeyJoinsTheCodesAsTheyAre) {
   fields[2] = "00", fields[3] = "01", fields[4] = "01";
   Handle(IssueRequest(fields));
   ASSERT_EQ(Driver.issues.size(), 1u);
-  EXPECT_EQ(Driver.issues[0].BuildingCode, "00");
-  EXPECT_EQ(Driver.issues[0].FloorCode, "01");
-  EXPECT_EQ(Driver.issues[0].RoomCode, "01");
+  EXPECT_EQ(Driver.issues[0].Stay.BuildingCode, "00");
+  EXPECT_EQ(Driver.issues[0].Stay.FloorCode, "01");
+  EXPECT_EQ(Driver.issues[0].Stay.RoomCode, "01");
   EXPECT_THAT(Rooms(), ElementsAre(ElementsAre("000101", "2024-06-15 09:20:00")));
   EXPECT_THAT(Rows("select RoomNo from T_IssueCardRecord"), ElementsAre(ElementsAre("000101")));
 }

@@ -26,11 +26,10 @@ std::string Response(const std::string& code, const std::string& message,
 using HandlerProtocolTest = HandlerTest;
 
 TEST(DoorlockResponseTest, ToXmlWritesThirteenPiecesWithNothingEscaped) {
-  TResponse response;
-  EXPECT_EQ(response.ToXml(), kEmptyResponse);
+  EXPECT_EQ(DoorlockAnswer().ToXml(), kEmptyResponse);
+  TXmlAnswer response = DoorlockAnswer(UINT64_MAX);
   response.ResultCode = "200";
   response.ResultMessage = "注销卡成功 ";
-  response.CardNo = UINT64_MAX;
   EXPECT_EQ(response.ToXml(), Response("200", "注销卡成功 ", "18446744073709551615"));
   response.RequestID = "a<b";
   EXPECT_TRUE(response.ToXml().starts_with("<DoorResponse><RequestID>a<b</RequestID>"));

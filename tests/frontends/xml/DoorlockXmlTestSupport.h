@@ -40,22 +40,12 @@ struct TFakeConnection {
   std::optional<std::string> failure;
 };
 
-// The arguments of one IssueCard call.
-struct TIssueCall {
-  std::string RegisterId, BuildingCode, FloorCode, RoomCode, GuestName;
-  TDateTime StartTime = 0, EndTime = 0;
-  bool IsCopy = false;
-};
-
 // A driver that answers with preset results, logs one line per operation as a real driver
 // logs its reasons, and raises when told to.
 class TFakeDoorlock : public TBaseDoorlock {
  public:
-  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
-                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override {
-    issues.push_back(
-        {RegisterId, BuildingCode, FloorCode, RoomCode, GuestName, StartTime, EndTime, IsCopy});
+  bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override {
+    issues.push_back(Card);
     if (duringIssue) duringIssue();
     LogLine("驱动:IssueCard");
     if (raise) throw std::runtime_error("encoder gone");
@@ -80,7 +70,7 @@ class TFakeDoorlock : public TBaseDoorlock {
   std::optional<uint64_t> cardNo;     // written to CardNo by IssueCard and ReadCard when set
   bool raise = false;                 // every operation raises after its log line
   std::function<void()> duringIssue;  // runs inside IssueCard, before it answers
-  std::vector<TIssueCall> issues;
+  std::vector<TEncoderCard> issues;   // the cards IssueCard was given
   int reads = 0, erases = 0;
 };
 

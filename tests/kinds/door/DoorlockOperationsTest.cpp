@@ -26,9 +26,8 @@ using namespace std::chrono_literals;
 
 // A driver with a preset answer that counts its calls.
 struct TScriptedDoorlock : TBaseDoorlock {
-  bool IssueCard(std::string, std::string, std::string, std::string, std::string,
-                 TDateTime StartTime, TDateTime, bool, uint64_t& CardNo) override {
-    Starts.push_back(FormatDateTime("yyyy-mm-dd hh:nn", StartTime));
+  bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override {
+    Starts.push_back(FormatDateTime("yyyy-mm-dd hh:nn", Card.StartTime));
     return Answer(CardNo);
   }
   bool ReadCardContent(uint64_t& CardNo, std::string& Content) override {
@@ -53,9 +52,9 @@ struct TScriptedDoorlock : TBaseDoorlock {
 
 TIssueCard Issue(int checkInYear) {
   TIssueCard issue;
-  issue.BuildingCode = "01";
-  issue.FloorCode = "02";
-  issue.RoomCode = "03";
+  issue.Stay.BuildingCode = "01";
+  issue.Stay.FloorCode = "02";
+  issue.Stay.RoomCode = "03";
   issue.CheckInTime = EncodeDateTime({checkInYear, 5, 1, 14, 0, 0});
   issue.CheckOutTime = EncodeDateTime({2024, 5, 3, 12, 0, 0});
   return issue;
@@ -97,7 +96,7 @@ TEST(DoorlockSubmit, EachOutcome) {
       {"driver raises", TReadCard{}, 0s, true, true, TOutcomeResult::Failed, 1, 0, "",
        "encoder gone"},
       {"checkout",
-       TCheckout{"R7", "01", "02", "03", ""},
+       TCheckout{{"R7", "01", "02", "03", ""}},
        0s,
        false,
        true,
@@ -142,12 +141,9 @@ TEST(DoorlockSubmit, EachOutcome) {
 // A driver whose cards for room 02 are written only once the test opens the gate: its encoder
 // is busy with another room's card until then.
 struct TGatedDoorlock : TScriptedDoorlock {
-  bool IssueCard(std::string RegisterId, std::string BuildingCode, std::string FloorCode,
-                 std::string RoomCode, std::string GuestName, TDateTime StartTime,
-                 TDateTime EndTime, bool IsCopy, uint64_t& CardNo) override {
-    if (RoomCode == "02") Gate.wait();
-    return TScriptedDoorlock::IssueCard(RegisterId, BuildingCode, FloorCode, RoomCode, GuestName,
-                                        StartTime, EndTime, IsCopy, CardNo);
+  bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override {
+    if (Card.Stay.RoomCode == "02") Gate.wait();
+    return TScriptedDoorlock::IssueCard(Card, CardNo);
   }
   std::shared_future<void> Gate;
 };
@@ -159,9 +155,9 @@ struct TGatedDoorlock : TScriptedDoorlock {
 TEST(DoorlockSubmit, ARoomsTurnsGoInArrivalOrderAcrossEncoders) {
   const auto card = [](const char* room, bool copy, bool keeps) {
     TIssueCard issue;
-    issue.BuildingCode = "00";
-    issue.FloorCode = "01";
-    issue.RoomCode = room;
+    issue.Stay.BuildingCode = "00";
+    issue.Stay.FloorCode = "01";
+    issue.Stay.RoomCode = room;
     issue.CheckInTime = EncodeDateTime({2026, 12, 17, 9, 0, 0});
     issue.CheckOutTime = EncodeDateTime({2026, 12, 19, 12, 0, 0});
     issue.IsCopy = copy;
@@ -188,7 +184,7 @@ TEST(DoorlockSubmit, ARoomsTurnsGoInArrivalOrderAcrossEncoders) {
       {"a checkout",
        true,
        false,
-       TCheckout{"G1", "00", "01", "01", ""},
+       TCheckout{{"G1", "00", "01", "01", ""}},
        {{"1", "0", "1"}, {"2", "0", std::nullopt}}},
   };
   for (const auto& c : cases) {
@@ -260,7 +256,7 @@ TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
       parts.Settings = &settings;
       parts.Clock = [now] { return now; };
       parts.EncoderNo = 3;
-      const TDoorlockOperation checkout = TCheckout{"G77", "01", "12", "03", "张三"};
+      const TDoorlockOperation checkout = TCheckout{{"G77", "01", "12", "03", "张三"}};
 
       const TDoorlockOutcome outcome = CarryOut(checkout, parts);
       EXPECT_EQ(outcome.Result, TOutcomeResult::Done);
@@ -296,7 +292,7 @@ TEST(DoorlockCheckout, TakesItsRoomsTurnBeforeItsRow) {
   TDoorlockParts parts;
   parts.Store = &store;
   parts.Settings = &settings;
-  const TDoorlockOperation checkout = TCheckout{"G77", "01", "12", "03", ""};
+  const TDoorlockOperation checkout = TCheckout{{"G77", "01", "12", "03", ""}};
   const auto rows = [&] { return engine->Rows("select RoomNo from T_IssueCardRecord"); };
 
   TRoomTurns::TTurn card = store.RoomTurns().TryTake("011203");
@@ -345,10 +341,10 @@ TEST(DoorlockIssue, AKeyThatKeepsTheRoomStartCarriesItToItsCopies) {
     card.CheckOutTime = EncodeDateTime({2026, 12, 20, 12, 0, 0});
     card.KeepsRoomStart = keeps;
     card.IsCopy = true;
-    card.RoomCode = "04";
+    card.Stay.RoomCode = "04";
     card.CheckInTime = at(9);
     EXPECT_EQ(CarryOut(card, parts).Result, TOutcomeResult::Done);
-    card.RoomCode = "03";
+    card.Stay.RoomCode = "03";
     card.IsCopy = false;
     card.CheckInTime = at(8);
     const TDoorlockOutcome made = CarryOut(card, parts);

@@ -31,9 +31,8 @@ const TDateTime kNow = At(2024, 6, 15, 9, 30, 0);
 
 // A driver that writes every card and keeps the start each one carries.
 struct TRecordingDoorlock : TBaseDoorlock {
-  bool IssueCard(std::string, std::string, std::string, std::string, std::string,
-                 TDateTime StartTime, TDateTime, bool, uint64_t& CardNo) override {
-    Starts.push_back(Text(StartTime));
+  bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override {
+    Starts.push_back(Text(Card.StartTime));
     ++Calls;
     CardNo = 1;
     return true;
@@ -57,10 +56,7 @@ class GuestCardIssueTest : public testing::Test {
 
   static TGuestCard Card(bool copy) {
     TGuestCard card;
-    card.RegisterId = "R001";
-    card.BuildingCode = "01";
-    card.FloorCode = "02";
-    card.RoomCode = "03";
+    card.Stay = {"R001", "01", "02", "03", ""};
     card.CheckInTime = At(2024, 6, 15, 14, 0, 0);
     card.CheckOutTime = At(2024, 6, 17, 12, 0, 0);
     card.IsCopy = copy;

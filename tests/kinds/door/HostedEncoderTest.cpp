@@ -57,8 +57,11 @@ TDone Operate(const TRow& row, TSysOption::TDriverHost where) {
   TDone done;
   switch (row.Op) {
     case TOp::Issue:
-      done.Ok = driver.IssueCard("R1", "00", "01", "01", "", EncodeDateTime({2026, 12, 18, 14, 0}),
-                                 EncodeDateTime({2026, 12, 20, 12, 0}), false, done.CardNo);
+      done.Ok = driver.IssueCard({{"R1", "00", "01", "01", ""},
+                                  EncodeDateTime({2026, 12, 18, 14, 0}),
+                                  EncodeDateTime({2026, 12, 20, 12, 0}),
+                                  false},
+                                 done.CardNo);
       break;
     case TOp::Read:
       done.Ok = driver.ReadCard(done.CardNo);

@@ -99,8 +99,11 @@ class VarnokMFDoorlockTest : public ::testing::Test {
 
   bool Issue(uint64_t& cardNo, const std::string& building = "00", const std::string& floor = "01",
              const std::string& room = "01") {
-    return Driver.IssueCard("R1", building, floor, room, "Guest", At(2008, 7, 15, 14, 30, 59),
-                            At(2008, 7, 17, 12, 0), false, cardNo);
+    return Driver.IssueCard({{"R1", building, floor, room, "Guest"},
+                             At(2008, 7, 15, 14, 30, 59),
+                             At(2008, 7, 17, 12, 0),
+                             false},
+                            cardNo);
   }
 
   testsupport::LogCapture Log;
@@ -132,8 +135,8 @@ TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
     SCOPED_TRACE(c.Expected);
     Options.Loss = c.Loss;
     uint64_t cardNo = 0;
-    ASSERT_TRUE(
-        Driver.IssueCard("R1", c.Building, c.Floor, c.Room, "Guest", c.Start, c.End, true, cardNo));
+    ASSERT_TRUE(Driver.IssueCard(
+        {{"R1", c.Building, c.Floor, c.Room, "Guest"}, c.Start, c.End, true}, cardNo));
     EXPECT_EQ(Fake.IssuedData, c.Expected);
     EXPECT_EQ(TVarnokMFDoorlock::CardData(c.Building, c.Floor, c.Room, c.Start, c.End, c.Loss),
               c.Expected);
@@ -162,7 +165,7 @@ TEST_F(VarnokMFDoorlockTest, TimesACardCannotCarryNeverReachTheLibrary) {
     testsupport::LogCapture log;
     Fake.IssuedData.clear();
     uint64_t cardNo = 42;
-    EXPECT_THROW(Driver.IssueCard("R1", "00", "01", "01", "G", c.Start, c.End, false, cardNo),
+    EXPECT_THROW(Driver.IssueCard({{"R1", "00", "01", "01", "G"}, c.Start, c.End, false}, cardNo),
                  EConvertError);
     EXPECT_EQ(log.Lines(), Lines{c.Line});
     EXPECT_EQ(Fake.IssuedData, "");
@@ -183,8 +186,11 @@ TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOption
   ASSERT_TRUE(Issue(cardNo));
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
   TVarnokMFDoorlock withoutOptions(FakeFunctions());
-  ASSERT_TRUE(withoutOptions.IssueCard("R1", "00", "01", "01", "Guest", At(2008, 7, 15, 14, 30, 59),
-                                       At(2008, 7, 17, 12, 0), false, cardNo));
+  ASSERT_TRUE(withoutOptions.IssueCard({{"R1", "00", "01", "01", "Guest"},
+                                        At(2008, 7, 15, 14, 30, 59),
+                                        At(2008, 7, 17, 12, 0),
+                                        false},
+                                       cardNo));
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
 }
 
@@ -404,8 +410,9 @@ TEST_F(VarnokMFDoorlockTest, IssueAndReadBeepThroughTheVirtualSlot) {
     void Beep() override { LogLine("<own beep>"); }
   } driver(FakeFunctions());
   uint64_t cardNo = 0;
-  ASSERT_TRUE(driver.IssueCard("", "00", "01", "01", "", At(2008, 7, 15, 14, 30),
-                               At(2008, 7, 17, 12, 0), false, cardNo));
+  ASSERT_TRUE(driver.IssueCard(
+      {{"", "00", "01", "01", ""}, At(2008, 7, 15, 14, 30), At(2008, 7, 17, 12, 0), false},
+      cardNo));
   ASSERT_TRUE(driver.ReadCard(cardNo));
   ASSERT_TRUE(driver.EraseCard());
   driver.Beep();

@@ -238,11 +238,7 @@ bool TDoorlockRecordManager::InsertRoom(const std::string& RoomNo, TDateTime Las
   return Submit(TPendingWrite::NewRoom(RoomNo, LastCheckInTime));
 }
 
-void TDoorlockRecordManager::AddIssueCardRecord(
-    const std::string& RegisterId, const std::string& CardNo, const std::string& RoomNo,
-    int CardType, TDateTime LastCheckInTime, TDateTime CheckInTime, TDateTime CheckOutTime,
-    bool IsCopy, const std::string& GuestName, TDateTime OpratingTime, int EncoderNo) {
+void TDoorlockRecordManager::AddIssueCardRecord(const TIssueCardRecord& Record) {
   std::lock_guard lock(Mutex_);
-  Submit(TPendingWrite::History({RegisterId, CardNo, RoomNo, CardType, LastCheckInTime, CheckInTime,
-                                 CheckOutTime, IsCopy, GuestName, OpratingTime, EncoderNo}));
+  Submit(TPendingWrite::History(Record));
 }

@@ -76,11 +76,9 @@ class TDoorlockRecordManager {
   // Inserts one room and logs "新建房间" + the room key; false when the insert failed (then
   // pending, unless the store refused it).
   bool InsertRoom(const std::string& RoomNo, TDateTime LastCheckInTime);
-  // Inserts one history row, written by encoder `EncoderNo` (1 the first, 2 [Encoder2] ...).
-  void AddIssueCardRecord(const std::string& RegisterId, const std::string& CardNo,
-                          const std::string& RoomNo, int CardType, TDateTime LastCheckInTime,
-                          TDateTime CheckInTime, TDateTime CheckOutTime, bool IsCopy,
-                          const std::string& GuestName, TDateTime OpratingTime, int EncoderNo = 1);
+  // Inserts one history row, written by the row's encoder (EncoderNo: 1 the first,
+  // 2 [Encoder2] ...).
+  void AddIssueCardRecord(const TIssueCardRecord& Record);
 
   // How many writes are pending.
   size_t PendingWrites() const;

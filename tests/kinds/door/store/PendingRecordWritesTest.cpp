@@ -126,11 +126,11 @@ TEST(PendingRecordWritesTest, OneRunInAFolderOwnsTheJournal) {
 
   TDoorlockRecordManager first(std::make_unique<TSwitchedBackend>(engine->Backend(), down), journal,
                                quiet);
-  first.AddIssueCardRecord("R1", "5", "101", 1, t, t, t, false, "", t);
+  first.AddIssueCardRecord({"R1", "5", "101", 1, t, t, t, false, "", t, 1});
   EXPECT_EQ(first.PendingWrites(), 1u);
   TDoorlockRecordManager second(std::make_unique<TSwitchedBackend>(engine->Backend(), down),
                                 journal, quiet);
-  second.AddIssueCardRecord("R2", "6", "102", 1, t, t, t, false, "", t);
+  second.AddIssueCardRecord({"R2", "6", "102", 1, t, t, t, false, "", t, 1});
   EXPECT_EQ(second.PendingWrites(), 1u);
   EXPECT_THAT(log.Take(), testing::Contains(journal + " is in use by another run"));
 

@@ -129,7 +129,7 @@ TEST_P(RecordStoreTest, HistoryRowsKeepEverySixtyFourBitCardNumber) {
   const std::vector<std::string> numbers = {"0", "9223372036854775807", "9223372036854775808",
                                             "18446744073709551615"};
   for (const std::string& number : numbers)
-    Store->AddIssueCardRecord("R", number, "101", 1, T1, T1, T2, false, "", T2);
+    Store->AddIssueCardRecord({"R", number, "101", 1, T1, T1, T2, false, "", T2, 1});
   EXPECT_THAT(Log.Take(), IsEmpty());
   std::vector<std::string> stored;
   for (const TRow& row : Engine->Rows("select CardNo from T_IssueCardRecord order by Id"))
@@ -167,7 +167,7 @@ TEST_P(RecordStoreTest, EveryOperationOnMissingTablesLogsItsOwnError) {
   ExpectOneErrorLine("update");
   EXPECT_FALSE(Store->InsertRoom("101", T1));
   ExpectOneErrorLine("insert");
-  Store->AddIssueCardRecord("R1", "0", "101", 1, T1, T1, T2, false, "", T1);
+  Store->AddIssueCardRecord({"R1", "0", "101", 1, T1, T1, T2, false, "", T1, 1});
   ExpectOneErrorLine("history");
 }
 
@@ -181,7 +181,7 @@ TEST_P(RecordStoreTest, AnUnreachableDatabaseFailsEachOperationWithItsOwnError) 
   ExpectOneErrorLine("update");
   EXPECT_FALSE(store.InsertRoom("101", T1));
   ExpectOneErrorLine("insert");
-  store.AddIssueCardRecord("R1", "0", "101", 1, T1, T1, T2, false, "", T1);
+  store.AddIssueCardRecord({"R1", "0", "101", 1, T1, T1, T2, false, "", T1, 1});
   ExpectOneErrorLine("history");
 }
 
@@ -202,7 +202,7 @@ TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
 
   Engine->RestoreStore();
   Store->UpdateLastCheckInTime("104", T2);
-  Store->AddIssueCardRecord("R1", "0", "104", 1, T2, T1, T2, false, "", T2);
+  Store->AddIssueCardRecord({"R1", "0", "104", 1, T2, T1, T2, false, "", T2, 1});
   EXPECT_THAT(Log.Take(), ElementsAre("新建房间103", "新建房间104"));
   EXPECT_EQ(Text(Store->GetLastCheckInTime("104")), Text(T2));
   EXPECT_THAT(Engine->Rows("select RoomNo from T_Room order by RoomNo"),
@@ -223,7 +223,7 @@ TEST_P(RecordStoreTest, WritesTheStoreCannotTakeWaitAndGoInOrder) {
 
   Engine->DropStore();
   store.UpdateLastCheckInTime("101", T1);
-  store.AddIssueCardRecord("R1", "5", "101", 1, T1, T1, T2, false, "A", T1);
+  store.AddIssueCardRecord({"R1", "5", "101", 1, T1, T1, T2, false, "A", T1, 1});
   EXPECT_FALSE(store.InsertRoom("102", T1));
   store.UpdateLastCheckInTime("101", T2);
   EXPECT_EQ(store.PendingWrites(), 4u);
@@ -262,7 +262,7 @@ TEST_P(RecordStoreTest, PendingWritesOutliveARestartInTheJournal) {
     ASSERT_TRUE(store.Connect());
     Engine->DropStore();
     store.UpdateLastCheckInTime("101", T1);
-    store.AddIssueCardRecord("R1", "5", "101", 1, T1, 0, T2, true, guest + "\t\r\n", T2);
+    store.AddIssueCardRecord({"R1", "5", "101", 1, T1, 0, T2, true, guest + "\t\r\n", T2, 1});
   }
   ASSERT_TRUE(std::filesystem::exists(journal));
   std::string text = ReadFile(journal);
@@ -290,7 +290,7 @@ TEST_P(RecordStoreTest, TimesComeBackAsPreciseAsTheEngineKeepsThem) {
   const TDateTime t = At(2024, 5, 1, 13, 50, 7, 999);
   const bool ms = Engine->KeepsMilliseconds();
   Store->UpdateLastCheckInTime("101", t);
-  Store->AddIssueCardRecord("R1", "0", "101", 1, t, t, t, false, "", t);
+  Store->AddIssueCardRecord({"R1", "0", "101", 1, t, t, t, false, "", t, 1});
   EXPECT_THAT(Log.Take(), ElementsAre("新建房间101"));
   EXPECT_EQ(Text(Store->GetLastCheckInTime("101")),
             ms ? "2024-05-01 13:50:07.999" : "2024-05-01 13:50:07.000");
@@ -316,10 +316,11 @@ TEST_P(RecordStoreTest, RoomKeysWithQuotesAreStoredLikeAnyOther) {
 }
 
 TEST_P(RecordStoreTest, HistoryRowsKeepEveryColumn) {
-  Store->AddIssueCardRecord("R-01", "0", "000101", 1, T1, At(2024, 5, 1, 14, 0, 0),
-                            At(2024, 5, 3, 12, 30, 0), true, "张三 O'Neil",
-                            At(2024, 5, 1, 13, 59, 59, 400));
-  Store->AddIssueCardRecord("R-02", "9223372036854775807", "000102", 1, T2, 0, 0, false, "", T2);
+  Store->AddIssueCardRecord({"R-01", "0", "000101", 1, T1, At(2024, 5, 1, 14, 0, 0),
+                             At(2024, 5, 3, 12, 30, 0), true, "张三 O'Neil",
+                             At(2024, 5, 1, 13, 59, 59, 400), 1});
+  Store->AddIssueCardRecord(
+      {"R-02", "9223372036854775807", "000102", 1, T2, 0, 0, false, "", T2, 1});
   EXPECT_THAT(Log.Take(), IsEmpty());
 
   EXPECT_THAT(
@@ -338,8 +339,8 @@ TEST_P(RecordStoreTest, HistoryRowsKeepEveryColumn) {
 
 // Each history row names its encoder; the first encoder's is the default.
 TEST_P(RecordStoreTest, HistoryRowsSayWhichEncoderWroteTheCard) {
-  Store->AddIssueCardRecord("R-1", "5", "101", 1, T1, T1, T2, false, "", T1);
-  Store->AddIssueCardRecord("R-2", "6", "101", 1, T1, T1, T2, true, "", T2, 3);
+  Store->AddIssueCardRecord({"R-1", "5", "101", 1, T1, T1, T2, false, "", T1, 1});
+  Store->AddIssueCardRecord({"R-2", "6", "101", 1, T1, T1, T2, true, "", T2, 3});
   EXPECT_THAT(Log.Take(), IsEmpty());
   EXPECT_THAT(Engine->Rows("select RegisterId, EncoderNo from T_IssueCardRecord order by Id"),
               ElementsAre(ElementsAre("R-1", "1"), ElementsAre("R-2", "3")));
@@ -368,7 +369,7 @@ TEST_P(RecordStoreTest, AStoreAndAJournalOfAnEarlierVersionAreTakenUp) {
     EXPECT_THAT(Log.Take(), ElementsAre(EncoderColumnAddedNote));
     EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_EQ(Text(store.GetLastCheckInTime("000101")), Text(T1));
-    store.AddIssueCardRecord("R-new", "43", "000101", 1, T1, T1, T2, true, "", T2, 2);
+    store.AddIssueCardRecord({"R-new", "43", "000101", 1, T1, T1, T2, true, "", T2, 2});
   }
   TDoorlockRecordManager again(Engine->Backend(), journal, quiet);
   ASSERT_TRUE(again.Connect());
@@ -402,8 +403,8 @@ TEST_P(RecordStoreThreadsTest, TwoEncodersShareTheStoreOneOperationAtATime) {
       } else {
         Store->UpdateLastCheckInTime(room, start);
       }
-      Store->AddIssueCardRecord("E" + std::to_string(encoderNo) + "-" + std::to_string(i), "1",
-                                room, 1, start, start, start + 1, copy, "", start, encoderNo);
+      Store->AddIssueCardRecord({"E" + std::to_string(encoderNo) + "-" + std::to_string(i), "1",
+                                 room, 1, start, start, start + 1, copy, "", start, encoderNo});
     }
   };
   std::thread first(encoder, 1);
@@ -437,15 +438,15 @@ TEST(PostgresRecordStoreUpgradeTest, ALoginThatMayNotAddTheColumnWritesRowsWitho
   TDoorlockRecordManager store(engine->DeskBackend());
   ASSERT_TRUE(store.Connect());
   EXPECT_THAT(log.Take(), ElementsAre(HasSubstr(EncoderColumnSql)));
-  store.AddIssueCardRecord("R-1", "5", "101", 1, T1, T1, T2, false, "", T1, 2);
+  store.AddIssueCardRecord({"R-1", "5", "101", 1, T1, T1, T2, false, "", T1, 2});
   ASSERT_TRUE(store.Connect());
-  store.AddIssueCardRecord("R-2", "6", "101", 1, T1, T1, T2, false, "", T1, 2);
+  store.AddIssueCardRecord({"R-2", "6", "101", 1, T1, T1, T2, false, "", T1, 2});
   EXPECT_THAT(log.Take(), IsEmpty());
   EXPECT_EQ(store.PendingWrites(), 0u);
 
   engine->Exec(EncoderColumnSql);
   ASSERT_TRUE(store.Connect());
-  store.AddIssueCardRecord("R-3", "7", "101", 1, T1, T1, T2, false, "", T1, 2);
+  store.AddIssueCardRecord({"R-3", "7", "101", 1, T1, T1, T2, false, "", T1, 2});
   EXPECT_THAT(log.Take(), IsEmpty());
   EXPECT_THAT(
       engine->Rows("select RegisterId, EncoderNo from T_IssueCardRecord order by Id"),
@@ -490,7 +491,7 @@ TEST(SqliteRecordStoreTest, WritesTextTimesAndNumbersAsTheSchemaSays) {
   TDoorlockRecordManager store(engine->Backend());
   ASSERT_TRUE(store.Connect());
   store.UpdateLastCheckInTime("101", At(2024, 5, 1, 13, 50, 0, 999));
-  store.AddIssueCardRecord("R", "0", "101", 1, T1, T1, T2, true, "", T2);
+  store.AddIssueCardRecord({"R", "0", "101", 1, T1, T1, T2, true, "", T2, 1});
   EXPECT_THAT(engine->Rows("select typeof(LastCheckInTime), LastCheckInTime from T_Room"),
               ElementsAre(ElementsAre("text", "2024-05-01 13:50:00")));
   EXPECT_THAT(engine->Rows("select typeof(CardNo), typeof(CardType), typeof(IsCopy), IsCopy "
