@@ -1,10 +1,10 @@
 // What a driver library hands back, any bytes of any length up to and past its buffer, run
-// through each kind's library driver and handler as the program runs them. Every answer must
-// be one frame holding well-formed UTF-8 of XML 1.0 characters only (pugixml alone lets
-// controls through, so the characters are checked first) that parses as the kind's document;
-// a library that wrote past a buffer must get the kind's failed answer; and a value the
-// library handed back must arrive as its text, with U+FFFD only where it held no character
-// or one XML 1.0 forbids.
+// through each kind's library driver and XML front end as the program runs them, over a device
+// that carries the operation out at once. Every answer must be one frame holding well-formed
+// UTF-8 of XML 1.0 characters only (pugixml alone lets controls through, so the characters are
+// checked first) that parses as the kind's document; a library that wrote past a buffer must
+// get the kind's failed answer; and a value the library handed back must arrive as its text,
+// with U+FFFD only where it held no character or one XML 1.0 forbids.
 //
 // Input: byte 0 bit 0 picks GBK over UTF-8 as the system code set; byte 1 the operation
 // (kOperations); byte 2 the library's status (0 success, else failure); then per output
@@ -23,11 +23,13 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzDevice.h"
 #include "device/DriverBuffer.h"
 #include "frontends/xml/DoorlockXml.h"
 #include "frontends/xml/HandXml.h"
 #include "frontends/xml/MemberXml.h"
 #include "frontends/xml/PoliceXml.h"
+#include "frontends/xml/ResponseFraming.h"
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
 #include "kinds/door/store/DoorlockRecordManagerUnit.h"
@@ -140,11 +142,39 @@ struct TDrivers {
   TLibraryPolice Police;
 };
 
-// One request of one kind: its handler, its document, how many buffers its library call
+// The kinds' devices over the drivers, each carrying an operation out at once; the door lock
+// with `settings`.
+struct TDevices {
+  TDevices(TDrivers& drivers, const TSysOption& settings)
+      : Settings(settings),
+        Doorlock([&drivers, &settings](const TDoorlockOperation& op) {
+          TDoorlockParts parts;
+          parts.Driver = &drivers.Doorlock;
+          parts.Settings = &settings;
+          parts.Clock = [] { return EncodeDateTime({2024, 5, 1, 14, 0, 0}); };
+          return CarryOut(op, parts);
+        }),
+        Hand([&drivers](const THandOperation& op) {
+          return CarryOut(op, THandParts{&drivers.Hand});
+        }),
+        Member([&drivers](const TMemberOperation& op) {
+          return CarryOut(op, TMemberParts{&drivers.Member});
+        }),
+        Police([&drivers](const TPoliceOperation& op) {
+          return CarryOut(op, TPoliceParts{&drivers.Police});
+        }) {}
+  const TSysOption& Settings;
+  TFuzzDevice<TDoorlockOperation, TDoorlockOutcome> Doorlock;
+  TFuzzDevice<THandOperation, THandOutcome> Hand;
+  TFuzzDevice<TMemberOperation, TMemberOutcome> Member;
+  TFuzzDevice<TPoliceOperation, TPoliceOutcome> Police;
+};
+
+// One request of one kind: its front end, its document, how many buffers its library call
 // fills, the elements that carry those buffers' texts (by buffer, empty: not sent), and
 // whether its driver may end the request with an error (a GenderID that is no whole number).
 struct TOperation {
-  std::function<std::unique_ptr<TMessageHandler>(TDrivers&, const TSysOption&)> Handler;
+  std::function<std::unique_ptr<TXmlKindService>(TDevices&)> FrontEnd;
   const char* Request;
   std::size_t Buffers;
   std::vector<const char*> Elements;
@@ -161,51 +191,40 @@ const char* const kIssue =
     "<CheckInTime>14:00:00</CheckInTime><CheckOutDate>2024-05-03</CheckOutDate>"
     "<CheckOutTime>12:00:00</CheckOutTime><IsCopy>0</IsCopy></DoorRequest>";
 
-std::unique_ptr<TMessageHandler> DoorHandler(TDrivers& drivers, const TSysOption& settings) {
-  TDoorlockParts parts;
-  parts.Driver = &drivers.Doorlock;
-  parts.Settings = &settings;
-  parts.Clock = [] { return EncodeDateTime({2024, 5, 1, 14, 0, 0}); };
-  return std::make_unique<TDoorlockXmlHandler>(parts);
+std::unique_ptr<TXmlKindService> DoorFrontEnd(TDevices& devices) {
+  return std::make_unique<TDoorlockXml>(devices.Doorlock.Submit(), devices.Settings);
 }
-std::unique_ptr<TMessageHandler> HandHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<THandXmlHandler>(THandParts{&drivers.Hand});
+std::unique_ptr<TXmlKindService> HandFrontEnd(TDevices& devices) {
+  return std::make_unique<THandXml>(devices.Hand.Submit());
 }
-std::unique_ptr<TMessageHandler> MemberHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<TMemberXmlHandler>(TMemberParts{&drivers.Member});
+std::unique_ptr<TXmlKindService> MemberFrontEnd(TDevices& devices) {
+  return std::make_unique<TMemberXml>(devices.Member.Submit());
 }
-std::unique_ptr<TMessageHandler> PoliceHandler(TDrivers& drivers, const TSysOption&) {
-  return std::make_unique<TPoliceXmlHandler>(TPoliceParts{&drivers.Police});
+std::unique_ptr<TXmlKindService> PoliceFrontEnd(TDevices& devices) {
+  return std::make_unique<TPoliceXml>(devices.Police.Submit());
 }
 
 const TOperation kOperations[] = {
-    {DoorHandler, kIssue, 1, {}, false},
-    {DoorHandler, "<R type=\"ReadCard\"/>", 2, {}, false, false, false, 1},
-    {DoorHandler, "<R type=\"EraseCard\"/>", 1, {}, false},
-    {HandHandler, "<R type=\"IssueHand\"/>", 1, {"HandNo"}, false, false, true},
-    {HandHandler, "<R type=\"ReadHand\"/>", 1, {"HandNo"}, false},
-    {HandHandler, "<R type=\"EraseHand\"/>", 1, {"HandNo"}, false},
-    {MemberHandler,
+    {DoorFrontEnd, kIssue, 1, {}, false},
+    {DoorFrontEnd, "<R type=\"ReadCard\"/>", 2, {}, false, false, false, 1},
+    {DoorFrontEnd, "<R type=\"EraseCard\"/>", 1, {}, false},
+    {HandFrontEnd, "<R type=\"IssueHand\"/>", 1, {"HandNo"}, false, false, true},
+    {HandFrontEnd, "<R type=\"ReadHand\"/>", 1, {"HandNo"}, false},
+    {HandFrontEnd, "<R type=\"EraseHand\"/>", 1, {"HandNo"}, false},
+    {MemberFrontEnd,
      "<R type=\"ReadMemberCard\"><a/><f>1</f></R>",
      5,
      {"CardNo", "Password", "ExpireDate", "GuestName", "Score"},
      false},
-    {MemberHandler, "<R type=\"WriteMemberCard\"><a/><n>8001</n><b/><c/><d/></R>", 0, {}, false},
-    {MemberHandler, "<R type=\"PrintMemberCard\"><a/><n>8001</n><t/></R>", 0, {}, false},
-    {PoliceHandler,
+    {MemberFrontEnd, "<R type=\"WriteMemberCard\"><a/><n>8001</n><b/><c/><d/></R>", 0, {}, false},
+    {MemberFrontEnd, "<R type=\"PrintMemberCard\"><a/><n>8001</n><t/></R>", 0, {}, false},
+    {PoliceFrontEnd,
      "x",
      12,
      {"RoomNo", "EnterTime", "", "IdCardNo", "Name", "Nationality", "GenderID", "", "CountryCode",
       "ProvinceCode", "Address", "Birthday"},
      true,
      true},
-};
-
-// Keeps what the handler writes.
-class TRecordingConnection : public TConnection {
- public:
-  void Write(const std::string& bytes) override { Writes.push_back(bytes); }
-  std::vector<std::string> Writes;
 };
 
 // Reads the input front to back.
@@ -235,6 +254,7 @@ class TInput {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TDrivers drivers;
   static const TSysOption settings("");
+  static TDevices devices(drivers, settings);
   TInput input(data, size);
   codepage::SetSystemCodeSet((input.Byte() & 1) ? "GBK" : "UTF-8");
   const TOperation& operation = kOperations[input.Byte() % std::size(kOperations)];
@@ -246,22 +266,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Outputs.Bytes.push_back(input.Bytes(length));
   }
 
-  TRecordingConnection connection;
-  bool raised = false;
-  try {
-    operation.Handler(drivers, settings)->HandleRequest(connection, operation.Request);
-  } catch (...) {
-    raised = true;
-  }
+  const TXmlReply reply = ServeOnce(*operation.FrontEnd(devices), operation.Request);
 
-  if (raised) {
+  if (reply.Error) {
     // Only a value the driver must read as a number may end the request, and never after an
-    // overrun (the values are then not read) or with an answer sent.
-    FUZZ_REQUIRE(operation.MayRaise && !Outputs.Overran && connection.Writes.empty());
+    // overrun (the values are then not read); it ends without an answer.
+    FUZZ_REQUIRE(operation.MayRaise && !Outputs.Overran);
     return 0;
   }
-  FUZZ_REQUIRE(connection.Writes.size() == 1);
-  const std::string& frame = connection.Writes[0];
+  FUZZ_REQUIRE(reply.Document.has_value());
+  const std::string frame = AnswerBytes(*reply.Document);
   FUZZ_REQUIRE(!frame.empty() && frame.back() == '\0');
   const std::string_view document(frame.data(), frame.size() - 1);
   FUZZ_REQUIRE(xmlchars::IsXmlText(document));  // also: no 0 byte inside

@@ -1,8 +1,9 @@
 // The request path over any bytes: the bytes up to the frame's 0 byte, decoded as the pipeline
-// decodes them, run through each interface kind's handler with the MF driver over a fake
-// encoder library and the record store over an in-memory engine. A request may end with an
-// error; it must never crash, and whatever reaches the encoder, the store or the wire is
-// whole, valid text, with times the card and the store can carry.
+// decodes them, served by each interface kind's XML front end over a device that carries the
+// operation out at once, with the MF driver over a fake encoder library and the record store
+// over an in-memory engine. A request may end with an error; it must never crash, it gets
+// exactly one reply, and whatever reaches the encoder, the store or the wire is whole, valid
+// text, with times the card and the store can carry.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,10 +18,13 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "FuzzDevice.h"
 #include "frontends/xml/DoorlockXml.h"
 #include "frontends/xml/HandXml.h"
 #include "frontends/xml/MemberXml.h"
 #include "frontends/xml/PoliceXml.h"
+#include "frontends/xml/RequestDocument.h"
+#include "frontends/xml/ResponseFraming.h"
 #include "kinds/door/CardTime.h"
 #include "kinds/door/OptionUnit.h"
 #include "kinds/door/VarnokMFDoorlockUnit.h"
@@ -29,32 +33,49 @@
 #include "kinds/hand/BaseHandUnit.h"
 #include "kinds/member/BaseMemberUnit.h"
 #include "kinds/police/BasePoliceUnit.h"
-#include "protocol/RequestDocument.h"
 #include "settings/SysOptionUnit.h"
 #include "text/Utf8.h"
 
 namespace {
 
-// The handler of each interface kind, made as the host makes it, with the run's clock.
-// Another kind's handler is one more line here.
-// What a handler is given: the door lock's parts (its driver, store, settings, clock) and the
-// other kinds' drivers.
-struct THandlerParts {
+// What the devices work with: the door lock's parts (its driver, store, settings, clock) and
+// the other kinds' drivers.
+struct TDeviceParts {
   TDoorlockParts Doorlock;
   TBaseHand* Hand = nullptr;
   TBaseMember* Member = nullptr;
   TBasePolice* Police = nullptr;
 };
 
-const std::function<std::unique_ptr<TMessageHandler>(const THandlerParts&)> kHandlers[] = {
-    [](const THandlerParts& p) { return std::make_unique<TDoorlockXmlHandler>(p.Doorlock); },
-    [](const THandlerParts& p) { return std::make_unique<THandXmlHandler>(THandParts{p.Hand}); },
-    [](const THandlerParts& p) {
-      return std::make_unique<TMemberXmlHandler>(TMemberParts{p.Member});
+// Each kind's device over the parts, every one of them busy (its operations waited too long)
+// or not.
+struct TDevices {
+  TDevices(const TDeviceParts& parts, bool busy)
+      : Doorlock([&parts](const TDoorlockOperation& op) { return CarryOut(op, parts.Doorlock); }),
+        Hand([&parts](const THandOperation& op) { return CarryOut(op, THandParts{parts.Hand}); }),
+        Member([&parts](const TMemberOperation& op) {
+          return CarryOut(op, TMemberParts{parts.Member});
+        }),
+        Police([&parts](const TPoliceOperation& op) {
+          return CarryOut(op, TPoliceParts{parts.Police});
+        }) {
+    Doorlock.Busy = Hand.Busy = Member.Busy = Police.Busy = busy;
+  }
+  TFuzzDevice<TDoorlockOperation, TDoorlockOutcome> Doorlock;
+  TFuzzDevice<THandOperation, THandOutcome> Hand;
+  TFuzzDevice<TMemberOperation, TMemberOutcome> Member;
+  TFuzzDevice<TPoliceOperation, TPoliceOutcome> Police;
+};
+
+// The XML front end of each interface kind over its device, made as the run makes it.
+// Another kind's front end is one more line here.
+const std::function<std::unique_ptr<TXmlKindService>(TDevices&, const TSysOption&)> kFrontEnds[] = {
+    [](TDevices& d, const TSysOption& settings) {
+      return std::make_unique<TDoorlockXml>(d.Doorlock.Submit(), settings);
     },
-    [](const THandlerParts& p) {
-      return std::make_unique<TPoliceXmlHandler>(TPoliceParts{p.Police});
-    },
+    [](TDevices& d, const TSysOption&) { return std::make_unique<THandXml>(d.Hand.Submit()); },
+    [](TDevices& d, const TSysOption&) { return std::make_unique<TMemberXml>(d.Member.Submit()); },
+    [](TDevices& d, const TSysOption&) { return std::make_unique<TPoliceXml>(d.Police.Submit()); },
 };
 
 // A time handed on stays what it is through the stores' text form and back.
@@ -214,25 +235,19 @@ class TFakePolice : public TBasePolice {
   TGuest Guest;
 };
 
-// Keeps every write; at most one response per request, framed by one 0 byte, and a
-// well-formed document.
-class TRecordingConnection : public TConnection {
- public:
-  void Write(const std::string& bytes) override {
-    FUZZ_REQUIRE(Writes.empty());
-    FUZZ_REQUIRE(!bytes.empty() && bytes.back() == '\0');
-    const std::string_view document(bytes.data(), bytes.size() - 1);
-    FUZZ_REQUIRE(document.find('\0') == std::string_view::npos);
-    FUZZ_REQUIRE(utf8::IsValid(document));
-    try {
-      TRequestDocument{std::string(document)};
-    } catch (const ERequestError&) {
-      FUZZ_REQUIRE(false);
-    }
-    Writes.push_back(bytes);
+// An answer's bytes on the wire: one frame, ended by its one 0 byte, holding a well-formed
+// document of valid text.
+void RequireWellFormed(const std::string& bytes) {
+  FUZZ_REQUIRE(!bytes.empty() && bytes.back() == '\0');
+  const std::string_view document(bytes.data(), bytes.size() - 1);
+  FUZZ_REQUIRE(document.find('\0') == std::string_view::npos);
+  FUZZ_REQUIRE(utf8::IsValid(document));
+  try {
+    TRequestDocument{std::string(document)};
+  } catch (const ERequestError&) {
+    FUZZ_REQUIRE(false);
   }
-  std::vector<std::string> Writes;
-};
+}
 
 // The encoder's status: mostly success, sometimes one of the others.
 int32_t Status(FuzzedDataProvider& input) {
@@ -274,6 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Loss = flags & 4;
   const bool noDriver = flags & 8;
   const bool noStore = flags & 16;
+  const bool busy = flags & 128;  // every operation waited too long: answered without a device
   TFakeHand hand;
   TFakeMember member;
   TFakePolice police;
@@ -299,13 +315,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TDateTime now =
       IncMinute(EncodeDateTime({2024, 6, 15, 9, 30, 0, 250}),
                 input.ConsumeIntegralInRange<int64_t>(-34LL * 525960, 86LL * 525960));
-  const auto& make = kHandlers[input.ConsumeIntegralInRange<size_t>(0, std::size(kHandlers) - 1)];
+  const auto& make = kFrontEnds[input.ConsumeIntegralInRange<size_t>(0, std::size(kFrontEnds) - 1)];
   const std::string bytes = input.ConsumeRemainingBytesAsString();
 
   TVarnokMFDoorlock driver(FakeLibrary(), &options);
   auto backend = std::make_unique<TMemoryBackend>();
   TDoorlockRecordManager store(std::move(backend));
-  THandlerParts parts;
+  TDeviceParts parts;
   parts.Doorlock.Driver = noDriver ? nullptr : &driver;
   parts.Doorlock.Store = noStore ? nullptr : &store;
   parts.Doorlock.Settings = &settings;
@@ -317,12 +333,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The pipeline reads up to the 0 byte and decodes; invalid UTF-8 becomes the empty text.
   const std::string request =
       utf8::DecodeRequest(std::string_view(bytes).substr(0, bytes.find('\0')));
-  TRecordingConnection connection;
-  try {
-    make(parts)->HandleRequest(connection, request);
-  } catch (...) {
-    // The request ended without an answer, as the pipeline ends it.
-    FUZZ_REQUIRE(connection.Writes.empty());
-  }
+  TDevices devices(parts, busy);
+  const TXmlReply reply = ServeOnce(*make(devices, settings), request);
+  if (reply.Document) RequireWellFormed(AnswerBytes(*reply.Document));
   return 0;
 }
