@@ -1,6 +1,6 @@
 // One device of a run: an interface kind's driver over its library, the worker thread that
-// every call on it runs on, and what the listener serving it asks after each request. A run
-// holds its devices as values; nothing about a device is process-wide.
+// every call on it runs on, and the one way an operation reaches it (Queue). A run holds its
+// devices as values; nothing about a device is process-wide.
 #pragma once
 
 #include <chrono>

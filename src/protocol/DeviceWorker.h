@@ -1,5 +1,6 @@
-// The one thread that does all request work: handlers, encoder and record store calls, log
-// lines and response writes, one task after another in the order they arrive.
+// The one thread of a device that does its operations' work: encoder and record store calls
+// and their log lines, one task after another in the order they arrive. It never touches a
+// connection: the front end writes the answers.
 #pragma once
 
 #include <condition_variable>

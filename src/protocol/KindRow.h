@@ -1,5 +1,5 @@
-// What the host knows of an interface kind, in one row that the kind's own units supply: the
-// host reads only the rows, so a kind is added in one place.
+// What the run knows of an interface kind, in one row that the kind's own units supply: the
+// run reads only the rows, so a kind is added in one place.
 #pragma once
 
 #include <cstdint>

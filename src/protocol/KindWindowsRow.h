@@ -1,6 +1,6 @@
 // A kind's windows, as the kind's windows library supplies them beside its row: what the main
 // window's Test command opens over a device of the kind, and the options window the kind's
-// driver leaves to the program. Declares no window itself: the host's core can name it.
+// driver leaves to the program. Declares no window itself: the run's core can name it.
 #pragma once
 
 #include "protocol/Device.h"
