@@ -41,8 +41,10 @@ std::size_t TConnectionTable::Count() const {
 void TConnectionTable::Stop() {
   Stopping_ = true;
   std::lock_guard lock(Mutex_);
-  for (const auto& [id, link] : Links_)
+  for (const auto& entry : Links_) {
+    std::shared_ptr<TConnectionLink> link = entry.second;
     asio::post(link->Socket.get_executor(), [link] { link->CloseUnlessBusy(); });
+  }
 }
 
 void TConnectionTable::HandOffBegins() {
