@@ -68,14 +68,9 @@ int Connect(int port, const std::string& to, const std::string& from) {
   return fd;
 }
 
-// The bytes queued at one end of a loopback connection in the system's tables: sent and not
-// acknowledged, received and not read; none when the end is not there. A dual-stack server's
-// ends of IPv4 connections are in the IPv6 table.
-struct TQueued {
-  long Unacknowledged = 0;
-  long Unread = 0;
-};
-std::optional<TQueued> Queued(int localPort, int remotePort) {
+}  // namespace
+
+std::optional<TTcpEnd> TcpEnd(int localPort, int remotePort) {
   const auto port = [](const std::string& address) {
     return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
   };
@@ -89,14 +84,12 @@ std::optional<TQueued> Queued(int localPort, int remotePort) {
       fields >> slot >> local >> remote >> state >> queues;
       if (port(local) != localPort || port(remote) != remotePort) continue;
       const std::size_t colon = queues.find(':');
-      return TQueued{std::stol(queues.substr(0, colon), nullptr, 16),
+      return TTcpEnd{std::stoi(state, nullptr, 16), std::stol(queues.substr(0, colon), nullptr, 16),
                      std::stol(queues.substr(colon + 1), nullptr, 16)};
     }
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 void PrintTo(const Reply& reply, std::ostream* out) {
   switch (reply.end) {
@@ -179,8 +172,8 @@ bool LoopbackClient::WaitUntilRead(int patienceMs) const {
                                       : reinterpret_cast<const sockaddr_in*>(&own)->sin_port);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(patienceMs);
   for (;;) {
-    const std::optional<TQueued> here = Queued(ownPort, port_);
-    const std::optional<TQueued> there = Queued(port_, ownPort);
+    const std::optional<TTcpEnd> here = TcpEnd(ownPort, port_);
+    const std::optional<TTcpEnd> there = TcpEnd(port_, ownPort);
     if (here && there && here->Unacknowledged == 0 && there->Unread == 0) return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::yield();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -30,6 +31,17 @@ void PrintTo(const Reply& reply, std::ostream* out);
 // How long a read waits for the server before it reports kTimeout: long enough for a loaded
 // machine, so a server that hangs fails the test instead of the run.
 inline constexpr int kReadPatienceMs = 20000;
+
+// One end of a loopback connection as the system's tables show it (Linux: /proc/net/tcp and
+// tcp6; a dual-stack server's ends of IPv4 connections are in the IPv6 table): its state (8:
+// the peer has closed its end) and the bytes queued there, sent and not acknowledged, received
+// and not read; none when the end is not there (as after a reset).
+struct TTcpEnd {
+  int State = 0;
+  long Unacknowledged = 0;
+  long Unread = 0;
+};
+std::optional<TTcpEnd> TcpEnd(int localPort, int remotePort);
 
 class LoopbackClient {
  public:

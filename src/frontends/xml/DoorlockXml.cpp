@@ -103,35 +103,24 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
         DoorlockAnswer().ToXml(), [this] { return KeepOpen_.load(); }));
     return;
   }
-  auto turn = std::make_shared<TXmlTurn>();
-  Submit_(
-      read->Operation,
-      [this, turn, request, operation = read->Operation, keepOpen = read->KeepOpen,
-       done](TDoorlockOutcome outcome) {
-        if (!turn->Wanted) return done(TXmlReply{});
-        // Answered without the encoder: the lines its turn would have begun with.
-        if (!turn->Started) LogExchangeStart(request);
+  const std::optional<bool> keepOpen = read->KeepOpen;
+  SubmitXml<TDoorlockOutcome>(
+      Submit_, read->Operation, std::move(wanted),
+      [this, request, keepOpen] {
+        LogExchangeStart(request);
         if (keepOpen) KeepOpen_ = *keepOpen;
-        done(Answer(operation, outcome));
       },
-      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
+      [this](const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
+             TXmlReply& reply) { Answer(operation, outcome, reply); },
+      std::move(done));
 }
 
-TXmlReply TDoorlockXml::Answer(const TDoorlockOperation& operation,
-                               const TDoorlockOutcome& outcome) const {
-  TXmlReply reply;
-  reply.TakenUp = true;
-  // An error of the encoder or a stay it can't carry ends the request: no answer, no further
-  // line.
-  if (EndedByError(outcome)) {
-    reply.Error = true;
-    return reply;
-  }
+void TDoorlockXml::Answer(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
+                          TXmlReply& reply) const {
   LogLine(OutcomeLine(operation, outcome));
   const std::string answer = DoorlockResponse(operation, outcome).ToXml();
   LogExchangeEnd(answer);
   reply.Document = answer;
   reply.Outcome = outcome.Result;
   reply.KeepOpen = KeepOpen_.load();
-  return reply;
 }

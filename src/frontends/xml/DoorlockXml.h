@@ -62,8 +62,9 @@ class TDoorlockXml : public TXmlKindService {
   bool KeepOpen() const { return KeepOpen_.load(); }
 
  private:
-  // The reply to a request whose operation came to `outcome`, with its lines.
-  TXmlReply Answer(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome) const;
+  // The answer to a request whose operation came to `outcome`, with its lines.
+  void Answer(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
+              TXmlReply& reply) const;
 
   TDoorlockSubmit Submit_;
   const TSysOption& Settings_;

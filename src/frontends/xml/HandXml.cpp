@@ -59,24 +59,14 @@ void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
         HandAnswer().ToXml(), {}));
     return;
   }
-  auto turn = std::make_shared<TXmlTurn>();
-  Submit_(
-      *operation,
-      [turn, request, operation = *operation, done](THandOutcome outcome) {
-        if (!turn->Wanted) return done(TXmlReply{});
-        if (!turn->Started) LogExchangeStart(request);
-        TXmlReply reply;
-        reply.TakenUp = true;
-        if (EndedByError(outcome)) {
-          reply.Error = true;
-          return done(reply);
-        }
+  SubmitXml<THandOutcome>(
+      Submit_, *operation, std::move(wanted), [request] { LogExchangeStart(request); },
+      [](const THandOperation& operation, const THandOutcome& outcome, TXmlReply& reply) {
         LogLine(OutcomeLine(operation, outcome));
         const std::string answer = HandResponse(operation, outcome).ToXml();
         LogExchangeEnd(answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
-        done(reply);
       },
-      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
+      std::move(done));
 }

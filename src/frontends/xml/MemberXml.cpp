@@ -103,22 +103,12 @@ void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
     done(reply);
     return;
   }
-  auto turn = std::make_shared<TXmlTurn>();
-  Submit_(
-      *operation,
-      [turn, logRequest, operation = *operation, done](TMemberOutcome outcome) {
-        if (!turn->Wanted) return done(TXmlReply{});
-        if (!turn->Started) logRequest();
-        TXmlReply reply;
-        reply.TakenUp = true;
-        if (EndedByError(outcome)) {
-          reply.Error = true;
-          return done(reply);
-        }
+  SubmitXml<TMemberOutcome>(
+      Submit_, *operation, std::move(wanted), logRequest,
+      [](const TMemberOperation& operation, const TMemberOutcome& outcome, TXmlReply& reply) {
         reply.Outcome = outcome.Result;
         LogLine(OutcomeLine(operation, outcome));
         reply.Document = MemberResponse(operation, outcome).ToXml();
-        done(reply);
       },
-      XmlTakeUp(turn, std::move(wanted), logRequest));
+      std::move(done));
 }

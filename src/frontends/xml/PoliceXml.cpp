@@ -13,29 +13,20 @@ std::string PoliceResponse(const TPoliceOutcome& outcome) {
 void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
                        std::function<void(TXmlReply)> done) {
   const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
-  auto turn = std::make_shared<TXmlTurn>();
-  Submit_(
-      TReportGuest{},
-      [turn, logRequest, done](TPoliceOutcome outcome) {
-        if (!turn->Wanted) return done(TXmlReply{});
-        if (!turn->Started) logRequest();
-        TXmlReply reply;
-        reply.TakenUp = true;
-        if (EndedByError(outcome)) {
-          reply.Error = true;
-          return done(reply);
-        }
+  SubmitXml<TPoliceOutcome>(
+      Submit_, TPoliceOperation{TReportGuest{}}, std::move(wanted), logRequest,
+      [](const TPoliceOperation&, const TPoliceOutcome& outcome, TXmlReply& reply) {
         std::string answer;
         try {
           answer = PoliceResponse(outcome);
         } catch (...) {
+          // A guest the answer can't carry ends the request without an answer.
           reply.Error = true;
-          return done(reply);
+          return;
         }
         LogLine("返回结果: \r\n" + answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
-        done(reply);
       },
-      XmlTakeUp(turn, std::move(wanted), logRequest));
+      std::move(done));
 }

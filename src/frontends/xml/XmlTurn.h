@@ -6,7 +6,10 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
+#include "frontends/xml/XmlKindService.h"
 #include "protocol/OperationQueue.h"
 #include "protocol/Outcome.h"
 
@@ -20,9 +23,7 @@ struct TXmlTurn {
 inline TTakeUp XmlTakeUp(const std::shared_ptr<TXmlTurn>& turn, std::function<bool()> wanted,
                          std::function<void()> starting) {
   TTakeUp takeUp;
-  takeUp.Wanted = [turn, wanted = std::move(wanted)] {
-    return turn->Wanted = !wanted || wanted();
-  };
+  takeUp.Wanted = [turn, wanted = std::move(wanted)] { return turn->Wanted = !wanted || wanted(); };
   takeUp.Starting = [turn, starting = std::move(starting)] {
     turn->Started = true;
     if (starting) starting();
@@ -35,4 +36,35 @@ inline TTakeUp XmlTakeUp(const std::shared_ptr<TXmlTurn>& turn, std::function<bo
 template <typename TOutcome>
 bool EndedByError(const TOutcome& outcome) {
   return outcome.Result == TOutcomeResult::Refused || !outcome.Error.empty();
+}
+
+// Hands `operation` to the device by `submit` and makes the request's reply of its outcome.
+// `start` writes the lines the request's turn begins with: as the device takes it up, or, for
+// one answered without the device (it waited too long), before its answer. `answer` fills the
+// reply of an operation that no error of the device ended. `done` gets the reply: not taken up
+// when the listener no longer wanted the request, ended without an answer (Error) when the
+// device's error ended it.
+template <typename TOutcome, typename TOperation, typename TSubmit>
+void SubmitXml(
+    const TSubmit& submit, TOperation operation, std::function<bool()> wanted,
+    std::function<void()> start,
+    std::type_identity_t<std::function<void(const TOperation&, const TOutcome&, TXmlReply&)>>
+        answer,
+    std::function<void(TXmlReply)> done) {
+  auto turn = std::make_shared<TXmlTurn>();
+  submit(
+      operation,
+      [turn, start, answer = std::move(answer), operation,
+       done = std::move(done)](TOutcome outcome) {
+        TXmlReply reply;
+        if (!turn->Wanted) return done(reply);
+        if (!turn->Started && start) start();
+        reply.TakenUp = true;
+        if (EndedByError(outcome))
+          reply.Error = true;
+        else
+          answer(operation, outcome, reply);
+        done(std::move(reply));
+      },
+      XmlTakeUp(turn, std::move(wanted), start));
 }

@@ -10,18 +10,6 @@ const TKindRow& HandKindRow() {
   return row;
 }
 
-void Submit(THandDevice& device, THandOperation operation, std::function<void(THandOutcome)> done,
-            TTakeUp takeUp) {
-  device.Queue<THandOutcome>(
-      [&device, operation = std::move(operation)] {
-        return CarryOut(operation, THandParts{device.Driver()});
-      },
-      std::move(done), std::move(takeUp));
-}
-
 THandSubmit HandSubmitOf(TDevice& device) {
-  THandDevice& kind = HandDevice(device);
-  return [&kind](THandOperation operation, std::function<void(THandOutcome)> done, TTakeUp takeUp) {
-    Submit(kind, std::move(operation), std::move(done), std::move(takeUp));
-  };
+  return DriverSubmit<THandOperation, THandOutcome, THandParts>(HandDevice(device));
 }

@@ -1,8 +1,6 @@
 // The hand-tag kind's row and device.
 #pragma once
 
-#include <functional>
-
 #include "device/DriverDevice.h"
 #include "kinds/hand/BaseHandUnit.h"
 #include "kinds/hand/HandOperations.h"
@@ -17,9 +15,3 @@ const TKindRow& HandKindRow();
 inline THandDevice& HandDevice(TDevice& device) {
   return dynamic_cast<THandDevice&>(device);
 }
-
-// Queues the operation on the device's worker behind those already waiting (QueueOperation's
-// rule); `done` runs there with the outcome, the driver being the one installed when the
-// operation's turn comes. Safe from any thread.
-void Submit(THandDevice& device, THandOperation operation, std::function<void(THandOutcome)> done,
-            TTakeUp takeUp = {});

@@ -10,19 +10,6 @@ const TKindRow& MemberKindRow() {
   return row;
 }
 
-void Submit(TMemberDevice& device, TMemberOperation operation,
-            std::function<void(TMemberOutcome)> done, TTakeUp takeUp) {
-  device.Queue<TMemberOutcome>(
-      [&device, operation = std::move(operation)] {
-        return CarryOut(operation, TMemberParts{device.Driver()});
-      },
-      std::move(done), std::move(takeUp));
-}
-
 TMemberSubmit MemberSubmitOf(TDevice& device) {
-  TMemberDevice& kind = MemberDevice(device);
-  return [&kind](TMemberOperation operation, std::function<void(TMemberOutcome)> done,
-                 TTakeUp takeUp) {
-    Submit(kind, std::move(operation), std::move(done), std::move(takeUp));
-  };
+  return DriverSubmit<TMemberOperation, TMemberOutcome, TMemberParts>(MemberDevice(device));
 }

@@ -1,8 +1,6 @@
 // The member-card kind's row and device.
 #pragma once
 
-#include <functional>
-
 #include "device/DriverDevice.h"
 #include "kinds/member/BaseMemberUnit.h"
 #include "kinds/member/MemberOperations.h"
@@ -17,9 +15,3 @@ const TKindRow& MemberKindRow();
 inline TMemberDevice& MemberDevice(TDevice& device) {
   return dynamic_cast<TMemberDevice&>(device);
 }
-
-// Queues the operation on the device's worker behind those already waiting (QueueOperation's
-// rule); `done` runs there with the outcome, the driver being the one installed when the
-// operation's turn comes. Safe from any thread.
-void Submit(TMemberDevice& device, TMemberOperation operation, std::function<void(TMemberOutcome)> done,
-            TTakeUp takeUp = {});

@@ -10,19 +10,6 @@ const TKindRow& PoliceKindRow() {
   return row;
 }
 
-void Submit(TPoliceDevice& device, TPoliceOperation operation,
-            std::function<void(TPoliceOutcome)> done, TTakeUp takeUp) {
-  device.Queue<TPoliceOutcome>(
-      [&device, operation = std::move(operation)] {
-        return CarryOut(operation, TPoliceParts{device.Driver()});
-      },
-      std::move(done), std::move(takeUp));
-}
-
 TPoliceSubmit PoliceSubmitOf(TDevice& device) {
-  TPoliceDevice& kind = PoliceDevice(device);
-  return [&kind](TPoliceOperation operation, std::function<void(TPoliceOutcome)> done,
-                 TTakeUp takeUp) {
-    Submit(kind, std::move(operation), std::move(done), std::move(takeUp));
-  };
+  return DriverSubmit<TPoliceOperation, TPoliceOutcome, TPoliceParts>(PoliceDevice(device));
 }

@@ -1,8 +1,6 @@
 // The police guest-registration kind's row and device.
 #pragma once
 
-#include <functional>
-
 #include "device/DriverDevice.h"
 #include "kinds/police/BasePoliceUnit.h"
 #include "kinds/police/PoliceOperations.h"
@@ -17,9 +15,3 @@ const TKindRow& PoliceKindRow();
 inline TPoliceDevice& PoliceDevice(TDevice& device) {
   return dynamic_cast<TPoliceDevice&>(device);
 }
-
-// Queues the operation on the device's worker behind those already waiting (QueueOperation's
-// rule); `done` runs there with the outcome, the driver being the one installed when the
-// operation's turn comes. Safe from any thread.
-void Submit(TPoliceDevice& device, TPoliceOperation operation, std::function<void(TPoliceOutcome)> done,
-            TTakeUp takeUp = {});

@@ -299,6 +299,8 @@ TEST(FiasLinkTest, AnswersKeptAcrossADropAndAResentKeyCutOnce) {
   ASSERT_TRUE(site.encoders.Started(1, 1));
   ASSERT_TRUE(site.encoders.Started(2, 1));
   site.controller.Close();
+  // The link has seen the drop: an answer written just before it would count as delivered.
+  ASSERT_TRUE(site.log.WaitFor("的连接已断开"));
   site.encoders.Finish(2);  // while the link is down
   ASSERT_TRUE(site.controller.Accept(5000));
   ASSERT_EQ(site.controller.Link(5000).size(), 6u);

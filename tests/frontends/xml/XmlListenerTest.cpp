@@ -504,26 +504,11 @@ class RawClient {
   int fd_;
 };
 
-// The state of the server's end of a loopback connection in the system's tables (8: the
-// client has closed its end; -1: gone, as after a reset). A dual-stack listener's connections
-// from IPv4 peers are in the IPv6 table.
+// The state of the server's end of a loopback connection (8: the client has closed its end;
+// -1: gone, as after a reset).
 int ServerEndState(int serverPort, int clientPort) {
-  for (const char* name : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream table(name);
-    std::string line;
-    std::getline(table, line);  // the heading
-    while (std::getline(table, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      const auto port = [](const std::string& address) {
-        return std::stoi(address.substr(address.find(':') + 1), nullptr, 16);
-      };
-      if (port(local) == serverPort && port(remote) == clientPort)
-        return std::stoi(state, nullptr, 16);
-    }
-  }
-  return -1;
+  const std::optional<testsupport::TTcpEnd> end = testsupport::TcpEnd(serverPort, clientPort);
+  return end ? end->State : -1;
 }
 constexpr int kCloseWait = 8;
 
