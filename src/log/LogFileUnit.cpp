@@ -19,12 +19,7 @@
 #include <unistd.h>
 #endif
 
-TLogFile* LogFile = nullptr;
-
 namespace {
-
-// One lock for the whole process: an entry is never interleaved with another.
-std::mutex logMutex;
 
 // What the calling thread serves, set by SetThreadLogLabel.
 thread_local std::string threadLabel;
@@ -127,7 +122,7 @@ void TLogFile::RemoveOldFiles(const std::string& today) const {
 
 void TLogFile::WriteLine(std::string_view text) const {
   if (Enabled_ && !Enabled_()) return;
-  std::lock_guard lock(logMutex);
+  std::lock_guard lock(Mutex_);
   const TDateTime now = Clock_();
   std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss ", now);
   // The first entry of another day: that day's file, and the files it puts past KeepDays go.
@@ -155,8 +150,8 @@ void SetThreadLogLabel(std::string label) {
   threadLabel = std::move(label);
 }
 
-void LogLine(std::string_view text) {
-  if (LogFile != nullptr) LogFile->WriteLine(text);
+void LogLine(const TLogFile* log, std::string_view text) {
+  if (log != nullptr) log->WriteLine(text);
 }
 
 void JournalLine(const std::string& line) {

@@ -14,6 +14,7 @@ std::optional<TFiasLinkSetup> FiasLinkSetupFor(TRun& run) {
   TFiasLinkSetup setup;
   setup.Settings = std::move(*settings);
   setup.Version = ProgramVersion();
+  setup.Log = &run.Log();
   setup.Encoders.Count = encoders;
   setup.Encoders.Submit = [&run](int encoderNo, TDoorlockOperation operation,
                                  std::function<bool()> wanted,

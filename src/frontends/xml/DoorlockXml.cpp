@@ -18,19 +18,19 @@ std::string TResponse::ToXml() const {
 namespace {
 
 // A shifted time that a card can't carry ends the request as a date that does not parse,
-// before the next field is read; logged why, unless the request is read only to learn its
-// operation (it is read again, logged, when it can't be).
-void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&),
+// before the next field is read; logged why to `log`, unless the request is read only to learn
+// its operation (no log; it is read again, logged, when it can't be).
+void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&, const TLogFile*),
                   bool (*carries)(TDateTime, const TSysOption&), TDateTime time,
-                  const TSysOption& settings, bool logged) {
-  if (logged)
-    check(time, settings);
+                  const TSysOption& settings, const TLogFile* log) {
+  if (log != nullptr)
+    check(time, settings, log);
   else if (!carries(time, settings))
     throw EConvertError("a stay a card can't carry");
 }
 
 TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings,
-                         bool logged) {
+                         const TLogFile* log) {
   TIssueCard issue;
   issue.RegisterId = request.Required(1);
   issue.BuildingCode = request.Required(2);
@@ -38,9 +38,9 @@ TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& sett
   issue.RoomCode = request.Required(4);
   issue.GuestName = request.Required(5);
   issue.CheckInTime = StrToDateTime(request.Required(6) + " " + request.Required(7));
-  CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, logged);
+  CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, log);
   issue.CheckOutTime = StrToDateTime(request.Required(8) + " " + request.Required(9));
-  CheckShifted(CardCheckOut, CardCarriesCheckOut, issue.CheckOutTime, settings, logged);
+  CheckShifted(CardCheckOut, CardCarriesCheckOut, issue.CheckOutTime, settings, log);
   issue.IsCopy = RequestBool(request.Required(10));
   TDoorlockRequest read{issue, std::nullopt};
   if (const std::optional<std::string> keepOpen = request.Field(11))
@@ -52,8 +52,8 @@ TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& sett
 
 std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& document,
                                                   const std::string& type,
-                                                  const TSysOption& settings, bool logged) {
-  if (type == "IssueCard") return IssueOf(document, settings, logged);
+                                                  const TSysOption& settings, const TLogFile* log) {
+  if (type == "IssueCard") return IssueOf(document, settings, log);
   if (type == "ReadCard") return TDoorlockRequest{TReadCard{}, std::nullopt};
   if (type == "EraseCard") return TDoorlockRequest{TEraseCard{}, std::nullopt};
   return std::nullopt;
@@ -79,23 +79,24 @@ TResponse DoorlockResponse(const TDoorlockOperation& operation, const TDoorlockO
   return response;
 }
 
-TDoorlockXml::TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, bool keepOpen)
-    : Submit_(std::move(submit)), Settings_(settings), KeepOpen_(keepOpen) {}
+TDoorlockXml::TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, const TLogFile* log,
+                           bool keepOpen)
+    : Submit_(std::move(submit)), Settings_(settings), Log_(log), KeepOpen_(keepOpen) {}
 
 void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wanted,
                          std::function<void(TXmlReply)> done) {
   std::optional<TDoorlockRequest> read;
   try {
     const TRequestDocument document(request);
-    read = DoorlockRequestOf(document, document.Type(), Settings_, false);
+    read = DoorlockRequestOf(document, document.Type(), Settings_, nullptr);
   } catch (...) {
   }
   if (!read) {
     // Nothing for the encoder: the request is logged as it always was, at once.
     done(UnreadExchange(
-        request,
+        Log_, request,
         [this](const TRequestDocument& document, const std::string& type) {
-          DoorlockRequestOf(document, type, Settings_);
+          DoorlockRequestOf(document, type, Settings_, Log_);
         },
         TResponse().ToXml(), [this] { return KeepOpen_.load(); }));
     return;
@@ -107,11 +108,11 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
        done](TDoorlockOutcome outcome) {
         if (!turn->Wanted) return done(TXmlReply{});
         // Answered without the encoder: the lines its turn would have begun with.
-        if (!turn->Started) LogExchangeStart(request);
+        if (!turn->Started) LogExchangeStart(Log_, request);
         if (keepOpen) KeepOpen_ = *keepOpen;
         done(Answer(operation, outcome));
       },
-      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
+      XmlTakeUp(turn, std::move(wanted), [this, request] { LogExchangeStart(Log_, request); }));
 }
 
 TXmlReply TDoorlockXml::Answer(const TDoorlockOperation& operation,
@@ -124,9 +125,9 @@ TXmlReply TDoorlockXml::Answer(const TDoorlockOperation& operation,
     reply.Error = true;
     return reply;
   }
-  LogLine(OutcomeLine(operation, outcome));
+  LogLine(Log_, OutcomeLine(operation, outcome));
   const std::string answer = DoorlockResponse(operation, outcome).ToXml();
-  LogExchangeEnd(answer);
+  LogExchangeEnd(Log_, answer);
   reply.Document = answer;
   reply.Outcome = outcome.Result;
   reply.KeepOpen = KeepOpen_.load();

@@ -50,28 +50,30 @@ void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
   }
   if (!operation) {
     done(UnreadExchange(
-        request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
+        Log_, request,
+        [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
         hand::TResponse().ToXml(), {}));
     return;
   }
   auto turn = std::make_shared<TXmlTurn>();
   Submit_(
       *operation,
-      [turn, request, operation = *operation, done](THandOutcome outcome) {
+      [log = Log_, turn, request, operation = *operation, done](THandOutcome outcome) {
         if (!turn->Wanted) return done(TXmlReply{});
-        if (!turn->Started) LogExchangeStart(request);
+        if (!turn->Started) LogExchangeStart(log, request);
         TXmlReply reply;
         reply.TakenUp = true;
         if (EndedByError(outcome)) {
           reply.Error = true;
           return done(reply);
         }
-        LogLine(OutcomeLine(operation, outcome));
+        LogLine(log, OutcomeLine(operation, outcome));
         const std::string answer = HandResponse(operation, outcome).ToXml();
-        LogExchangeEnd(answer);
+        LogExchangeEnd(log, answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
         done(reply);
       },
-      XmlTakeUp(turn, std::move(wanted), [request] { LogExchangeStart(request); }));
+      XmlTakeUp(turn, std::move(wanted),
+                [log = Log_, request] { LogExchangeStart(log, request); }));
 }

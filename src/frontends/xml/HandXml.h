@@ -8,6 +8,8 @@
 #include "kinds/hand/HandOperations.h"
 #include "frontends/xml/XmlKindService.h"
 
+class TLogFile;
+
 namespace hand {
 
 // The hand-tag answer.
@@ -44,8 +46,9 @@ hand::TResponse HandResponse(const THandOperation& operation, const THandOutcome
 // request.
 class THandXml : public TXmlKindService {
  public:
-  // Hands operations to the device by `submit`.
-  explicit THandXml(THandSubmit submit) : Submit_(std::move(submit)) {}
+  // Hands operations to the device by `submit`; writes its lines to `log` (null: nowhere),
+  // which outlives it.
+  THandXml(THandSubmit submit, const TLogFile* log) : Submit_(std::move(submit)), Log_(log) {}
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -53,4 +56,5 @@ class THandXml : public TXmlKindService {
 
  private:
   THandSubmit Submit_;
+  const TLogFile* Log_;
 };

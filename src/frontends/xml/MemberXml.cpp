@@ -86,7 +86,7 @@ member::TResponse MemberResponse(const TMemberOperation& operation, const TMembe
 
 void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
                        std::function<void(TXmlReply)> done) {
-  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  const auto logRequest = [log = Log_, request] { LogLine(log, "收到消息: \r\n" + request); };
   std::optional<TMemberOperation> operation;
   try {
     const TRequestDocument document(request);
@@ -111,7 +111,7 @@ void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
   auto turn = std::make_shared<TXmlTurn>();
   Submit_(
       *operation,
-      [turn, logRequest, operation = *operation, done](TMemberOutcome outcome) {
+      [log = Log_, turn, logRequest, operation = *operation, done](TMemberOutcome outcome) {
         if (!turn->Wanted) return done(TXmlReply{});
         if (!turn->Started) logRequest();
         TXmlReply reply;
@@ -121,7 +121,7 @@ void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
           return done(reply);
         }
         reply.Outcome = outcome.Result;
-        LogLine(OutcomeLine(operation, outcome));
+        LogLine(log, OutcomeLine(operation, outcome));
         reply.Document = MemberResponse(operation, outcome).ToXml();
         done(reply);
       },

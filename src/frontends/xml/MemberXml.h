@@ -9,6 +9,8 @@
 #include "kinds/member/MemberOperations.h"
 #include "frontends/xml/XmlKindService.h"
 
+class TLogFile;
+
 class TRequestDocument;
 
 namespace member {
@@ -56,8 +58,9 @@ member::TResponse MemberResponse(const TMemberOperation& operation, const TMembe
 // each request.
 class TMemberXml : public TXmlKindService {
  public:
-  // Hands operations to the device by `submit`.
-  explicit TMemberXml(TMemberSubmit submit) : Submit_(std::move(submit)) {}
+  // Hands operations to the device by `submit`; writes its lines to `log` (null: nowhere),
+  // which outlives it.
+  TMemberXml(TMemberSubmit submit, const TLogFile* log) : Submit_(std::move(submit)), Log_(log) {}
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -65,4 +68,5 @@ class TMemberXml : public TXmlKindService {
 
  private:
   TMemberSubmit Submit_;
+  const TLogFile* Log_;
 };

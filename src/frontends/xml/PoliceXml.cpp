@@ -12,11 +12,11 @@ std::string PoliceResponse(const TPoliceOutcome& outcome) {
 
 void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
                        std::function<void(TXmlReply)> done) {
-  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  const auto logRequest = [log = Log_, request] { LogLine(log, "收到消息: \r\n" + request); };
   auto turn = std::make_shared<TXmlTurn>();
   Submit_(
       TReportGuest{},
-      [turn, logRequest, done](TPoliceOutcome outcome) {
+      [log = Log_, turn, logRequest, done](TPoliceOutcome outcome) {
         if (!turn->Wanted) return done(TXmlReply{});
         if (!turn->Started) logRequest();
         TXmlReply reply;
@@ -32,7 +32,7 @@ void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
           reply.Error = true;
           return done(reply);
         }
-        LogLine("返回结果: \r\n" + answer);
+        LogLine(log, "返回结果: \r\n" + answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
         done(reply);

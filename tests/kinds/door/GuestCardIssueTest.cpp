@@ -52,6 +52,7 @@ class GuestCardIssueTest : public testing::Test {
     Parts.Store = &Store;
     Parts.Settings = &Settings;
     Parts.Clock = [] { return kNow; };
+    Parts.Log = Log.File();
   }
   void SetUp() override { ASSERT_TRUE(Store.Connect()); }
 
@@ -98,7 +99,7 @@ class GuestCardIssueTest : public testing::Test {
 
   testsupport::LogCapture Log;
   std::unique_ptr<storetest::TStoreEngine> Engine = storetest::MakeEngine("SQLite");
-  TDoorlockRecordManager Store{Engine->Backend()};
+  TDoorlockRecordManager Store{Engine->Backend(), "", {}, Log.File()};
   TSysOption Settings{""};
   TRecordingDoorlock Driver;
   TDoorlockParts Parts;
