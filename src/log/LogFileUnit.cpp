@@ -81,12 +81,13 @@ std::optional<long> DayNumber(const std::string& name, std::string_view ending) 
 }  // namespace
 
 TLogFile::TLogFile(std::string directory, std::function<bool()> enabled, TClock clock,
-                   TNotice notice, TLogDays days)
+                   TNotice notice, TLogDays days, std::string codeSet)
     : Directory_(std::move(directory)),
       Enabled_(std::move(enabled)),
       Clock_(std::move(clock)),
       Notice_(std::move(notice)),
-      Days_(days) {
+      Days_(days),
+      CodeSet_(std::move(codeSet)) {
   if (!Notice_) Notice_ = JournalLine;
   Day_ = FormatDateTime("yyyymmdd", Clock_());
   FileName_ = JoinPath(Directory_, Day_ + ".LOG");
@@ -137,7 +138,7 @@ void TLogFile::WriteLine(std::string_view text) const {
   line.reserve(line.size() + threadLabel.size() + 3 + text.size() + 2);
   if (!threadLabel.empty()) line += "[" + threadLabel + "] ";
   line += text;
-  std::string entry = codepage::ToSystem(line);
+  std::string entry = codepage::ToCodeSet(line, CodeSet_);
   entry += "\r\n";
   const int error = AppendEntry(FileName_, entry);
   if ((error != 0) == Failing_) return;

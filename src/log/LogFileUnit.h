@@ -27,16 +27,17 @@ class TLogFile {
 
   // Names the file after the day of this moment: directory + "yyyymmdd.LOG". The directory
   // ends with its separator. `enabled` is asked at every call (the WriteLog switch); empty
-  // means always on. `notice` empty: standard error, the service journal. Touches no file but
-  // the old ones that `days` has deleted.
+  // means always on. `notice` empty: standard error, the service journal. Entries are written
+  // in `codeSet` (empty: the system code page). Touches no file but the old ones that `days`
+  // has deleted.
   TLogFile(std::string directory, std::function<bool()> enabled = {}, TClock clock = SystemNow,
-           TNotice notice = {}, TLogDays days = {});
+           TNotice notice = {}, TLogDays days = {}, std::string codeSet = {});
 
   // Full path of the log file: the one named at creation, or with NewEachDay the one of the
   // latest entry's day.
   std::string FileName() const;
 
-  // Appends "yyyy-mm-dd hh:nn:ss " + text + CR LF in the system code page, under the log's
+  // Appends "yyyy-mm-dd hh:nn:ss " + text + CR LF in the log's code set, under the log's
   // lock; a file it creates is readable by its owner and group only. Never
   // raises: an entry that can't be written (a full disk, a folder without write access) is
   // dropped whole, and the notice is told at the first such entry and again at the first one
@@ -53,6 +54,7 @@ class TLogFile {
   TClock Clock_;
   TNotice Notice_;
   TLogDays Days_;
+  std::string CodeSet_;
   // Held for each entry: one entry is never interleaved with another.
   mutable std::mutex Mutex_;
   // The present file and the day ("yyyymmdd") of the latest entry (or of creation): written

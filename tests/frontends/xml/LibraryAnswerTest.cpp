@@ -80,7 +80,6 @@ class LibraryAnswerTest : public ::testing::Test {
     Fake = {};
     HandDevice.Log = MemberDevice.Log = PoliceDevice.Log = Log.File();
   }
-  ~LibraryAnswerTest() override { codepage::SetSystemCodeSet("UTF-8"); }
 
   // The one answer of one request, checked for its frame and its well-formedness: well-formed
   // UTF-8 of XML 1.0 characters only (pugixml alone lets controls through), and a document.

@@ -194,16 +194,15 @@ TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOption
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
 }
 
-TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInTheSystemCodePage) {
-  const std::string saved = codepage::SystemCodeSet();
-  codepage::SetSystemCodeSet("GBK");
+TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInItsCodeSet) {
+  TVarnokMFDoorlock driver(FakeFunctions(), &Options, "GBK", Log.File());
   uint64_t cardNo = 0;
-  bool issued = Issue(cardNo, "东楼");
+  bool issued = driver.IssueCard("R1", "东楼", "01", "01", "Guest", At(2008, 7, 15, 14, 30, 59),
+                                 At(2008, 7, 17, 12, 0), false, cardNo);
   std::string issuedData = Fake.IssuedData;
   Fake.Content = codepage::Convert("房间内容", "UTF-8", "GBK");
-  bool read = Driver.ReadCard(cardNo);
+  bool read = driver.ReadCard(cardNo);
   Lines lines = Log.Lines();
-  codepage::SetSystemCodeSet(saved);
 
   ASSERT_TRUE(issued);
   ASSERT_TRUE(read);
