@@ -49,7 +49,7 @@ struct Server {
   TSysOption settings{""};
   InstantDoorlock driver;
   TDoorlockDevice device{Needs(settings)};
-  TXmlListener server{XmlDispatchFor(DoorlockKindRow(), device, settings)};
+  TXmlListener server{XmlDispatchFor(DoorlockKindRow(), device, settings, nullptr)};
   Server() {
     device.Use(&driver);
     // Every connection of the benchmarks comes from one address: no cap per client.

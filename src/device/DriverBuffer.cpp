@@ -31,11 +31,12 @@ std::string BufferText(const TDriverBuffer& buffer, const std::string& codeSet) 
       std::string_view(buffer.data(), strnlen(buffer.data(), DriverBufferSize)), codeSet);
 }
 
-bool BuffersIntact(const char* function, std::initializer_list<const TDriverBuffer*> buffers) {
+bool BuffersIntact(const char* function, std::initializer_list<const TDriverBuffer*> buffers,
+                   const TLogFile* log) {
   for (const TDriverBuffer* buffer : buffers) {
     if (!buffer->Intact()) {
-      LogLine(std::string(function) + "写出超过了" + std::to_string(DriverBufferSize) +
-              "字节的输出缓冲区，本次操作按失败处理");
+      LogLine(log, std::string(function) + "写出超过了" + std::to_string(DriverBufferSize) +
+                       "字节的输出缓冲区，本次操作按失败处理");
       return false;
     }
   }

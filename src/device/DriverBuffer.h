@@ -6,6 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+class TLogFile;
+
 // Size of every text buffer handed to a driver library.
 inline constexpr std::size_t DriverBufferSize = 256;
 // Guard space behind each buffer: a library that writes past the buffer's end writes here,
@@ -33,6 +35,7 @@ class TDriverBuffer {
 std::string BufferText(const TDriverBuffer& buffer, const std::string& codeSet = {});
 
 // After a call of the library function `function`: true when it wrote none of `buffers` past
-// its end; otherwise false after one log line naming the function (its outputs are not to be
+// its end; otherwise false after one line in `log` naming the function (its outputs are not to be
 // used and the operation counts as failed).
-bool BuffersIntact(const char* function, std::initializer_list<const TDriverBuffer*> buffers);
+bool BuffersIntact(const char* function, std::initializer_list<const TDriverBuffer*> buffers,
+                   const TLogFile* log);

@@ -10,6 +10,8 @@
 template <typename TBase>
 class TDriverDevice : public TDevice {
  public:
+  using TDevice::TDevice;
+
   // The installed driver; null without one.
   TBase* Driver() const { return Driver_; }
   bool HasDriver() const override { return Driver_ != nullptr; }

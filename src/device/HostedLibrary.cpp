@@ -7,10 +7,11 @@
 #include "log/LogFileUnit.h"
 
 THostedLibrary::THostedLibrary(TDriverHostSetup setup, TNow now,
-                               std::span<const TCallSequence> sequences)
+                               std::span<const TCallSequence> sequences, const TLogFile* log)
     : Host_(setup),
       Sequences_(sequences.begin(), sequences.end()),
       Now_(std::move(now)),
+      Log_(log),
       What_(setup.What) {}
 
 void THostedLibrary::Start() {
@@ -58,7 +59,7 @@ TDriverCallResult THostedLibrary::Call(const std::string& function,
   const bool coming = Host_.Coming(function, inputs);
   if (!coming) {
     if (std::string end = Host_.EndIfGone(); !end.empty()) {
-      LogLine(What_ + "的驱动宿主在两次调用之间已结束 (" + end + ")");
+      LogLine(Log_, What_ + "的驱动宿主在两次调用之间已结束 (" + end + ")");
       Failed();
     }
   }
@@ -71,7 +72,7 @@ TDriverCallResult THostedLibrary::Call(const std::string& function,
       const auto seconds = std::chrono::ceil<std::chrono::seconds>(RestartAt_ - Now_()).count();
       result.Failure = "驱动宿主多次异常结束, " + std::to_string(seconds) +
                        " 秒后重新启动; 在此之前" + What_ + "的调用直接失败";
-      if (!PauseLogged_) LogLine(result.Failure);
+      if (!PauseLogged_) LogLine(Log_, result.Failure);
       PauseLogged_ = true;
       return result;
     }
@@ -79,11 +80,11 @@ TDriverCallResult THostedLibrary::Call(const std::string& function,
       Host_.Start();
     } catch (const ELibraryError& error) {
       result.Failure = error.what();
-      LogLine(result.Failure);
+      LogLine(Log_, result.Failure);
       Failed();
       return result;
     }
-    LogLine("已重新启动驱动宿主: " + What_);
+    LogLine(Log_, "已重新启动驱动宿主: " + What_);
     if (AfterRestart && !Restarting_) {
       Restarting_ = true;
       AfterRestart();
@@ -101,7 +102,7 @@ TDriverCallResult THostedLibrary::Call(const std::string& function,
     if (!Restarting_) Failures_ = 0;
     return result;
   }
-  LogLine(result.Failure);
+  LogLine(Log_, result.Failure);
   if (!Host_.Running()) Failed();
   return result;
 }

@@ -17,15 +17,18 @@
 #include "device/CallSequence.h"
 #include "device/DriverHost.h"
 
+class TLogFile;
+
 class THostedLibrary {
  public:
   using TClock = std::chrono::steady_clock;
   using TNow = std::function<TClock::time_point()>;
 
   // The driver's call sequences (each First and Then the library has) are made in one round
-  // trip each.
+  // trip each. Failures and restarts are logged to `log` (null: nowhere), which outlives it.
   explicit THostedLibrary(TDriverHostSetup setup, TNow now = TClock::now,
-                          std::span<const TCallSequence> sequences = {});
+                          std::span<const TCallSequence> sequences = {},
+                          const TLogFile* log = nullptr);
 
   // Starts the host and loads the library. Raises ELibraryError with the loader's text (the
   // file or the missing function) or why the host did not start.
@@ -64,6 +67,7 @@ class THostedLibrary {
   TDriverHost Host_;
   std::vector<TCallSequence> Sequences_;
   TNow Now_;
+  const TLogFile* Log_;
   std::string What_;
   bool Stopped_ = false;
   bool Restarting_ = false;

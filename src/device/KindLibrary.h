@@ -35,9 +35,10 @@ class TKindLibrary {
   // the settings place it; a host is the program's own, beside it, and makes each of the
   // driver's call sequences in one round trip. Raises ELibraryError with the loader's text (the
   // file, the missing function), for a Windows library that is to run inline, and for an
-  // unknown CodePage.
+  // unknown CodePage. A host's failures and restarts are logged to `log` (null: nowhere).
   TKindLibrary(const std::string& directory, const std::string& hostKind,
-               const TSysOption& settings, std::span<const TCallSequence> sequences = {})
+               const TSysOption& settings, std::span<const TCallSequence> sequences = {},
+               const TLogFile* log = nullptr)
       : CodeSet_(settings.DriverCodePage) {
     if (!CodeSet_.empty() && !codepage::KnownCodeSet(CodeSet_))
       throw ELibraryError("[Driver] CodePage=" + CodeSet_ + " 不是可用的代码页");
@@ -54,7 +55,7 @@ class TKindLibrary {
         DriverHostSetup(ExecutableDirectory(), hostKind, file, TDLL::What,
                         std::chrono::milliseconds(settings.DriverCallTimeoutMs),
                         std::chrono::milliseconds(settings.DriverStartTimeoutMs)),
-        THostedLibrary::TClock::now, sequences);
+        THostedLibrary::TClock::now, sequences, log);
     Hosted_->Start();
     Functions_ = HostedFunctions<TFunctions>(*Hosted_);
   }

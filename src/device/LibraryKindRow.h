@@ -20,8 +20,12 @@
 template <typename TDLL, typename TDriver, typename TBase>
 class TLibraryDevice : public TDriverDevice<TBase> {
  public:
-  TLibraryDevice(std::string directory, std::string hostKind, const TSysOption* settings)
-      : Directory_(std::move(directory)), HostKind_(std::move(hostKind)), Settings_(settings) {}
+  TLibraryDevice(std::string directory, std::string hostKind, const TSysOption* settings,
+                 const TLogFile* log = nullptr)
+      : TDriverDevice<TBase>(log),
+        Directory_(std::move(directory)),
+        HostKind_(std::move(hostKind)),
+        Settings_(settings) {}
   ~TLibraryDevice() override { Uninstall(); }
 
   // Loads the library from the installation folder, in the server or in a driver host as the
@@ -32,11 +36,11 @@ class TLibraryDevice : public TDriverDevice<TBase> {
     const TSysOption settings = Settings_ != nullptr ? *Settings_ : TSysOption("");
     const std::string file = KindLibraryFile<TDLL>(Directory_, settings);
     if (!TSharedLibrary::Exists(file)) {
-      LogLine(std::string("未找到") + TDLL::What + " " + file + "，本次运行没有驱动");
+      LogLine(this->Log(), std::string("未找到") + TDLL::What + " " + file + "，本次运行没有驱动");
       return;
     }
-    Installed_ = std::make_unique<TInstalled>(Directory_, HostKind_, settings);
-    AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
+    Installed_ = std::make_unique<TInstalled>(Directory_, HostKind_, settings, this->Log());
+    AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice(), this->Log());
     this->Driver_ = &Installed_->Driver;
   }
   void Uninstall() override {
@@ -52,8 +56,9 @@ class TLibraryDevice : public TDriverDevice<TBase> {
  private:
   struct TInstalled {
     TInstalled(const std::string& directory, const std::string& hostKind,
-               const TSysOption& settings)
-        : Library(directory, hostKind, settings), Driver(Library.Functions(), Library.CodeSet()) {}
+               const TSysOption& settings, const TLogFile* log)
+        : Library(directory, hostKind, settings, {}, log),
+          Driver(Library.Functions(), Library.CodeSet(), log) {}
     TKindLibrary<TDLL> Library;
     TDriver Driver;
   };
@@ -78,7 +83,7 @@ TKindRow LibraryKindRow(int32_t kind, const char* name, const char* title, const
   row.LibraryWhat = TDLL::What;
   row.CreateDevice = [name](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
     return std::make_unique<TLibraryDevice<TDLL, TDriver, TBase>>(needs.Directory, name,
-                                                                  needs.Settings);
+                                                                  needs.Settings, needs.Log);
   };
   return row;
 }

@@ -4,8 +4,8 @@
 
 #include "log/LogFileUnit.h"
 
-void AnnounceSimulatedDevice(const std::string& line) {
+void AnnounceSimulatedDevice(const std::string& line, const TLogFile* log) {
   if (line.empty()) return;
-  LogLine(line);
+  LogLine(log, line);
   std::cout << line << std::endl;
 }

@@ -19,12 +19,7 @@
 #include <unistd.h>
 #endif
 
-TLogFile* LogFile = nullptr;
-
 namespace {
-
-// One lock for the whole process: an entry is never interleaved with another.
-std::mutex logMutex;
 
 // What the calling thread serves, set by SetThreadLogLabel.
 thread_local std::string threadLabel;
@@ -86,12 +81,13 @@ std::optional<long> DayNumber(const std::string& name, std::string_view ending) 
 }  // namespace
 
 TLogFile::TLogFile(std::string directory, std::function<bool()> enabled, TClock clock,
-                   TNotice notice, TLogDays days)
+                   TNotice notice, TLogDays days, std::string codeSet)
     : Directory_(std::move(directory)),
       Enabled_(std::move(enabled)),
       Clock_(std::move(clock)),
       Notice_(std::move(notice)),
-      Days_(days) {
+      Days_(days),
+      CodeSet_(std::move(codeSet)) {
   if (!Notice_) Notice_ = JournalLine;
   Day_ = FormatDateTime("yyyymmdd", Clock_());
   FileName_ = JoinPath(Directory_, Day_ + ".LOG");
@@ -127,7 +123,7 @@ void TLogFile::RemoveOldFiles(const std::string& today) const {
 
 void TLogFile::WriteLine(std::string_view text) const {
   if (Enabled_ && !Enabled_()) return;
-  std::lock_guard lock(logMutex);
+  std::lock_guard lock(Mutex_);
   const TDateTime now = Clock_();
   std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss ", now);
   // The first entry of another day: that day's file, and the files it puts past KeepDays go.
@@ -142,7 +138,7 @@ void TLogFile::WriteLine(std::string_view text) const {
   line.reserve(line.size() + threadLabel.size() + 3 + text.size() + 2);
   if (!threadLabel.empty()) line += "[" + threadLabel + "] ";
   line += text;
-  std::string entry = codepage::ToSystem(line);
+  std::string entry = codepage::ToCodeSet(line, CodeSet_);
   entry += "\r\n";
   const int error = AppendEntry(FileName_, entry);
   if ((error != 0) == Failing_) return;
@@ -155,8 +151,8 @@ void SetThreadLogLabel(std::string label) {
   threadLabel = std::move(label);
 }
 
-void LogLine(std::string_view text) {
-  if (LogFile != nullptr) LogFile->WriteLine(text);
+void LogLine(const TLogFile* log, std::string_view text) {
+  if (log != nullptr) log->WriteLine(text);
 }
 
 void JournalLine(const std::string& line) {

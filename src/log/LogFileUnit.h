@@ -27,17 +27,18 @@ class TLogFile {
 
   // Names the file after the day of this moment: directory + "yyyymmdd.LOG". The directory
   // ends with its separator. `enabled` is asked at every call (the WriteLog switch); empty
-  // means always on. `notice` empty: standard error, the service journal. Touches no file but
-  // the old ones that `days` has deleted.
+  // means always on. `notice` empty: standard error, the service journal. Entries are written
+  // in `codeSet` (empty: the system code page). Touches no file but the old ones that `days`
+  // has deleted.
   TLogFile(std::string directory, std::function<bool()> enabled = {}, TClock clock = SystemNow,
-           TNotice notice = {}, TLogDays days = {});
+           TNotice notice = {}, TLogDays days = {}, std::string codeSet = {});
 
   // Full path of the log file: the one named at creation, or with NewEachDay the one of the
   // latest entry's day.
   std::string FileName() const;
 
-  // Appends "yyyy-mm-dd hh:nn:ss " + text + CR LF in the system code page, under one
-  // process-wide lock; a file it creates is readable by its owner and group only. Never
+  // Appends "yyyy-mm-dd hh:nn:ss " + text + CR LF in the log's code set, under the log's
+  // lock; a file it creates is readable by its owner and group only. Never
   // raises: an entry that can't be written (a full disk, a folder without write access) is
   // dropped whole, and the notice is told at the first such entry and again at the first one
   // written after.
@@ -53,6 +54,9 @@ class TLogFile {
   TClock Clock_;
   TNotice Notice_;
   TLogDays Days_;
+  std::string CodeSet_;
+  // Held for each entry: one entry is never interleaved with another.
+  mutable std::mutex Mutex_;
   // The present file and the day ("yyyymmdd") of the latest entry (or of creation): written
   // under the log's lock, FileName_ also under NameMutex_ for FileName().
   mutable std::string FileName_;
@@ -62,14 +66,8 @@ class TLogFile {
   mutable bool Failing_ = false;
 };
 
-// The log that LogLine writes to: the run's, which installs it for its lifetime; empty without
-// a run. The one entry point that every layer shares, down to the units below the device that
-// have nothing else of the run (the card-time checks, the driver buffers, the response
-// framing).
-extern TLogFile* LogFile;
-
-// Writes one entry to the process-wide log, if there is one.
-void LogLine(std::string_view text);
+// Writes one entry to `log`; nothing when it is null (a unit built without a log).
+void LogLine(const TLogFile* log, std::string_view text);
 
 // The name of what the calling thread serves, when a run has several devices of its kind
 // ("Encoder2"): each entry written from the thread then begins with it in brackets

@@ -46,9 +46,9 @@ std::shared_ptr<TConnectionLink> TConnectionAdmission::Admit(asio::ip::tcp::sock
 }
 
 void TConnectionAdmission::LogRest() {
-  if (auto rest = Refusals_.Rest()) LogLine(*rest);
+  if (auto rest = Refusals_.Rest()) LogLine(Log_, *rest);
 }
 
 void TConnectionAdmission::LogRefusal(const std::string& line) {
-  if (auto text = Refusals_.Refused(line, Rules_.Now())) LogLine(*text);
+  if (auto text = Refusals_.Refused(line, Rules_.Now())) LogLine(Log_, *text);
 }

@@ -12,11 +12,14 @@
 #include "net/ListenRules.h"
 #include "net/RefusalLog.h"
 
+class TLogFile;
+
 class TConnectionAdmission {
  public:
-  // The rules and the table outlive it.
-  TConnectionAdmission(const TListenRules& rules, TConnectionTable& connections)
-      : Rules_(rules), Connections_(connections) {}
+  // The rules, the table and `log` (its refusals' lines; null: nowhere) outlive it.
+  TConnectionAdmission(const TListenRules& rules, TConnectionTable& connections,
+                       const TLogFile* log)
+      : Rules_(rules), Connections_(connections), Log_(log) {}
 
   // On the acceptor's strand: the connection entered on the table, or nullptr when it is
   // refused (and closed). A peer past its cap has its oldest idle connection closed first, on
@@ -31,6 +34,7 @@ class TConnectionAdmission {
 
   const TListenRules& Rules_;
   TConnectionTable& Connections_;
+  const TLogFile* Log_;
   // The refusals' log lines; on the acceptor's strand.
   TRefusalLog Refusals_;
 };

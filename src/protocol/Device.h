@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "log/LogFileUnit.h"
 #include "protocol/DeviceWorker.h"
 #include "protocol/OperationQueue.h"
 #include "settings/SysOptionUnit.h"
@@ -63,16 +64,21 @@ struct TDeviceNeeds {
   TKindRunParts* Shared = nullptr;
   // The present moment, for start times and history rows.
   TClock Clock = SystemNow;
+  // The run's log; null: none.
+  const TLogFile* Log = nullptr;
 };
 
 class TDevice {
  public:
-  TDevice() = default;
+  // Writes its log lines to `log` (null: none), which outlives it.
+  explicit TDevice(const TLogFile* log = nullptr) : Log_(log) {}
   // Stops the worker after the tasks already queued; uninstall the driver before.
   virtual ~TDevice() = default;
   TDevice(const TDevice&) = delete;
   TDevice& operator=(const TDevice&) = delete;
 
+  // Where the device and its driver write their log lines; null: nowhere.
+  const TLogFile* Log() const { return Log_; }
   // The one thread that runs this device's requests and every call on its driver.
   TDeviceWorker& Worker() { return Worker_; }
 
@@ -92,6 +98,7 @@ class TDevice {
     TQueueRules rules;
     rules.Limit = QueueLimit();
     rules.Clock = QueueClock;
+    rules.Log = Log_;
     QueueOperation<TOutcome>(Worker_, std::move(rules), std::move(carryOut), std::move(done),
                              std::move(takeUp));
   }
@@ -113,5 +120,6 @@ class TDevice {
   virtual std::chrono::seconds QueueLimit() const { return std::chrono::seconds(0); }
 
  private:
+  const TLogFile* Log_;
   TDeviceWorker Worker_;
 };

@@ -28,9 +28,10 @@ struct TKindRow {
   const char* Library = "";
   const char* LibraryWhat = "";
   // What the kind's devices of one run share, over the installation folder `directory` and
-  // the settings file; empty: nothing (no file is made, nothing connected).
-  std::function<std::unique_ptr<TKindRunParts>(const std::string& directory,
-                                               const std::string& settingsFile)>
+  // the settings file, logging to the run's `log`; empty: nothing (no file is made, nothing
+  // connected).
+  std::function<std::unique_ptr<TKindRunParts>(
+      const std::string& directory, const std::string& settingsFile, const TLogFile* log)>
       CreateRunParts;
   // A device of the kind over the run's parts, its driver not yet installed.
   std::function<std::unique_ptr<TDevice>(const TDeviceNeeds&)> CreateDevice;

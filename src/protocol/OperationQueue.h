@@ -32,17 +32,20 @@ struct TQueueRules {
   std::function<std::chrono::steady_clock::time_point()> Clock = [] {
     return std::chrono::steady_clock::now();
   };
+  // Where the queue's and the work's errors are logged; null: nowhere.
+  const TLogFile* Log = nullptr;
 };
 
 // What an operation comes to as its device's worker takes it up: Busy, without the work, when
 // the front end no longer wants it or `waitedTooLong()` says it waited past its limit; Refused
 // when the work raised EConvertError (a value the device can't carry; the work has logged why);
-// Failed, the error's text kept in `Error` (and logged when it is a std::exception), when the
-// work raised anything else (the driver or its library); otherwise what the work gave. Nothing
+// Failed, the error's text kept in `Error` (and logged to `log` when it is a std::exception), when
+// the work raised anything else (the driver or its library); otherwise what the work gave. Nothing
 // raised by the work leaves it. TOutcome has a TOutcomeResult `Result` and a std::string
 // `Error`.
 template <typename TOutcome, typename TCarryOut, typename TWaited>
-TOutcome TakeUpOperation(const TTakeUp& takeUp, TWaited waitedTooLong, TCarryOut& carryOut) {
+TOutcome TakeUpOperation(const TTakeUp& takeUp, TWaited waitedTooLong, TCarryOut& carryOut,
+                         const TLogFile* log) {
   TOutcome outcome{};
   outcome.Result = TOutcomeResult::Busy;
   if ((takeUp.Wanted && !takeUp.Wanted()) || waitedTooLong()) return outcome;
@@ -56,7 +59,7 @@ TOutcome TakeUpOperation(const TTakeUp& takeUp, TWaited waitedTooLong, TCarryOut
     outcome = TOutcome{};
     outcome.Result = TOutcomeResult::Failed;
     outcome.Error = e.what();
-    LogLine(outcome.Error);
+    LogLine(log, outcome.Error);
   } catch (...) {
     outcome = TOutcome{};
     outcome.Result = TOutcomeResult::Failed;
@@ -77,7 +80,8 @@ void QueueOperation(TDeviceWorker& worker, TQueueRules rules, TCarryOut carryOut
        takeUp = std::move(takeUp), queued]() mutable {
         TOutcome outcome = TakeUpOperation<TOutcome>(
             takeUp,
-            [&] { return WaitedPastQueueLimit(rules.Limit, queued, rules.Clock()); }, carryOut);
+            [&] { return WaitedPastQueueLimit(rules.Limit, queued, rules.Clock(), rules.Log); },
+            carryOut, rules.Log);
         if (done) done(std::move(outcome));
       },
       {});

@@ -12,9 +12,8 @@ TRun::TRun(const TKindRow& row, TRunSetup setup) : Row_(row), Setup_(std::move(s
   Log_ = std::make_unique<TLogFile>(
       Setup_.Directory, [settings = Settings_.get()] { return settings->WriteLog; }, Setup_.Clock,
       TLogFile::TNotice{}, TLogDays{Settings_->NewLogEachDay, Settings_->KeepLogDays});
-  PreviousLog_ = LogFile;
-  LogFile = Log_.get();
-  if (Row_.CreateRunParts) Shared_ = Row_.CreateRunParts(Setup_.Directory, Setup_.SettingsFile);
+  if (Row_.CreateRunParts)
+    Shared_ = Row_.CreateRunParts(Setup_.Directory, Setup_.SettingsFile, Log_.get());
   TDevicePlace first;
   first.Directory = Setup_.Directory;
   AddDevice(std::move(first));
@@ -27,7 +26,6 @@ TRun::~TRun() {
   while (Devices_.size() > 1) Devices_.pop_back();
   if (Shared_) Device().Worker().Run([this] { Shared_.reset(); });
   Devices_.clear();
-  LogFile = PreviousLog_;
   Log_.reset();
   Settings_.reset();
 }
@@ -46,6 +44,7 @@ void TRun::AddDevice(TDevicePlace place) {
   needs.Settings = Settings_.get();
   needs.Shared = Shared_.get();
   needs.Clock = Setup_.Clock;
+  needs.Log = Log_.get();
   std::unique_ptr<TDevice> device = Row_.CreateDevice(needs);
   // A further device's lines in the log say whose they are.
   if (!place.Name.empty())

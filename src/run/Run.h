@@ -30,15 +30,15 @@ struct TRunSetup {
 class TRun {
  public:
   // Builds the run of the kind `row` in order: 1. the settings (Option.ini, with the kind's
-  // port), 2. the day's log, which becomes the log of the process, 3. what the kind's devices
-  // share, when the row has any (the door lock's record store), 4. the kind's device (its
+  // port), 2. the day's log, handed to every part of the run that writes to it, 3. what the kind's
+  // devices share, when the row has any (the door lock's record store), 4. the kind's device (its
   // options, its worker), 5. the shared parts connected as the worker's first task (requests
   // wait for it there, the listener does not; a failure is logged and the run goes on). The
   // driver comes with InstallDriver.
   TRun(const TKindRow& row, TRunSetup setup);
   // In reverse: the drivers uninstalled (the encoder port closed), the further devices and
   // their workers, the shared parts closed on the first device's worker, the device and its
-  // worker, the log (the process's log again what it was before), the settings.
+  // worker, the log, the settings.
   ~TRun();
   TRun(const TRun&) = delete;
   TRun& operator=(const TRun&) = delete;
@@ -83,7 +83,6 @@ class TRun {
   TRunSetup Setup_;
   std::unique_ptr<TSysOption> Settings_;
   std::unique_ptr<TLogFile> Log_;
-  TLogFile* PreviousLog_ = nullptr;
   std::unique_ptr<TKindRunParts> Shared_;
   std::vector<TRunDevice> Devices_;
   bool Placed_ = false;

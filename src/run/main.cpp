@@ -77,19 +77,20 @@ void WaitForStopSignal() {
 
 // Every connection holds a descriptor: the soft limit (1,024 under a service manager unless
 // raised) is raised to the hard one, so that silent connections don't use them up before the
-// PMS gets its own. Only a failure is logged.
-void RaiseDescriptorLimit() {
+// PMS gets its own. Only a failure is logged, to `log`.
+void RaiseDescriptorLimit(const TLogFile* log) {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
   limit.rlim_cur = limit.rlim_max;
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0)
-    LogLine("无法提高可打开的文件数上限 (RLIMIT_NOFILE): " + std::string(std::strerror(errno)));
+    LogLine(log,
+            "无法提高可打开的文件数上限 (RLIMIT_NOFILE): " + std::string(std::strerror(errno)));
 }
 
 }  // namespace
 #else
 namespace {
-void RaiseDescriptorLimit() {}
+void RaiseDescriptorLimit(const TLogFile*) {}
 void InstallStopSignals() {}
 void StopEventLoopOnSignal(QApplication&) {}
 void WaitForStopSignal() {}
@@ -141,7 +142,7 @@ int main(int argc, char* argv[]) {
   // The settings, the day's log, what the kind's devices share (the door lock's record store),
   // the kind's device and its worker.
   TRun run(kind, TRunSetup(directory));
-  RaiseDescriptorLimit();
+  RaiseDescriptorLimit(&run.Log());
 
   // The application object, when there is a display to show its windows on.
   const bool headless = IsHeadless();
@@ -174,7 +175,7 @@ int main(int argc, char* argv[]) {
         NotifyServiceStartExtended(allowance + std::chrono::seconds(30));
     });
   } catch (const std::exception& e) {
-    LogLine(e.what());
+    LogLine(&run.Log(), e.what());
     ShowErrorBox(nullptr, e.what());
     return 1;
   }
@@ -186,7 +187,7 @@ int main(int argc, char* argv[]) {
     else
       RunMainWindow(*application, run, &listener);
   } catch (const std::exception& e) {
-    LogLine(e.what());
+    LogLine(&run.Log(), e.what());
     return 1;
   }
   return 0;

@@ -17,6 +17,7 @@ std::optional<TFiasLinkSetup> FiasLinkSetupFor(TRun& run, const TListenRules& ru
   TFiasLinkSetup setup;
   setup.Settings = std::move(*settings);
   setup.Version = ProgramVersion();
+  setup.Log = &run.Log();
   setup.Encoders.Count = encoders;
   std::vector<TDoorlockSubmit> submits;
   for (const TRun::TRunDevice& device : run.Devices())

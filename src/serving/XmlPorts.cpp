@@ -25,7 +25,8 @@ class TXmlPorts : public TFrontEnd {
       TListener listener;
       listener.Status = KindServiceStatus(row, *device.Device, settings, port, device.Place.Name);
       listener.Server = std::make_unique<TXmlListener>(XmlDispatchFor(
-          row, *device.Device, settings, [status = listener.Status] { status->RequestStarted(); },
+          row, *device.Device, settings, &Run_.Log(),
+          [status = listener.Status] { status->RequestStarted(); },
           [status = listener.Status](std::optional<TOutcomeResult> result) {
             status->RequestEnded(TServiceStatus::OutcomeOf(result));
           }));

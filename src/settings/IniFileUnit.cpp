@@ -87,21 +87,23 @@ bool IsAscii(std::string_view s) {
   return true;
 }
 
-// UTF-8 of a piece of the file's text.
-std::string ToUtf8(std::string_view raw, FileEncoding encoding) {
-  return encoding == FileEncoding::System ? codepage::FromSystem(raw) : std::string(raw);
+// UTF-8 of a piece of the file's text; `codeSet` is that of a file without a byte-order mark
+// (empty: the system code page).
+std::string ToUtf8(std::string_view raw, FileEncoding encoding, const std::string& codeSet) {
+  return encoding == FileEncoding::System ? codepage::FromCodeSet(raw, codeSet) : std::string(raw);
 }
 
 // The file's text form of a UTF-8 text.
-std::string FromUtf8(std::string_view text, FileEncoding encoding) {
-  return encoding == FileEncoding::System ? codepage::ToSystem(text) : std::string(text);
+std::string FromUtf8(std::string_view text, FileEncoding encoding, const std::string& codeSet) {
+  return encoding == FileEncoding::System ? codepage::ToCodeSet(text, codeSet) : std::string(text);
 }
 
 // A name from the file matches a UTF-8 name without regard to letter case. Names are compared
 // as decoded text, so that a trail byte of a double-byte character is never taken for a letter.
-bool SameName(std::string_view raw, const std::string& utf8, FileEncoding encoding) {
+bool SameName(std::string_view raw, const std::string& utf8, FileEncoding encoding,
+              const std::string& codeSet) {
   if (IsAscii(raw)) return SameText(raw, utf8);
-  return SameText(ToUtf8(raw, encoding), utf8);
+  return SameText(ToUtf8(raw, encoding, codeSet), utf8);
 }
 
 // A value in one pair of matching single or double quotes stands for what is between them.
@@ -142,15 +144,17 @@ std::vector<Line> SplitLines(std::string_view bytes) {
 struct FileText {
   std::vector<Line> lines;
   FileEncoding encoding = FileEncoding::System;
+  // The code set of a file without a byte-order mark; empty: the system code page.
+  std::string codeSet;
 };
 
-FileText Decode(std::string_view bytes) {
+FileText Decode(std::string_view bytes, const std::string& codeSet) {
   if (bytes.starts_with(kUtf16LeMark))
     return {SplitLines(utf16::LittleEndianToUtf8(bytes.substr(kUtf16LeMark.size()))),
-            FileEncoding::Utf16Le};
+            FileEncoding::Utf16Le, codeSet};
   if (bytes.starts_with(kUtf8Mark))
-    return {SplitLines(bytes.substr(kUtf8Mark.size())), FileEncoding::Utf8};
-  return {SplitLines(bytes), FileEncoding::System};
+    return {SplitLines(bytes.substr(kUtf8Mark.size())), FileEncoding::Utf8, codeSet};
+  return {SplitLines(bytes), FileEncoding::System, codeSet};
 }
 
 // The bytes of the file's text, with the byte-order mark its form calls for.
@@ -188,7 +192,7 @@ Location Find(const FileText& file, const std::string& section, const std::strin
   for (size_t i = 0; i < lines.size(); ++i) {
     const Parsed p = ParseLine(lines[i].text);
     if (!loc.section) {
-      if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding)) {
+      if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding, file.codeSet)) {
         loc.section = i;
         loc.lastEntry = i;
       }
@@ -197,20 +201,21 @@ Location Find(const FileText& file, const std::string& section, const std::strin
     if (p.kind == LineKind::Section) break;
     if (p.kind != LineKind::Entry) continue;
     loc.lastEntry = i;
-    if (!loc.entry && SameName(p.name, key, file.encoding)) loc.entry = i;
+    if (!loc.entry && SameName(p.name, key, file.encoding, file.codeSet)) loc.entry = i;
   }
   return loc;
 }
 
 // The key's value as UTF-8, without its quotes, when the file's section holds it.
-std::optional<std::string> Value(const std::string& fileName, const std::string& section,
-                                 const std::string& key) {
+std::optional<std::string> Value(const std::string& fileName, const std::string& codeSet,
+                                 const std::string& section, const std::string& key) {
   const auto bytes = ReadBytes(fileName);
   if (!bytes) return std::nullopt;
-  const FileText file = Decode(*bytes);
+  const FileText file = Decode(*bytes, codeSet);
   const Location loc = Find(file, section, key);
   if (!loc.entry) return std::nullopt;
-  return ToUtf8(Unquoted(ParseLine(file.lines[*loc.entry].text).value), file.encoding);
+  return ToUtf8(Unquoted(ParseLine(file.lines[*loc.entry].text).value), file.encoding,
+                file.codeSet);
 }
 
 // The first `maxChars` characters of a UTF-8 text.
@@ -253,17 +258,18 @@ std::optional<int> ParseInt32(std::string_view s) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : FileName_(std::move(fileName)) {}
+TIniFile::TIniFile(std::string fileName, std::string codeSet)
+    : FileName_(std::move(fileName)), CodeSet_(std::move(codeSet)) {}
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
                                  const std::string& def) const {
-  const auto value = Value(FileName_, section, key);
+  const auto value = Value(FileName_, CodeSet_, section, key);
   if (!value) return def;
   return CutChars(*value, kMaxValueChars);
 }
 
 int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
-  const auto value = Value(FileName_, section, key);
+  const auto value = Value(FileName_, CodeSet_, section, key);
   if (!value) return def;
   return ParseInt32(CutChars(*value, kMaxValueChars)).value_or(def);
 }
@@ -273,18 +279,18 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
-  return Value(FileName_, section, key).has_value();
+  return Value(FileName_, CodeSet_, section, key).has_value();
 }
 
 std::vector<std::string> TIniFile::Sections() const {
   std::vector<std::string> names;
   const auto bytes = ReadBytes(FileName_);
   if (!bytes) return names;
-  const FileText file = Decode(*bytes);
+  const FileText file = Decode(*bytes, CodeSet_);
   for (const Line& line : file.lines) {
     const Parsed p = ParseLine(line.text);
     if (p.kind != LineKind::Section) continue;
-    std::string name = ToUtf8(p.name, file.encoding);
+    std::string name = ToUtf8(p.name, file.encoding, file.codeSet);
     bool seen = false;
     for (const std::string& known : names) seen = seen || SameText(known, name);
     if (!seen) names.push_back(std::move(name));
@@ -295,11 +301,12 @@ std::vector<std::string> TIniFile::Sections() const {
 std::size_t TIniFile::SectionHeaders(const std::string& section) const {
   const auto bytes = ReadBytes(FileName_);
   if (!bytes) return 0;
-  const FileText file = Decode(*bytes);
+  const FileText file = Decode(*bytes, CodeSet_);
   std::size_t count = 0;
   for (const Line& line : file.lines) {
     const Parsed p = ParseLine(line.text);
-    if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding)) ++count;
+    if (p.kind == LineKind::Section && SameName(p.name, section, file.encoding, file.codeSet))
+      ++count;
   }
   return count;
 }
@@ -308,14 +315,14 @@ std::vector<std::string> TIniFile::Keys(const std::string& section) const {
   std::vector<std::string> names;
   const auto bytes = ReadBytes(FileName_);
   if (!bytes) return names;
-  const FileText file = Decode(*bytes);
+  const FileText file = Decode(*bytes, CodeSet_);
   const Location loc = Find(file, section, {});
   if (!loc.section) return names;
   for (size_t i = *loc.section + 1; i < file.lines.size(); ++i) {
     const Parsed p = ParseLine(file.lines[i].text);
     if (p.kind == LineKind::Section) break;
     if (p.kind != LineKind::Entry || p.name.empty()) continue;
-    std::string name = ToUtf8(p.name, file.encoding);
+    std::string name = ToUtf8(p.name, file.encoding, file.codeSet);
     bool seen = false;
     for (const std::string& known : names) seen = seen || SameText(known, name);
     if (!seen) names.push_back(std::move(name));
@@ -336,11 +343,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     bytes = std::move(*read);
   }
 
-  FileText file = Decode(bytes);
+  FileText file = Decode(bytes, CodeSet_);
   std::vector<Line>& lines = file.lines;
   const std::string eol = LineEnd(lines);
-  const std::string rawKey = FromUtf8(key, file.encoding);
-  const std::string rawValue = FromUtf8(value, file.encoding);
+  const std::string rawKey = FromUtf8(key, file.encoding, file.codeSet);
+  const std::string rawValue = FromUtf8(value, file.encoding, file.codeSet);
   const Location loc = Find(file, section, key);
 
   if (loc.entry) {
@@ -355,7 +362,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
     } else {
       // Built by appending: GCC 12 warns falsely on "literal" + std::string&& at -O2.
       std::string header = "[";
-      header += FromUtf8(section, file.encoding);
+      header += FromUtf8(section, file.encoding, file.codeSet);
       header += ']';
       added.push_back({header, eol});
     }

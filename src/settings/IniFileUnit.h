@@ -12,7 +12,9 @@
 
 class TIniFile {
  public:
-  explicit TIniFile(std::string fileName);
+  // The file `fileName`; one without a byte-order mark holds its texts in `codeSet` (empty: the
+  // system code page).
+  explicit TIniFile(std::string fileName, std::string codeSet = {});
 
   const std::string& FileName() const { return FileName_; }
 
@@ -43,4 +45,5 @@ class TIniFile {
 
  private:
   std::string FileName_;
+  std::string CodeSet_;
 };

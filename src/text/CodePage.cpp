@@ -5,16 +5,12 @@
 #include <locale.h>
 
 #include <cerrno>
-#include <mutex>
 
 #include "text/StringUtils.h"
 #include "text/Utf8.h"
 
 namespace codepage {
 namespace {
-
-std::mutex codeSetMutex;
-std::string* codeSetOverride = nullptr;
 
 bool IsUtf8(const std::string& name) {
   return SameText(name, "UTF-8") || SameText(name, "UTF8");
@@ -37,15 +33,7 @@ std::string CodeSetOfLocale(const char* localeName) {
 
 const std::string& SystemCodeSet() {
   static const std::string fromLocale = CodeSetOfLocale("");
-  std::lock_guard lock(codeSetMutex);
-  return codeSetOverride ? *codeSetOverride : fromLocale;
-}
-
-void SetSystemCodeSet(const std::string& codeSet) {
-  std::lock_guard lock(codeSetMutex);
-  static std::string storage;
-  storage = codeSet;
-  codeSetOverride = &storage;
+  return fromLocale;
 }
 
 std::string Convert(std::string_view source, const std::string& from, const std::string& to) {

@@ -10,12 +10,11 @@
 
 namespace codepage {
 
-// The iconv name of the system's narrow code set ("UTF-8", "GBK", ...), fixed for the process.
+// The iconv name of the system's narrow code set ("UTF-8", "GBK", ...), read once from the
+// locale and never changed.
 const std::string& SystemCodeSet();
 // The code set of a named locale ("" for the user's); a C or POSIX locale gives "UTF-8".
 std::string CodeSetOfLocale(const char* localeName);
-// Overrides the system code set (tests, and an installation that needs a fixed one).
-void SetSystemCodeSet(const std::string& codeSet);
 
 // UTF-8 text to the system code page; characters it can't hold become '?'.
 std::string ToSystem(std::string_view utf8);

@@ -39,8 +39,9 @@ class HostedLibraryTest : public ::testing::Test {
  protected:
   HostedLibraryTest()
       : Probe_(Copy()),
-        Library_({{DOORLOCK_DRIVER_HOST, "hand", Probe_, kWhat}, {}, {}, kWhat, 300ms},
-                 [this] { return Now_; }) {
+        Library_(
+            {{DOORLOCK_DRIVER_HOST, "hand", Probe_, kWhat}, {}, {}, kWhat, 300ms},
+            [this] { return Now_; }, {}, Log_.File()) {
     Library_.Start();
   }
 

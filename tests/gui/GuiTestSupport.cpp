@@ -15,13 +15,10 @@ namespace guitest {
 TInstallation::TInstallation() {
   std::filesystem::copy_file(std::filesystem::path(DOORLOCK_BIN_DIR) / "Install.ini",
                              Dir_.path() / "Install.ini");
-  Log_ = std::make_unique<TLogFile>(Dir_.dir(), [] { return true; });
-  LogFile = Log_.get();
 }
 
 TInstallation::~TInstallation() {
   Run_.reset();
-  LogFile = nullptr;
 }
 
 void TInstallation::WriteOptionIni(const std::string& text) const {

@@ -23,7 +23,7 @@
 namespace guitest {
 
 // An installation in a fresh directory, with the shipped Install.ini (default password
-// "mizdex"), its log the process's. Load() starts a run of a kind over it as the program does
+// "mizdex"), its log the run's. Load() starts a run of a kind over it as the program does
 // (settings and lock options read from Option.ini, the record store connected, the kind's
 // device and its worker), without a driver until InstallDriver().
 class TInstallation {
@@ -65,7 +65,6 @@ class TInstallation {
 
  private:
   testsupport::TempDir Dir_;
-  std::unique_ptr<TLogFile> Log_;
   std::unique_ptr<TRun> Run_;
 };
 

@@ -218,13 +218,11 @@ TEST(LogFileTest, ADiskThatFillsUpDropsWholeEntriesAndSaysSoOnceEachWay) {
   EXPECT_EQ(notices.size(), 2u);
 }
 
-TEST(LogFileTest, WritesInTheSystemCodePage) {
+TEST(LogFileTest, WritesInItsCodeSet) {
   TempDir dir;
   FakeClock clock;
-  TLogFile log(dir.dir(), {}, clock.clock());
-  codepage::SetSystemCodeSet("GBK");
+  TLogFile log(dir.dir(), {}, clock.clock(), {}, {}, "GBK");
   log.WriteLine("中文");
-  codepage::SetSystemCodeSet("UTF-8");
   EXPECT_EQ(ReadFile(log.FileName()), "2024-03-05 14:07:09 \xD6\xD0\xCE\xC4\r\n");
 }
 

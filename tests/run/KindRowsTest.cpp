@@ -84,7 +84,8 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     EXPECT_EQ(row->Port.Default, c.portDefault);
     EXPECT_EQ(KindPort(*row, settings), c.port);
     const std::unique_ptr<TDevice> device = row->CreateDevice(Needs(settings));
-    const std::unique_ptr<TXmlKindService> service = XmlServiceFor(*row, *device, settings);
+    const std::unique_ptr<TXmlKindService> service =
+        XmlServiceFor(*row, *device, settings, nullptr);
     ASSERT_NE(service, nullptr);
     EXPECT_EQ(typeid(*service), c.handler);
     // An issue request that asks for the connection to stay open: only the door-lock kind
@@ -93,7 +94,7 @@ TEST(KindRows, EachKindHasItsTitlePortHandlerAndConnectionRule) {
     EXPECT_FALSE(device->HasDriver());
     device->ShowOptions();  // no driver: nothing happens
     testsupport::LogCapture log;
-    if (const auto failed = FailedWriteRule(service->FailedWrites()))
+    if (const auto failed = FailedWriteRule(service->FailedWrites(), log.File()))
       failed("Connection reset by peer");
     EXPECT_EQ(log.Lines(), c.logsWriteFailure ? std::vector<std::string>{"Connection reset by peer"}
                                               : std::vector<std::string>{});
@@ -120,8 +121,8 @@ TEST(KindRows, DevicesOfAKindAreValuesOfTheirOwn) {
   const std::unique_ptr<TDevice> second = DoorlockKindRow().CreateDevice(Needs(settings));
   DoorlockDevice(*first).Use(&firstDriver);
   DoorlockDevice(*second).Use(&secondDriver);
-  const auto firstXml = XmlServiceFor(DoorlockKindRow(), *first, settings);
-  const auto secondXml = XmlServiceFor(DoorlockKindRow(), *second, settings);
+  const auto firstXml = XmlServiceFor(DoorlockKindRow(), *first, settings, nullptr);
+  const auto secondXml = XmlServiceFor(DoorlockKindRow(), *second, settings, nullptr);
 
   Serve(*firstXml, kKeepOpenIssue);
   EXPECT_TRUE(dynamic_cast<TDoorlockXml&>(*firstXml).KeepOpen());

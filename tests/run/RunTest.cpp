@@ -50,7 +50,7 @@ TEST(Run, BuildsInOrderAndTakesDownInReverse) {
     TRun run(DoorlockKindRow(), TRunSetup(dir.dir()));
     EXPECT_EQ(run.Settings().Port(DoorlockKindRow().Port), 9123);
     EXPECT_FALSE(DoorlockDevice(run.Device()).Options().Loss);
-    EXPECT_EQ(LogFile, &run.Log());
+    EXPECT_EQ(run.Device().Log(), &run.Log());
     runLog = run.Log().FileName();
 
     // The first task after the run's own finds the store connected.
@@ -64,8 +64,8 @@ TEST(Run, BuildsInOrderAndTakesDownInReverse) {
     EXPECT_EQ(encoderPort(), "1");
   }
   EXPECT_EQ(encoderPort(), "0");
-  LogLine("after the run");
-  EXPECT_EQ(before.Lines(), std::vector<std::string>{"after the run"});
+  // The run's lines are in its own log alone.
+  EXPECT_TRUE(before.Lines().empty());
   const std::vector<std::string> lines = testsupport::LogEntryTexts(runLog);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "端口打开成功"), lines.end());
 }
@@ -83,8 +83,8 @@ TEST(Run, AMissingEncoderLibraryRaisesAndTheRunStillComesDown) {
     EXPECT_ANY_THROW(run.InstallDriver());
     EXPECT_FALSE(run.Device().HasDriver());
   }
-  LogLine("after the run");
-  EXPECT_EQ(before.Lines(), std::vector<std::string>{"after the run"});
+  // The run's lines are in its own log alone.
+  EXPECT_TRUE(before.Lines().empty());
 }
 
 // A task still queued on a further encoder's worker when the run ends finds the record store:

@@ -246,15 +246,14 @@ TEST_F(IniFileTest, ReadOnlyFileRaisesAndKeepsItsContent) {
   EXPECT_EQ(ReadFile(Path()), "[S]\r\nK=1\r\n");
 }
 
-// Texts are UTF-8 in the program and in the system code page in the file.
+// Texts are UTF-8 in the program and in the file's code set (here GBK) in the file.
 class IniFileGbkTest : public IniFileTest {
  protected:
-  void SetUp() override { codepage::SetSystemCodeSet("GBK"); }
-  void TearDown() override { codepage::SetSystemCodeSet("UTF-8"); }
+  TIniFile Ini() const { return TIniFile(Path(), "GBK"); }
 };
 
 TEST_F(IniFileGbkTest, ChineseValuesAndNamesRoundTripThroughGbk) {
-  TIniFile ini(Path());
+  TIniFile ini = Ini();
   ini.WriteString("DoorlockOption", "PmsServer", "中文服务器");
   ini.WriteString("酒店", "名称", "中文");
   const std::string bytes = ReadFile(Path());
@@ -281,7 +280,7 @@ TEST_F(IniFileGbkTest, FilesWithAByteOrderMarkAreReadAndWrittenInTheirEncoding) 
     Write(
         bytesOf("[SysOption]\r\nPassword=秘密\r\nDoorlockPortNo=\"8887\"\r\n"
                 "[DoorlockOption]\r\nPortName=COM3\r\n[酒店]\r\n名称=中文\r\n"));
-    TIniFile ini(Path());
+    TIniFile ini = Ini();
     EXPECT_EQ(ini.ReadString("SysOption", "Password", "def"), "秘密");
     EXPECT_EQ(ini.ReadInteger("SysOption", "DoorlockPortNo", 8886), 8887);
     EXPECT_EQ(ini.ReadString("DoorlockOption", "PortName", "COM1"), "COM3");

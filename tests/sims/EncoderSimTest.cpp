@@ -23,7 +23,7 @@ class EncoderSimTest : public ::testing::Test {
   EncoderSimTest() {
     fs::copy_file(fs::path(DOORLOCK_BIN_DIR) / NewICDLLFileName, Dir.path() / NewICDLLFileName);
     Library.emplace(TNewICDLL::Load(Dir.dir()));
-    Driver.emplace(Library->Functions());
+    Driver.emplace(Library->Functions(), nullptr, std::string(), Log.File());
   }
 
   fs::path IniPath() const { return Dir.path() / "EncoderSim.ini"; }
@@ -181,6 +181,7 @@ TEST_F(EncoderSimTest, FileThatCantBeReadGivesConfigurationErrorEverywhere) {
   for (const std::string& text : broken) {
     SCOPED_TRACE(text);
     testsupport::LogCapture log;
+    Driver.emplace(Library->Functions(), nullptr, std::string(), log.File());
     WriteIni(text);
     uint64_t cardNo = 42;
     EXPECT_FALSE(Driver->OpenPort());

@@ -18,7 +18,6 @@ class MemberSimTest : public ::testing::Test {
     Library.emplace(TMemberDLL::Load(Dir.Dir()));
     Driver.emplace(Library->Functions());
   }
-  ~MemberSimTest() override { codepage::SetSystemCodeSet("UTF-8"); }
 
   void WriteIni(const std::string& text) const { Dir.WriteIni("MemberSim.ini", text); }
   std::optional<std::string> Value(const std::string& section, const std::string& key) const {
@@ -80,9 +79,9 @@ TEST_F(MemberSimTest, WriteAndPrintKeepTheirInputs) {
   EXPECT_EQ(Value("Last", "PrintCardNo"), "10");
 }
 
-// Texts cross the library in the system code page.
-TEST_F(MemberSimTest, TextsCrossInTheSystemCodePage) {
-  codepage::SetSystemCodeSet("GBK");
+// Texts cross the library in the driver's code set.
+TEST_F(MemberSimTest, TextsCrossInTheDriversCodeSet) {
+  Driver.emplace(Library->Functions(), "GBK");
   const std::string name = "张三";
   WriteIni("[Card]\nGuestName=" + codepage::Convert(name, "UTF-8", "GBK") + "\n");
   EXPECT_EQ(Read(false, -1).GuestName, name);

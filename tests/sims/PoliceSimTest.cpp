@@ -18,7 +18,6 @@ class PoliceSimTest : public ::testing::Test {
     Library.emplace(TPoliceDLL::Load(Dir.Dir()));
     Driver.emplace(Library->Functions());
   }
-  ~PoliceSimTest() override { codepage::SetSystemCodeSet("UTF-8"); }
 
   void WriteIni(const std::string& text) const { Dir.WriteIni("PoliceSim.ini", text); }
 
@@ -57,8 +56,8 @@ TEST_F(PoliceSimTest, GuestValuesInOrderOrNoGuest) {
   EXPECT_EQ(Dir.Ini("PoliceSim.ini"), "[Guest]\nPresent=maybe\n");
 }
 
-TEST_F(PoliceSimTest, ValuesCrossInTheSystemCodePage) {
-  codepage::SetSystemCodeSet("GBK");
+TEST_F(PoliceSimTest, ValuesCrossInTheDriversCodeSet) {
+  Driver.emplace(Library->Functions(), "GBK");
   WriteIni("[Guest]\nName=" + codepage::Convert("张三", "UTF-8", "GBK") + "\n");
   const TGuest* guest = Driver->GetGuest();
   ASSERT_NE(guest, nullptr);

@@ -1,4 +1,4 @@
-// The process-wide log pointed at a file in a fresh directory for the life of the object, read
+// A log over a file in a fresh directory, for the units under test to write to (File()), read
 // back entry by entry.
 #pragma once
 
@@ -16,17 +16,12 @@ namespace testsupport {
 
 class LogCapture {
  public:
-  LogCapture()
-      : Log_(Dir_.dir(), {},
-             [] {
-               return EncodeDateTime({2024, 1, 2, 3, 4, 5});
-             }),
-        Previous_(LogFile) {
-    LogFile = &Log_;
-  }
-  ~LogCapture() { LogFile = Previous_; }
+  LogCapture() : Log_(Dir_.dir(), {}, [] { return EncodeDateTime({2024, 1, 2, 3, 4, 5}); }) {}
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
+
+  // The log to hand to what is tested; it lives as long as this object.
+  const TLogFile* File() const { return &Log_; }
 
   // The texts of every entry written so far, time stamps removed, as UTF-8.
   std::vector<std::string> Lines() const { return LogEntryTexts(Log_.FileName()); }
@@ -55,7 +50,6 @@ class LogCapture {
  private:
   TempDir Dir_;
   TLogFile Log_;
-  TLogFile* Previous_;
   size_t Taken_ = 0;
 };
 

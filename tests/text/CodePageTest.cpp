@@ -7,23 +7,18 @@ namespace {
 const std::string kChineseUtf8 = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文
 const std::string kChineseGbk = "\xD6\xD0\xCE\xC4";
 
-class CodePageTest : public ::testing::Test {
- protected:
-  void TearDown() override { codepage::SetSystemCodeSet("UTF-8"); }
-};
+class CodePageTest : public ::testing::Test {};
 
 TEST_F(CodePageTest, ConvertsBetweenUtf8AndGbk) {
   EXPECT_EQ(codepage::Convert(kChineseUtf8, "UTF-8", "GBK"), kChineseGbk);
   EXPECT_EQ(codepage::Convert(kChineseGbk, "GBK", "UTF-8"), kChineseUtf8);
 }
 
-TEST_F(CodePageTest, SystemCodeSetDecidesTheNarrowForm) {
-  codepage::SetSystemCodeSet("GBK");
-  EXPECT_EQ(codepage::ToSystem("ab" + kChineseUtf8), "ab" + kChineseGbk);
-  EXPECT_EQ(codepage::FromSystem(kChineseGbk + "cd"), kChineseUtf8 + "cd");
-  codepage::SetSystemCodeSet("UTF-8");
-  EXPECT_EQ(codepage::ToSystem(kChineseUtf8), kChineseUtf8);
-  EXPECT_EQ(codepage::FromSystem(kChineseUtf8), kChineseUtf8);
+TEST_F(CodePageTest, TheCodeSetDecidesTheNarrowForm) {
+  EXPECT_EQ(codepage::ToCodeSet("ab" + kChineseUtf8, "GBK"), "ab" + kChineseGbk);
+  EXPECT_EQ(codepage::FromCodeSet(kChineseGbk + "cd", "GBK"), kChineseUtf8 + "cd");
+  EXPECT_EQ(codepage::ToCodeSet(kChineseUtf8, "UTF-8"), kChineseUtf8);
+  EXPECT_EQ(codepage::FromCodeSet(kChineseUtf8, "UTF-8"), kChineseUtf8);
 }
 
 TEST_F(CodePageTest, UnconvertibleTextIsReplacedNotLost) {
@@ -71,8 +66,7 @@ TEST_F(CodePageTest, FromSystemGivesWellFormedTextInEveryCodeSet) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.codeSet) + " " + c.text);
-    codepage::SetSystemCodeSet(c.codeSet);
-    EXPECT_EQ(codepage::FromSystem(c.bytes), c.text);
+    EXPECT_EQ(codepage::FromCodeSet(c.bytes, c.codeSet), c.text);
   }
   // Between two code sets the same holds for a UTF-8 source, with nothing after a bad byte lost.
   EXPECT_EQ(codepage::Convert("\xE4"

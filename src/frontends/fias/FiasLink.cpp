@@ -175,7 +175,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
 
   void Send(const std::shared_ptr<TSession>& session, const TFiasRecord& record, bool log) {
     if (!session->Open || session->Finishing) return;
-    if (log) LogLine("FIAS 发送: " + record.Text());
+    if (log) LogLine(Setup.Log, "FIAS 发送: " + record.Text());
     session->Queue.push_back(EncodeFiasRecord(record, Setup.Settings.CodePage));
     if (!session->Writing) WriteNext(session);
   }
@@ -225,7 +225,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       return;
     }
     if (session->Alive || !OutageLogged)
-      LogLine("FIAS 与接口控制器 " + session->Peer + " 的连接已断开");
+      LogLine(Setup.Log, "FIAS 与接口控制器 " + session->Peer + " 的连接已断开");
     OutageLogged = true;
     SetState(TState::Connecting);
   }
@@ -241,8 +241,8 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       session->CheckAnswerTimer.expires_after(Setup.CheckAnswerWait);
       session->CheckAnswerTimer.async_wait([this, session](asio::error_code ec) {
         if (ec || !session->Open || !session->CheckOutstanding) return;
-        LogLine("FIAS 接口控制器 " + session->Peer + " " + WholeSeconds(Setup.CheckAnswerWait) +
-                "秒未答复链路检查, 断开连接");
+        LogLine(Setup.Log, "FIAS 接口控制器 " + session->Peer + " " +
+                               WholeSeconds(Setup.CheckAnswerWait) + "秒未答复链路检查, 断开连接");
         Close(session);
       });
     });
@@ -290,10 +290,10 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     SilentSessions.remove(session);
     const std::shared_ptr<TSession> previous = Current;
     if (previous)
-      LogLine("FIAS 接口控制器从 " + session->Peer + " 重新连接, 取代 " + previous->Peer +
-              " 的连接");
+      LogLine(Setup.Log, "FIAS 接口控制器从 " + session->Peer + " 重新连接, 取代 " +
+                             previous->Peer + " 的连接");
     else
-      LogLine("FIAS 接口控制器已连接: " + session->Peer);
+      LogLine(Setup.Log, "FIAS 接口控制器已连接: " + session->Peer);
     MakeCurrent(session);
     if (previous) Close(previous);
   }
@@ -302,14 +302,14 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     const std::string shown = FiasBytesText(std::string_view(frame.Bytes).substr(0, kLoggedBytes));
     if (frame.Overlong) {
       if (session->Silent) return;
-      LogLine("FIAS 记录超过" + std::to_string(TFiasRecordReader::kMaxRecord) +
-              "字节仍未结束, 已丢弃: " + shown);
+      LogLine(Setup.Log, "FIAS 记录超过" + std::to_string(TFiasRecordReader::kMaxRecord) +
+                             "字节仍未结束, 已丢弃: " + shown);
       return;
     }
     const TFiasRecordRead read = ReadFiasRecord(frame.Bytes, Setup.Settings.CodePage);
     if (!read.Record) {
       if (session->Silent) return;
-      LogLine("FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
+      LogLine(Setup.Log, "FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
       return;
     }
     if (session->Silent) Promote(session);
@@ -319,10 +319,10 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       // A key record that can be read as far as its key coder and workstation is answered, so
       // that the desk learns why; any other is left.
       if (!TFiasKeys::IsKeyRecord(record) || !session->Alive) {
-        LogLine("FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
+        LogLine(Setup.Log, "FIAS 记录无法读取 (" + read.Problem + "), 已忽略: " + shown);
         return;
       }
-      LogLine("FIAS 记录无法读取 (" + read.Problem + "), 答复 UR: " + shown);
+      LogLine(Setup.Log, "FIAS 记录无法读取 (" + read.Problem + "), 答复 UR: " + shown);
       TKeyCall call;
       call.Refusal = TKeyRefusal::UnreadableRecord;
       call.Reason = read.Problem;
@@ -337,7 +337,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       OnLinkStart(session, record, now);
       return;
     }
-    if (!checkAnswer) LogLine("FIAS 收到: " + record.Text());
+    if (!checkAnswer) LogLine(Setup.Log, "FIAS 收到: " + record.Text());
     if (record.Id == "LA") {
       // Alive once the controller has the description (sent now, or kept from before when it
       // answers the service's own LS); an unasked LA is no link.
@@ -348,7 +348,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     } else if (TFiasKeys::IsKeyRecord(record)) {
       // The controller takes no data records before the link is alive, nor does the service.
       if (!session->Alive)
-        LogLine("FIAS 链路尚未建立, 记录未处理: " + record.Text());
+        LogLine(Setup.Log, "FIAS 链路尚未建立, 记录未处理: " + record.Text());
       else
         Key(record, now);
     }
@@ -362,11 +362,12 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     const TSteady::time_point moment = TSteady::now();
     if (session->Described && !session->Alive &&
         moment - *session->Described < Setup.RepeatedStart) {
-      if (!session->RepeatLogged) LogLine("FIAS 重复收到 LS, 链路描述刚已发送, 不再重复答复");
+      if (!session->RepeatLogged)
+        LogLine(Setup.Log, "FIAS 重复收到 LS, 链路描述刚已发送, 不再重复答复");
       session->RepeatLogged = true;
       return;
     }
-    LogLine("FIAS 收到: " + record.Text());
+    LogLine(Setup.Log, "FIAS 收到: " + record.Text());
     session->LinkStarted = true;
     session->StartTimer.cancel();
     session->RepeatLogged = false;
@@ -412,9 +413,9 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       Count(answer, late);
       return;
     }
-    LogLine("FIAS 链路未建立, 答复保留至下次链路建立: " + answer.Text());
+    LogLine(Setup.Log, "FIAS 链路未建立, 答复保留至下次链路建立: " + answer.Text());
     if (std::optional<TFiasRecord> lost = Held.Keep(request, answer)) {
-      LogLine("FIAS 保留的答复过多, 最早的答复丢失: " + lost->Text());
+      LogLine(Setup.Log, "FIAS 保留的答复过多, 最早的答复丢失: " + lost->Text());
       std::lock_guard lock(StatusMutex);
       ++Lost;
     }
@@ -435,13 +436,13 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
   void Key(const TFiasRecord& record, TDateTime now) {
     // The PMS sent again what it sent before the link dropped: answered once, no second card.
     if (std::optional<TFiasRecord> held = Held.TakeSame(record)) {
-      LogLine("FIAS 相同的请求已执行, 以保留的答复答复: " + record.Text());
+      LogLine(Setup.Log, "FIAS 相同的请求已执行, 以保留的答复答复: " + record.Text());
       SendAnswer(*held, record, true);
       return;
     }
     for (const std::shared_ptr<TPendingKey>& pending : Pending)
       if (record.Id != "KZ" && SameKeyRequest(pending->Request, record)) {
-        LogLine("FIAS 相同的请求正在执行, 不再重复执行: " + record.Text());
+        LogLine(Setup.Log, "FIAS 相同的请求正在执行, 不再重复执行: " + record.Text());
         return;
       }
     const TKeyCall call = Keys.Read(record, now);
@@ -454,12 +455,12 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       if (AnswerLink())
         SendAnswer(StoppingAnswer(record, call, now), record);
       else
-        LogLine("FIAS 服务停止, 未执行: " + record.Text());
+        LogLine(Setup.Log, "FIAS 服务停止, 未执行: " + record.Text());
       return;
     }
     if (std::holds_alternative<TCheckout>(*call.Operation))
-      LogLine("FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
-              (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
+      LogLine(Setup.Log, "FIAS 退房: 房间(" + record.Field("RN").value_or("") + ")" +
+                             (record.Field("G#") ? " G#" + *record.Field("G#") : std::string()));
     auto pending = std::make_shared<TPendingKey>(TPendingKey{record});
     Pending.push_back(pending);
     // Whether the encoder left the key alone because the service is stopping.
@@ -475,9 +476,10 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
           *skipped = true;
           return false;
         },
-        [weakLink, pending, call, operation, skipped, room](TDoorlockOutcome outcome) {
+        [log = Setup.Log, weakLink, pending, call, operation, skipped,
+         room](TDoorlockOutcome outcome) {
           // On the encoder's worker: its outcome line among its other lines.
-          if (!*skipped) LogLine(OutcomeLine(operation, outcome, room));
+          if (!*skipped) LogLine(log, OutcomeLine(operation, outcome, room));
           const std::shared_ptr<Impl> link = weakLink.lock();
           if (!link) return;
           asio::post(link->Io, [weakLink, pending, call, outcome, skipped] {
@@ -497,7 +499,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     } else if (AnswerLink()) {
       SendAnswer(StoppingAnswer(request, call, now), request);
     } else {
-      LogLine("FIAS 服务停止, 未执行: " + request.Text());
+      LogLine(Setup.Log, "FIAS 服务停止, 未执行: " + request.Text());
     }
     if (Stopping && Pending.empty()) EndLink();
   }
@@ -532,11 +534,11 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       if (Stopping) co_return;
       if (!error.empty()) {
         if (!OutageLogged)
-          LogLine("FIAS 无法连接接口控制器 " + where + ": " + error + ", 继续尝试连接");
+          LogLine(Setup.Log, "FIAS 无法连接接口控制器 " + where + ": " + error + ", 继续尝试连接");
         OutageLogged = true;
       } else {
         // The first connection is said; those during an outage are not until a link lives.
-        if (first) LogLine("FIAS 已连接接口控制器 " + where);
+        if (first) LogLine(Setup.Log, "FIAS 已连接接口控制器 " + where);
         const std::shared_ptr<TSession> session = NewSession(std::move(socket), where);
         MakeCurrent(session);
         co_await RunSession(session);
@@ -560,7 +562,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
       if (auto line = Refusals.Refused(
               "FIAS 拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内",
               TSteady::now()))
-        LogLine(*line);
+        LogLine(Setup.Log, *line);
       return;
     }
     const auto session = NewSession(std::move(socket), peer);
@@ -581,7 +583,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     EndBegun = true;
     Signal(KeysDone);
     for (const TFiasRecord& answer : Held.TakeAll()) {
-      LogLine("FIAS 服务停止, 答复丢失: " + answer.Text());
+      LogLine(Setup.Log, "FIAS 服务停止, 答复丢失: " + answer.Text());
       std::lock_guard lock(StatusMutex);
       ++Lost;
     }
@@ -604,7 +606,7 @@ struct TFiasLink::Impl : std::enable_shared_from_this<Impl> {
     if (Acceptor.Bound()) Acceptor.Close({});
     if (RetryTimer) RetryTimer->cancel();
     while (!SilentSessions.empty()) Close(SilentSessions.front());
-    if (auto rest = Refusals.Rest()) LogLine("FIAS " + *rest);
+    if (auto rest = Refusals.Rest()) LogLine(Setup.Log, "FIAS " + *rest);
     if (Pending.empty()) EndLink();
   }
 };

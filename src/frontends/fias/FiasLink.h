@@ -18,6 +18,8 @@
 #include "frontends/fias/FiasSettings.h"
 #include "text/DateTime.h"
 
+class TLogFile;
+
 struct TFiasLinkSetup {
   TFiasSettings Settings;
   // The program's version, for LD.
@@ -29,6 +31,8 @@ struct TFiasLinkSetup {
   std::function<bool(const std::string& peer)> AllowedPeer;
   // The present moment, for DA and TI and the check-in of a key without one.
   TClock Clock = SystemNow;
+  // Where the link's lines go (the run's log); null: nowhere. It outlives the link.
+  const TLogFile* Log = nullptr;
   // How long the service waits for the controller's LS before it sends its own.
   std::chrono::milliseconds LinkStartWait{5000};
   // The first and the longest pause between connection attempts (client role), and how long a

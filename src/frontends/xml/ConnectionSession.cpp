@@ -42,7 +42,7 @@ asio::awaitable<TXmlReply> ServeRequest(const TSessionShared& shared,
                 if (!gone) link->Busy = true;
               }
               if (gone) {
-                LogLine("客户端已断开连接，请求不再执行: \r\n" + request);
+                LogLine(dispatch.Log, "客户端已断开连接，请求不再执行: \r\n" + request);
                 return false;
               }
               *started = true;
@@ -85,8 +85,9 @@ asio::awaitable<void> ServeConnection(const TSessionShared& shared,
       if (buffer.empty()) connections.SetIdle(*link, true);
       // Up to and including the 0 byte; more than kMaxRequestBytes before it is an error. A
       // request has begun with its first byte: the connection is no longer idle.
-      const size_t n = co_await ReadRequest(link, buffer, rules.RequestIdle,
-                                            [&] { connections.SetIdle(*link, false); });
+      const size_t n = co_await ReadRequest(
+          link, buffer, rules.RequestIdle, [&] { connections.SetIdle(*link, false); },
+          dispatch.Log);
       const std::string request = utf8::DecodeRequest(std::string_view(buffer).substr(0, n - 1));
       buffer.erase(0, n);
       if (!dispatch.Service) break;

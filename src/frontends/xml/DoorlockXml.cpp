@@ -20,18 +20,19 @@ TXmlAnswer DoorlockAnswer(uint64_t CardNo) {
 namespace {
 
 // A shifted time that a card can't carry ends the request as a date that does not parse,
-// before the next field is read; logged why, unless the request is read only to learn its
-// operation (it is read again, logged, when it can't be).
-void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&),
+// before the next field is read; logged why to `log`, unless the request is read only to learn
+// its operation (no log; it is read again, logged, when it can't be).
+void CheckShifted(TDateTime (*check)(TDateTime, const TSysOption&, const TLogFile*),
                   bool (*carries)(TDateTime, const TSysOption&), TDateTime time,
-                  const TSysOption& settings, bool logged) {
-  if (logged)
-    check(time, settings);
+                  const TSysOption& settings, const TLogFile* log) {
+  if (log != nullptr)
+    check(time, settings, log);
   else if (!carries(time, settings))
     throw EConvertError("a stay a card can't carry");
 }
 
-TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings, bool logged) {
+TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& settings,
+                         const TLogFile* log) {
   TIssueCard issue;
   issue.Stay.RegisterId = request.Required(1);
   issue.Stay.BuildingCode = request.Required(2);
@@ -39,9 +40,9 @@ TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& sett
   issue.Stay.RoomCode = request.Required(4);
   issue.Stay.GuestName = request.Required(5);
   issue.CheckInTime = StrToDateTime(request.Required(6) + " " + request.Required(7));
-  CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, logged);
+  CheckShifted(CardCheckIn, CardCarriesCheckIn, issue.CheckInTime, settings, log);
   issue.CheckOutTime = StrToDateTime(request.Required(8) + " " + request.Required(9));
-  CheckShifted(CardCheckOut, CardCarriesCheckOut, issue.CheckOutTime, settings, logged);
+  CheckShifted(CardCheckOut, CardCarriesCheckOut, issue.CheckOutTime, settings, log);
   issue.IsCopy = RequestBool(request.Required(10));
   TDoorlockRequest read{issue, std::nullopt};
   if (const std::optional<std::string> keepOpen = request.Field(11))
@@ -53,8 +54,8 @@ TDoorlockRequest IssueOf(const TRequestDocument& request, const TSysOption& sett
 
 std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& document,
                                                   const std::string& type,
-                                                  const TSysOption& settings, bool logged) {
-  if (type == "IssueCard") return IssueOf(document, settings, logged);
+                                                  const TSysOption& settings, const TLogFile* log) {
+  if (type == "IssueCard") return IssueOf(document, settings, log);
   if (type == "ReadCard") return TDoorlockRequest{TReadCard{}, std::nullopt};
   if (type == "EraseCard") return TDoorlockRequest{TEraseCard{}, std::nullopt};
   return std::nullopt;
@@ -82,23 +83,24 @@ TXmlAnswer DoorlockResponse(const TDoorlockOperation& operation, const TDoorlock
   return response;
 }
 
-TDoorlockXml::TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, bool keepOpen)
-    : Submit_(std::move(submit)), Settings_(settings), KeepOpen_(keepOpen) {}
+TDoorlockXml::TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, const TLogFile* log,
+                           bool keepOpen)
+    : Submit_(std::move(submit)), Settings_(settings), Log_(log), KeepOpen_(keepOpen) {}
 
 void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wanted,
                          std::function<void(TXmlReply)> done) {
   std::optional<TDoorlockRequest> read;
   try {
     const TRequestDocument document(request);
-    read = DoorlockRequestOf(document, document.Type(), Settings_, false);
+    read = DoorlockRequestOf(document, document.Type(), Settings_, nullptr);
   } catch (...) {
   }
   if (!read) {
     // Nothing for the encoder: the request is logged as it always was, at once.
     done(UnreadExchange(
-        request,
+        Log_, request,
         [this](const TRequestDocument& document, const std::string& type) {
-          DoorlockRequestOf(document, type, Settings_);
+          DoorlockRequestOf(document, type, Settings_, Log_);
         },
         DoorlockAnswer().ToXml(), [this] { return KeepOpen_.load(); }));
     return;
@@ -107,7 +109,7 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
   SubmitXml<TDoorlockOutcome>(
       Submit_, read->Operation, std::move(wanted),
       [this, request, keepOpen] {
-        LogExchangeStart(request);
+        LogExchangeStart(Log_, request);
         if (keepOpen) KeepOpen_ = *keepOpen;
       },
       [this](const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
@@ -117,9 +119,9 @@ void TDoorlockXml::Serve(const std::string& request, std::function<bool()> wante
 
 void TDoorlockXml::Answer(const TDoorlockOperation& operation, const TDoorlockOutcome& outcome,
                           TXmlReply& reply) const {
-  LogLine(OutcomeLine(operation, outcome));
+  LogLine(Log_, OutcomeLine(operation, outcome));
   const std::string answer = DoorlockResponse(operation, outcome).ToXml();
-  LogExchangeEnd(answer);
+  LogExchangeEnd(Log_, answer);
   reply.Document = answer;
   reply.Outcome = outcome.Result;
   reply.KeepOpen = KeepOpen_.load();

@@ -31,10 +31,11 @@ struct TDoorlockRequest {
 // position: 1 registration, 2 building, 3 floor, 4 room, 5 guest, 6 and 7 check-in date and
 // time, 8 and 9 check-out date and time, 10 copy, 11 (optional) keep-open. Raises
 // ERequestError for a missing field, EConvertError for a date that does not parse or a stay
-// that a card can't carry once shifted by the settings' delays (logged why when `logged`).
+// that a card can't carry once shifted by the settings' delays (logged why to `log`; null: the
+// request is read only to learn its operation, and nothing is logged).
 std::optional<TDoorlockRequest> DoorlockRequestOf(const TRequestDocument& document,
                                                   const std::string& type,
-                                                  const TSysOption& settings, bool logged = true);
+                                                  const TSysOption& settings, const TLogFile* log);
 
 // The answer to an operation that came to `outcome`: 200 and the success text when Done, 500
 // and the failure text otherwise. A checkout, which no XML request makes, is answered with the
@@ -49,9 +50,11 @@ TXmlAnswer DoorlockResponse(const TDoorlockOperation& operation, const TDoorlock
 // request without an answer; a type the door lock does not know is logged and not answered.
 class TDoorlockXml : public TXmlKindService {
  public:
-  // Hands operations to the encoder by `submit`, reading issues with `settings` (the delays),
-  // which outlive it; the keep-open flag starts as `keepOpen`.
-  TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, bool keepOpen = false);
+  // Hands operations to the encoder by `submit`, reading issues with `settings` (the delays)
+  // and writing its lines to `log` (null: nowhere), which outlive it; the keep-open flag starts
+  // as `keepOpen`.
+  TDoorlockXml(TDoorlockSubmit submit, const TSysOption& settings, const TLogFile* log,
+               bool keepOpen = false);
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -68,5 +71,6 @@ class TDoorlockXml : public TXmlKindService {
 
   TDoorlockSubmit Submit_;
   const TSysOption& Settings_;
+  const TLogFile* Log_;
   std::atomic<bool> KeepOpen_{false};
 };

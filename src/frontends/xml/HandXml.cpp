@@ -55,16 +55,17 @@ void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
   }
   if (!operation) {
     done(UnreadExchange(
-        request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
+        Log_, request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
         HandAnswer().ToXml(), {}));
     return;
   }
   SubmitXml<THandOutcome>(
-      Submit_, *operation, std::move(wanted), [request] { LogExchangeStart(request); },
-      [](const THandOperation& operation, const THandOutcome& outcome, TXmlReply& reply) {
-        LogLine(OutcomeLine(operation, outcome));
+      Submit_, *operation, std::move(wanted), [log = Log_, request] { LogExchangeStart(log, request); },
+      [log = Log_](const THandOperation& operation, const THandOutcome& outcome,
+                   TXmlReply& reply) {
+        LogLine(log, OutcomeLine(operation, outcome));
         const std::string answer = HandResponse(operation, outcome).ToXml();
-        LogExchangeEnd(answer);
+        LogExchangeEnd(log, answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
       },

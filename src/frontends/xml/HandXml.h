@@ -9,6 +9,8 @@
 #include "frontends/xml/XmlKindService.h"
 #include "kinds/hand/HandOperations.h"
 
+class TLogFile;
+
 // The operation a request of the type asks for; empty for a type the hand tag does not know
 // ("IssueHand", "ReadHand" and "EraseHand", compared exactly). The request's fields are not
 // read.
@@ -27,8 +29,9 @@ TXmlAnswer HandResponse(const THandOperation& operation, const THandOutcome& out
 // request.
 class THandXml : public TXmlKindService {
  public:
-  // Hands operations to the device by `submit`.
-  explicit THandXml(THandSubmit submit) : Submit_(std::move(submit)) {}
+  // Hands operations to the device by `submit`; writes its lines to `log` (null: nowhere),
+  // which outlives it.
+  THandXml(THandSubmit submit, const TLogFile* log) : Submit_(std::move(submit)), Log_(log) {}
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -36,4 +39,5 @@ class THandXml : public TXmlKindService {
 
  private:
   THandSubmit Submit_;
+  const TLogFile* Log_;
 };

@@ -81,7 +81,7 @@ TXmlAnswer MemberResponse(const TMemberOperation& operation, const TMemberOutcom
 
 void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
                        std::function<void(TXmlReply)> done) {
-  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  const auto logRequest = [log = Log_, request] { LogLine(log, "收到消息: \r\n" + request); };
   std::optional<TMemberOperation> operation;
   try {
     const TRequestDocument document(request);
@@ -105,9 +105,9 @@ void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
   }
   SubmitXml<TMemberOutcome>(
       Submit_, *operation, std::move(wanted), logRequest,
-      [](const TMemberOperation& operation, const TMemberOutcome& outcome, TXmlReply& reply) {
+      [log = Log_](const TMemberOperation& operation, const TMemberOutcome& outcome, TXmlReply& reply) {
         reply.Outcome = outcome.Result;
-        LogLine(OutcomeLine(operation, outcome));
+        LogLine(log, OutcomeLine(operation, outcome));
         reply.Document = MemberResponse(operation, outcome).ToXml();
       },
       std::move(done));

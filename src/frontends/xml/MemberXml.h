@@ -10,6 +10,8 @@
 #include "frontends/xml/XmlKindService.h"
 #include "kinds/member/MemberOperations.h"
 
+class TLogFile;
+
 class TRequestDocument;
 
 // The operation a request document of the type asks for; empty for a type the member card
@@ -36,8 +38,9 @@ TXmlAnswer MemberResponse(const TMemberOperation& operation, const TMemberOutcom
 // each request.
 class TMemberXml : public TXmlKindService {
  public:
-  // Hands operations to the device by `submit`.
-  explicit TMemberXml(TMemberSubmit submit) : Submit_(std::move(submit)) {}
+  // Hands operations to the device by `submit`; writes its lines to `log` (null: nowhere),
+  // which outlives it.
+  TMemberXml(TMemberSubmit submit, const TLogFile* log) : Submit_(std::move(submit)), Log_(log) {}
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -45,4 +48,5 @@ class TMemberXml : public TXmlKindService {
 
  private:
   TMemberSubmit Submit_;
+  const TLogFile* Log_;
 };

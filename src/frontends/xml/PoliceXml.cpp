@@ -12,10 +12,10 @@ std::string PoliceResponse(const TPoliceOutcome& outcome) {
 
 void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
                        std::function<void(TXmlReply)> done) {
-  const auto logRequest = [request] { LogLine("收到消息: \r\n" + request); };
+  const auto logRequest = [log = Log_, request] { LogLine(log, "收到消息: \r\n" + request); };
   SubmitXml<TPoliceOutcome>(
       Submit_, TPoliceOperation{TReportGuest{}}, std::move(wanted), logRequest,
-      [](const TPoliceOperation&, const TPoliceOutcome& outcome, TXmlReply& reply) {
+      [log = Log_](const TPoliceOperation&, const TPoliceOutcome& outcome, TXmlReply& reply) {
         std::string answer;
         try {
           answer = PoliceResponse(outcome);
@@ -24,7 +24,7 @@ void TPoliceXml::Serve(const std::string& request, std::function<bool()> wanted,
           reply.Error = true;
           return;
         }
-        LogLine("返回结果: \r\n" + answer);
+        LogLine(log, "返回结果: \r\n" + answer);
         reply.Document = answer;
         reply.Outcome = outcome.Result;
       },

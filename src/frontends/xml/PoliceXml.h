@@ -8,6 +8,8 @@
 #include "kinds/police/PoliceOperations.h"
 #include "frontends/xml/XmlKindService.h"
 
+class TLogFile;
+
 // "<PoliceResponse>" + the guest document + "</PoliceResponse>", or an empty
 // "<PoliceResponse></PoliceResponse>" without a guest. Raises EConvertError when the guest's
 // GenderID is no whole number.
@@ -20,8 +22,9 @@ std::string PoliceResponse(const TPoliceOutcome& outcome);
 // An answer that can't be written leaves no trace. Connections close after each request.
 class TPoliceXml : public TXmlKindService {
  public:
-  // Hands operations to the device by `submit`.
-  explicit TPoliceXml(TPoliceSubmit submit) : Submit_(std::move(submit)) {}
+  // Hands operations to the device by `submit`; writes its lines to `log` (null: nowhere),
+  // which outlives it.
+  TPoliceXml(TPoliceSubmit submit, const TLogFile* log) : Submit_(std::move(submit)), Log_(log) {}
 
   void Serve(const std::string& request, std::function<bool()> wanted,
              std::function<void(TXmlReply)> done) override;
@@ -29,4 +32,5 @@ class TPoliceXml : public TXmlKindService {
 
  private:
   TPoliceSubmit Submit_;
+  const TLogFile* Log_;
 };

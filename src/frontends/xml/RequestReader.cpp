@@ -14,7 +14,8 @@
 
 asio::awaitable<std::size_t> ReadRequest(std::shared_ptr<TConnectionLink> link, std::string& buffer,
                                          std::chrono::milliseconds limit,
-                                         const std::function<void()>& started) {
+                                         const std::function<void()>& started,
+                                         const TLogFile* log) {
   TConnectionDeadline deadline(link->Socket.get_executor());
   std::size_t searched = 0;
   for (;;) {
@@ -23,9 +24,9 @@ asio::awaitable<std::size_t> ReadRequest(std::shared_ptr<TConnectionLink> link, 
     if (buffer.size() > kMaxRequestBytes) throw std::length_error("request too long");
     searched = buffer.size();
     if (!deadline.Started() && !buffer.empty() && limit.count() > 0)
-      deadline.Start(limit, [link, limit] {
-        LogLine("请求在" + SecondsText(limit) +
-                "秒内没有收完，连接已关闭，不作答复: " + link->Peer);
+      deadline.Start(limit, [link, limit, log] {
+        LogLine(log, "请求在" + SecondsText(limit) +
+                         "秒内没有收完，连接已关闭，不作答复: " + link->Peer);
         link->Close();
       });
     const std::size_t held = buffer.size();

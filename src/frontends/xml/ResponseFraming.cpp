@@ -9,7 +9,7 @@ std::string AnswerBytes(const std::string& document) {
   return bytes;
 }
 
-std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule) {
+std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule, const TLogFile* log) {
   if (rule == TFailedWrite::Dropped) return {};
-  return [](const std::string& text) { LogLine(text); };
+  return [log](const std::string& text) { LogLine(log, text); };
 }

@@ -9,11 +9,14 @@
 
 #include "text/XmlChars.h"
 
+class TLogFile;
+
 // A kind's rule for an answer that could not be written: its error's text logged, or dropped
 // without a trace. The same whether the write failed at once or later.
 enum class TFailedWrite { Logged, Dropped };
 
 // The bytes that carry `document`: its XML text and one 0 byte.
 std::string AnswerBytes(const std::string& document);
-// The rule as the listener applies it: told the error's text; empty for a rule that drops it.
-std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule);
+// The rule as the listener applies it: told the error's text (logged to `log`); empty for a
+// rule that drops it.
+std::function<void(const std::string&)> FailedWriteRule(TFailedWrite rule, const TLogFile* log);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontends/xml/XmlKindService.h"
+#include "log/LogFileUnit.h"
 #include "protocol/Outcome.h"
 
 struct TRequestDispatch {
@@ -20,4 +21,7 @@ struct TRequestDispatch {
   // to what it came to (empty: not answered); either may be empty.
   std::function<void()> Started;
   std::function<void(std::optional<TOutcomeResult>)> Ended;
+  // Where the listener logs its own lines (refused connections, requests that took too long or
+  // whose client went away); null: nowhere. It outlives the listener.
+  const TLogFile* Log = nullptr;
 };

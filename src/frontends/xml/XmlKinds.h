@@ -14,14 +14,15 @@
 #include "settings/SysOptionUnit.h"
 
 // The XML front end of `device`, a device of the kind `row`, handing its operations to that
-// device and reading the door lock's issues with `settings`; the device and the settings
-// outlive it. Null for a kind that the XML front end does not serve.
+// device, reading the door lock's issues with `settings` and writing its lines to `log` (the
+// run's; null: nowhere); the device, the settings and the log outlive it. Null for a kind that
+// the XML front end does not serve.
 std::unique_ptr<TXmlKindService> XmlServiceFor(const TKindRow& row, TDevice& device,
-                                               const TSysOption& settings);
+                                               const TSysOption& settings, const TLogFile* log);
 
 // What a listener for `device` serves with: its front end (none: connections close), the front
-// end's rule for an answer it could not write, and `started` and `ended` told of each request
-// (either may be empty).
+// end's rule for an answer it could not write, the log that it and the listener write to, and
+// `started` and `ended` told of each request (either may be empty).
 TRequestDispatch XmlDispatchFor(const TKindRow& row, TDevice& device, const TSysOption& settings,
-                                std::function<void()> started = {},
+                                const TLogFile* log, std::function<void()> started = {},
                                 std::function<void(std::optional<TOutcomeResult>)> ended = {});

@@ -30,7 +30,7 @@ struct TXmlListener::Impl {
   std::string LogLabel;
   TConnectionTable Connections;
   TSessionShared Sessions;
-  TConnectionAdmission Admission{Rules, Connections};
+  TConnectionAdmission Admission{Rules, Connections, Dispatch.Log};
   TListenerAcceptor Acceptor{Threads.Io()};
 
   // On the acceptor's strand: a connection let in gets its session on its own strand.

@@ -22,12 +22,12 @@ bool CardCarries(TDateTime value) {
   return year >= kFirstYear && year <= kLastYear;
 }
 
-void CheckCardTime(TDateTime value, const std::string& what) {
+void CheckCardTime(TDateTime value, const std::string& what, const TLogFile* log) {
   if (CardCarries(value)) return;
   // Calendar fields exist for every day count well inside the millisecond count's range.
   const bool showable = std::fabs(value) < 1e10;
   const std::string text =
       showable ? FormatDateTime("yyyy-mm-dd hh:nn:ss", value) : std::to_string(value);
-  LogLine(what + "超出卡片年份范围(2000-2099):" + text);
+  LogLine(log, what + "超出卡片年份范围(2000-2099):" + text);
   throw EConvertError("'" + text + "' is outside the card's years 2000 to 2099");
 }

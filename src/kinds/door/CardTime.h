@@ -7,8 +7,10 @@
 
 #include "text/DateTime.h"
 
+class TLogFile;
+
 // True when the time, as written to the minute, falls in the years 2000 to 2099.
 bool CardCarries(TDateTime value);
-// Logs why and raises EConvertError when a card can't carry the time; `what` names the time
-// in the log line ("开始时间", "结束时间").
-void CheckCardTime(TDateTime value, const std::string& what);
+// Logs why to `log` and raises EConvertError when a card can't carry the time; `what` names
+// the time in the log line ("开始时间", "结束时间").
+void CheckCardTime(TDateTime value, const std::string& what, const TLogFile* log);

@@ -19,22 +19,23 @@
 // The MF encoder driver over the encoder library, in the server or in a driver host (where a
 // card call and the beep after it are one round trip).
 struct TDoorlockDevice::TInstalled {
-  TInstalled(const std::string& directory, const TSysOption& settings, const TOption& options)
-      : Library(directory, "encoder", settings, TVarnokMFDoorlock::CallSequences),
-        Driver(Library.Functions(), &options, Library.CodeSet()) {}
+  TInstalled(const std::string& directory, const TSysOption& settings, const TOption& options,
+             const TLogFile* log)
+      : Library(directory, "encoder", settings, TVarnokMFDoorlock::CallSequences, log),
+        Driver(Library.Functions(), &options, Library.CodeSet(), log) {}
   TKindLibrary<TNewICDLL> Library;
   TVarnokMFDoorlock Driver;
 };
 
 namespace {
 
-// Runs a driver call on the worker; an error is logged and the run goes on.
+// Runs a driver call on the worker; an error is logged to `log` and the run goes on.
 template <typename F>
-void OnWorker(TDeviceWorker& worker, F call) {
+void OnWorker(TDeviceWorker& worker, const TLogFile* log, F call) {
   try {
     worker.Run(std::move(call));
   } catch (const std::exception& e) {
-    LogLine(e.what());
+    LogLine(log, e.what());
   }
 }
 
@@ -44,7 +45,8 @@ constexpr const char* kOptionsSection = "DoorlockOption";
 }  // namespace
 
 TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
-    : Options_(needs.SettingsFile,
+    : TDriverDevice<TBaseDoorlock>(needs.Log),
+      Options_(needs.SettingsFile,
                needs.OptionsSection.empty() ? kOptionsSection : needs.OptionsSection),
       Directory_(needs.Directory) {
   Options_.Load();
@@ -53,6 +55,7 @@ TDoorlockDevice::TDoorlockDevice(const TDeviceNeeds& needs)
     Parts_.Store = &shared->Store();
   Parts_.Settings = needs.Settings;
   Parts_.Clock = needs.Clock;
+  Parts_.Log = needs.Log;
 }
 
 TDoorlockDevice::~TDoorlockDevice() {
@@ -61,8 +64,8 @@ TDoorlockDevice::~TDoorlockDevice() {
 
 void TDoorlockDevice::Install() {
   const TSysOption settings = Parts_.Settings != nullptr ? *Parts_.Settings : TSysOption("");
-  Installed_ = std::make_unique<TInstalled>(Directory_, settings, Options_);
-  AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice());
+  Installed_ = std::make_unique<TInstalled>(Directory_, settings, Options_, Log());
+  AnnounceSimulatedDevice(Installed_->Library.SimulatedDevice(), Log());
   Installed_->Driver.OptionsWindow = [this] {
     if (OptionsWindow) OptionsWindow();
   };
@@ -70,12 +73,12 @@ void TDoorlockDevice::Install() {
   if (THostedLibrary* hosted = Installed_->Library.Hosted())
     hosted->AfterRestart = [driver = &Installed_->Driver] { driver->OpenPort(); };
   Driver_ = &Installed_->Driver;
-  OnWorker(Worker(), [this] { Installed_->Driver.OpenPort(); });
+  OnWorker(Worker(), Log(), [this] { Installed_->Driver.OpenPort(); });
 }
 
 void TDoorlockDevice::Uninstall() {
   if (!Installed_) return;
-  OnWorker(Worker(), [this] {
+  OnWorker(Worker(), Log(), [this] {
     // A host that ended is not started again only to close the port; the port went with it.
     THostedLibrary* hosted = Installed_->Library.Hosted();
     if (hosted == nullptr || hosted->Running()) Installed_->Driver.ClosePort();
@@ -141,9 +144,9 @@ const TKindRow& DoorlockKindRow() {
     r.CreateDevice = [](const TDeviceNeeds& needs) -> std::unique_ptr<TDevice> {
       return std::make_unique<TDoorlockDevice>(needs);
     };
-    r.CreateRunParts = [](const std::string& directory,
-                          const std::string& settingsFile) -> std::unique_ptr<TKindRunParts> {
-      return std::make_unique<TDoorlockRunParts>(directory, settingsFile);
+    r.CreateRunParts = [](const std::string& directory, const std::string& settingsFile,
+                          const TLogFile* log) -> std::unique_ptr<TKindRunParts> {
+      return std::make_unique<TDoorlockRunParts>(directory, settingsFile, log);
     };
     r.FurtherDevices = FurtherEncoders;
     r.DeviceWhat = "编码器";

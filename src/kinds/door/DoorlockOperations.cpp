@@ -19,8 +19,8 @@ TDoorlockOutcome Issue(const TIssueCard& issue, const TDoorlockParts& parts, TRo
   const TSysOption& settings = *parts.Settings;
   TGuestCard card;
   card.Stay = issue.Stay;
-  card.CheckInTime = CardCheckIn(issue.CheckInTime, settings);
-  card.CheckOutTime = CardCheckOut(issue.CheckOutTime, settings);
+  card.CheckInTime = CardCheckIn(issue.CheckInTime, settings, parts.Log);
+  card.CheckOutTime = CardCheckOut(issue.CheckOutTime, settings, parts.Log);
   card.IsCopy = issue.IsCopy;
   card.KeepsRoomStart = issue.KeepsRoomStart;
   uint64_t cardNo = 0;
@@ -60,7 +60,7 @@ TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts
   const std::string RoomNo = checkout.Stay.RoomNo();
   // In the history after a card for the room that another encoder is writing.
   const TRoomTurns::TTurn turn =
-      TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, place);
+      TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, parts.Log, place);
   if (!turn.Held()) {
     outcome.Result = TOutcomeResult::Busy;
     return outcome;
@@ -80,15 +80,15 @@ TDoorlockOutcome Checkout(const TCheckout& checkout, const TDoorlockParts& parts
 
 }  // namespace
 
-TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings) {
+TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings, const TLogFile* log) {
   const TDateTime time = IncMinute(checkIn, -static_cast<int64_t>(settings.DelayMinutes));
-  CheckCardTime(time, "入住时间");
+  CheckCardTime(time, "入住时间", log);
   return time;
 }
 
-TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings) {
+TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings, const TLogFile* log) {
   const TDateTime time = IncMinute(checkOut, settings.DelayMinutes2);
-  CheckCardTime(time, "离店时间");
+  CheckCardTime(time, "离店时间", log);
   return time;
 }
 

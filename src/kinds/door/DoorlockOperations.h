@@ -63,11 +63,11 @@ using TDoorlockSubmit = std::function<void(
 TDoorlockSubmit DoorlockSubmitOf(TDevice& device);
 
 // The start of a stay as an issued card carries it: `checkIn` less DelayMinutes. Raises
-// EConvertError, after logging why ("入住时间"), when a card can't carry it.
-TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings);
+// EConvertError, after logging why ("入住时间") to `log`, when a card can't carry it.
+TDateTime CardCheckIn(TDateTime checkIn, const TSysOption& settings, const TLogFile* log);
 // The end of a stay as an issued card carries it: `checkOut` plus DelayMinutes2. Raises
-// EConvertError, after logging why ("离店时间"), when a card can't carry it.
-TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings);
+// EConvertError, after logging why ("离店时间") to `log`, when a card can't carry it.
+TDateTime CardCheckOut(TDateTime checkOut, const TSysOption& settings, const TLogFile* log);
 
 // Whether a card can carry the start (the end) of a stay once shifted as CardCheckIn
 // (CardCheckOut) shifts it; no log line.

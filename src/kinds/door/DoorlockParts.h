@@ -6,6 +6,7 @@
 
 class TBaseDoorlock;
 class TDoorlockRecordManager;
+class TLogFile;
 class TSysOption;
 
 struct TDoorlockParts {
@@ -18,4 +19,6 @@ struct TDoorlockParts {
   TClock Clock = SystemNow;
   // Which encoder of the run writes the card (1 the first), for its history rows.
   int EncoderNo = 1;
+  // Where the operation's lines go; null: nowhere.
+  const TLogFile* Log = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "kinds/door/DoorlockRunParts.h"
 
-TDoorlockRunParts::TDoorlockRunParts(const std::string& directory, const std::string& settingsFile)
-    : Store_(TDoorlockRecordManager::Create(directory, settingsFile)) {}
+TDoorlockRunParts::TDoorlockRunParts(const std::string& directory, const std::string& settingsFile,
+                                     const TLogFile* log)
+    : Store_(TDoorlockRecordManager::Create(directory, settingsFile, log)) {}
 
 void TDoorlockRunParts::Connect() {
   Store_->Connect();

@@ -9,9 +9,10 @@
 
 class TDoorlockRunParts : public TKindRunParts {
  public:
-  // The store of the installation folder `directory` as `settingsFile` chooses it; connects
-  // to nothing yet.
-  TDoorlockRunParts(const std::string& directory, const std::string& settingsFile);
+  // The store of the installation folder `directory` as `settingsFile` chooses it, logging
+  // to `log`; connects to nothing yet.
+  TDoorlockRunParts(const std::string& directory, const std::string& settingsFile,
+                    const TLogFile* log);
 
   // Connects the store; a failure is logged and the store keeps its writes pending.
   void Connect() override;

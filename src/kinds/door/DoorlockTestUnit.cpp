@@ -11,9 +11,9 @@ uint64_t WriteTestCard(const TTestCard& card, const TDoorlockParts& parts) {
   guest.Stay.RoomCode = card.RoomCode;
   guest.Stay.GuestName = "Test";
   guest.CheckInTime = StrToDateTime(card.CheckIn);
-  CheckCardTime(guest.CheckInTime, "入住时间");
+  CheckCardTime(guest.CheckInTime, "入住时间", parts.Log);
   guest.CheckOutTime = StrToDateTime(card.CheckOut);
-  CheckCardTime(guest.CheckOutTime, "离店时间");
+  CheckCardTime(guest.CheckOutTime, "离店时间", parts.Log);
   guest.IsCopy = card.IsCopy;
   uint64_t cardNo = 0;
   IssueGuestCard(guest, parts, cardNo);

@@ -27,7 +27,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
   // card under way at another encoder, and a new card's start is never before the last one's.
   TRoomTurns::TTurn turn;
   if (keepsRoomStart && store) {
-    turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, place);
+    turn = TakeRoomTurn(store->RoomTurns(), RoomNo, settings.QueueTimeout, parts.Log, place);
     if (!turn.Held()) {
       startKnown = false;
       StartTime = 0;
@@ -42,10 +42,10 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
       if (!stored) {
         startKnown = false;
         StartTime = 0;
-        LogLine("开始时间读取失败:" + RoomNo);
+        LogLine(parts.Log, "开始时间读取失败:" + RoomNo);
       } else if (*stored == 0) {
         StartTime = IncMinute(clock(), -delay);
-        CheckCardTime(StartTime, "开始时间");
+        CheckCardTime(StartTime, "开始时间", parts.Log);
         if (store) store->InsertRoom(RoomNo, StartTime);
       } else {
         StartTime = *stored;
@@ -53,7 +53,7 @@ bool IssueGuestCard(const TGuestCard& card, const TDoorlockParts& parts, uint64_
     } else if (settings.UseNativeDoorlockDb) {
       StartTime = IncMinute(clock(), -delay);
     }
-    if (startKnown) CheckCardTime(StartTime, "开始时间");
+    if (startKnown) CheckCardTime(StartTime, "开始时间", parts.Log);
   }
 
   bool result = false;

@@ -9,13 +9,15 @@
 #include "kinds/door/DoorlockOperations.h"
 #include "kinds/door/store/RoomTurns.h"
 
+class TLogFile;
+
 // The room's turn, waiting up to `waitSeconds` (0 or less: as long as it takes) while another
 // encoder holds it, or while an earlier request for the room is still to come at another
-// encoder; logs the wait, and an empty turn when the wait ran out. `place` is the request's
-// place in RoomNo's line, spent on the turn and left when the wait ran out; without one (null
-// or empty) the turn is given as soon as the room is free.
+// encoder; logs the wait to `log`, and an empty turn when the wait ran out. `place` is the
+// request's place in RoomNo's line, spent on the turn and left when the wait ran out; without one
+// (null or empty) the turn is given as soon as the room is free.
 TRoomTurns::TTurn TakeRoomTurn(TRoomTurns& turns, const std::string& RoomNo, int waitSeconds,
-                               TRoomPlace* place = nullptr);
+                               const TLogFile* log, TRoomPlace* place = nullptr);
 
 // The room whose turn the operation takes when carried out on `parts` (CarryOut): an issue
 // that keeps its room's start (UseNativeDoorlockDb or its KeepsRoomStart) with a store, a

@@ -18,8 +18,8 @@ int32_t CardStatus(int32_t result) {
 }  // namespace
 
 TVarnokMFDoorlock::TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options,
-                                     std::string CodeSet)
-    : Library_(Library), Options_(Options), CodeSet_(std::move(CodeSet)) {}
+                                     std::string CodeSet, const TLogFile* Log)
+    : Library_(Library), Options_(Options), CodeSet_(std::move(CodeSet)), Log_(Log) {}
 
 void TVarnokMFDoorlock::ShowOptions() {
   if (OptionsWindow) OptionsWindow();
@@ -29,10 +29,10 @@ bool TVarnokMFDoorlock::OpenPort() {
   int32_t status = Library_.OpenPort();
   PortOpen_ = status == 0;
   if (status == 0) {
-    LogLine("端口打开成功");
+    LogLine(Log_, "端口打开成功");
     return true;
   }
-  LogLine("端口打开失败" + StatusText(status));
+  LogLine(Log_, "端口打开失败" + StatusText(status));
   return false;
 }
 
@@ -49,8 +49,8 @@ bool TVarnokMFDoorlock::ClosePort() {
 }
 
 bool TVarnokMFDoorlock::IssueCard(const TEncoderCard& Card, uint64_t& CardNo) {
-  CheckCardTime(Card.StartTime, "开始时间");
-  CheckCardTime(Card.EndTime, "结束时间");
+  CheckCardTime(Card.StartTime, "开始时间", Log_);
+  CheckCardTime(Card.EndTime, "结束时间", Log_);
   bool loss = Options_ != nullptr ? Options_->Loss : true;
   const TStay& stay = Card.Stay;
   std::string data = codepage::ToCodeSet(CardData(stay.BuildingCode, stay.FloorCode, stay.RoomCode,
@@ -58,16 +58,16 @@ bool TVarnokMFDoorlock::IssueCard(const TEncoderCard& Card, uint64_t& CardNo) {
                                          CodeSet_);
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.IssueData(data.c_str(), cardNo.data(), 1));
-  if (!BuffersIntact("IssueData", {&cardNo})) return false;
+  if (!BuffersIntact("IssueData", {&cardNo}, Log_)) return false;
   if (status != 0) {
-    LogLine("发卡失败" + StatusText(status));
+    LogLine(Log_, "发卡失败" + StatusText(status));
     return false;
   }
   Beep();
   // A card written with a number that is none still opens the door: it is issued as card 0.
   const std::optional<uint64_t> number = ReturnedCardNo(cardNo, "已写卡");
   CardNo = number.value_or(0);
-  if (number) LogLine("发卡成功,卡号为:" + std::to_string(CardNo));
+  if (number) LogLine(Log_, "发卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }
 
@@ -81,20 +81,20 @@ bool TVarnokMFDoorlock::ReadCardContent(uint64_t& CardNo, std::string& Content) 
   TDriverBuffer content;
   TDriverBuffer cardNo;
   int32_t status = CardStatus(Library_.ReadData(content.data(), cardNo.data(), 1));
-  if (!BuffersIntact("ReadData", {&content, &cardNo})) return false;
+  if (!BuffersIntact("ReadData", {&content, &cardNo}, Log_)) return false;
   if (status != 0) {
-    LogLine("读卡失败" + StatusText(status));
+    LogLine(Log_, "读卡失败" + StatusText(status));
     return false;
   }
   Beep();
   const std::string text = BufferText(content, CodeSet_);
-  LogLine("读取卡片内容：" + text);
+  LogLine(Log_, "读取卡片内容：" + text);
   // A card whose number is none is not read: there is no number to answer with.
   const std::optional<uint64_t> number = ReturnedCardNo(cardNo, "读卡失败");
   if (!number) return false;
   CardNo = *number;
   Content = text;
-  LogLine("读卡成功,卡号为:" + std::to_string(CardNo));
+  LogLine(Log_, "读卡成功,卡号为:" + std::to_string(CardNo));
   return true;
 }
 
@@ -103,19 +103,19 @@ std::optional<uint64_t> TVarnokMFDoorlock::ReturnedCardNo(const TDriverBuffer& b
   const std::string text = BufferText(buffer, CodeSet_);
   std::optional<uint64_t> number = CardNoFromHex(text);
   // The number as the encoder gave it stays in the log, where the desk can find it.
-  if (!number) LogLine(std::string(Outcome) + ",卡号无效:'" + text + "'");
+  if (!number) LogLine(Log_, std::string(Outcome) + ",卡号无效:'" + text + "'");
   return number;
 }
 
 bool TVarnokMFDoorlock::EraseCard() {
   TDriverBuffer buffer;
   int32_t status = CardStatus(Library_.CancelCard(buffer.data(), 1));
-  if (!BuffersIntact("CancelCard", {&buffer})) return false;
+  if (!BuffersIntact("CancelCard", {&buffer}, Log_)) return false;
   if (status != 0) {
-    LogLine("注销卡失败: " + StatusText(status));
+    LogLine(Log_, "注销卡失败: " + StatusText(status));
     return false;
   }
-  LogLine("注销卡成功");
+  LogLine(Log_, "注销卡成功");
   Beep();
   return true;
 }

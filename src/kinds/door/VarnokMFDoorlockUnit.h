@@ -13,15 +13,16 @@
 #include "kinds/door/BaseDoorlockUnit.h"
 #include "kinds/door/EncoderLibrary.h"
 
+class TLogFile;
 class TOption;
 
 class TVarnokMFDoorlock : public TBaseDoorlock {
  public:
   // Drives the encoder through these library functions (all six set); the card-loss switch
   // comes from `Options` at each issue (none: on); the library's texts are in CodeSet (empty:
-  // the system code page).
+  // the system code page); its lines go to Log (null: nowhere), which outlives it.
   explicit TVarnokMFDoorlock(const TNewICFunctions& Library, const TOption* Options = nullptr,
-                             std::string CodeSet = {});
+                             std::string CodeSet = {}, const TLogFile* Log = nullptr);
 
   // Shows the lock options window through OptionsWindow.
   void ShowOptions() override;
@@ -78,5 +79,6 @@ class TVarnokMFDoorlock : public TBaseDoorlock {
   TNewICFunctions Library_;
   const TOption* Options_;
   std::string CodeSet_;
+  const TLogFile* Log_;
   std::atomic<bool> PortOpen_{false};
 };

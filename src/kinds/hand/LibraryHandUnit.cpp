@@ -10,10 +10,10 @@ namespace {
 // A call that wrote past the buffer fails and leaves no number.
 template <typename TSlot>
 bool TagOperation(const TSlot& function, const char* name, const std::string& codeSet,
-                  std::string& HandNo) {
+                  const TLogFile* log, std::string& HandNo) {
   TDriverBuffer handNo;
   const bool ok = function(handNo.data()) == 0;
-  if (!BuffersIntact(name, {&handNo})) {
+  if (!BuffersIntact(name, {&handNo}, log)) {
     HandNo.clear();
     return false;
   }
@@ -23,8 +23,8 @@ bool TagOperation(const TSlot& function, const char* name, const std::string& co
 
 }  // namespace
 
-TLibraryHand::TLibraryHand(const THandFunctions& Library, std::string CodeSet)
-    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
+TLibraryHand::TLibraryHand(const THandFunctions& Library, std::string CodeSet, const TLogFile* log)
+    : Library_(Library), CodeSet_(std::move(CodeSet)), Log_(log) {}
 
 void TLibraryHand::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -43,13 +43,13 @@ bool TLibraryHand::ClosePort() {
 }
 
 bool TLibraryHand::IssueHand(std::string& HandNo) {
-  return TagOperation(Library_.IssueHand, "IssueHand", CodeSet_, HandNo);
+  return TagOperation(Library_.IssueHand, "IssueHand", CodeSet_, Log_, HandNo);
 }
 
 bool TLibraryHand::ReadHand(std::string& HandNo) {
-  return TagOperation(Library_.ReadHand, "ReadHand", CodeSet_, HandNo);
+  return TagOperation(Library_.ReadHand, "ReadHand", CodeSet_, Log_, HandNo);
 }
 
 bool TLibraryHand::EraseHand(std::string& HandNo) {
-  return TagOperation(Library_.EraseHand, "EraseHand", CodeSet_, HandNo);
+  return TagOperation(Library_.EraseHand, "EraseHand", CodeSet_, Log_, HandNo);
 }

@@ -1,6 +1,8 @@
 // The hand-tag driver over a maker's hand-tag library: each operation is one call into it.
 #pragma once
 
+class TLogFile;
+
 #include "kinds/hand/BaseHandUnit.h"
 #include "kinds/hand/HandDLL.h"
 
@@ -8,8 +10,9 @@ class TLibraryHand : public TBaseHand {
  public:
   // Drives the encoder through these library functions (ShowOptions may be absent).
   // Calls these library functions; the library's texts are in CodeSet (empty: the system
-  // code page).
-  explicit TLibraryHand(const THandFunctions& Library, std::string CodeSet = {});
+  // code page). A buffer the library wrote past is logged to `log` (null: nowhere).
+  explicit TLibraryHand(const THandFunctions& Library, std::string CodeSet = {},
+                        const TLogFile* log = nullptr);
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
@@ -25,4 +28,5 @@ class TLibraryHand : public TBaseHand {
  private:
   THandFunctions Library_;
   std::string CodeSet_;
+  const TLogFile* Log_;
 };

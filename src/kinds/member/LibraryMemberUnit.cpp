@@ -5,8 +5,9 @@
 #include "device/DriverBuffer.h"
 #include "text/CodePage.h"
 
-TLibraryMember::TLibraryMember(const TMemberFunctions& Library, std::string CodeSet)
-    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
+TLibraryMember::TLibraryMember(const TMemberFunctions& Library, std::string CodeSet,
+                               const TLogFile* log)
+    : Library_(Library), CodeSet_(std::move(CodeSet)), Log_(log) {}
 
 void TLibraryMember::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -41,7 +42,8 @@ bool TLibraryMember::ReadMemberCard(bool ReadFlag, std::string& CardNo, std::str
   const bool ok =
       Library_.ReadMemberCard(ReadFlag ? 1 : 0, cardNo.data(), password.data(), expireDate.data(),
                               guestName.data(), score.data(), Channel) == 0;
-  if (!BuffersIntact("ReadMemberCard", {&cardNo, &password, &expireDate, &guestName, &score})) {
+  if (!BuffersIntact("ReadMemberCard", {&cardNo, &password, &expireDate, &guestName, &score},
+                     Log_)) {
     CardNo.clear(), Password.clear(), ExpireDate.clear(), GuestName.clear(), Score.clear();
     return false;
   }

@@ -2,6 +2,8 @@
 // it, texts converted to and from the system code page.
 #pragma once
 
+class TLogFile;
+
 #include "kinds/member/BaseMemberUnit.h"
 #include "kinds/member/MemberDLL.h"
 
@@ -9,8 +11,9 @@ class TLibraryMember : public TBaseMember {
  public:
   // Drives the device through these library functions (ShowOptions may be absent).
   // Calls these library functions; the library's texts are in CodeSet (empty: the system
-  // code page).
-  explicit TLibraryMember(const TMemberFunctions& Library, std::string CodeSet = {});
+  // code page). A buffer the library wrote past is logged to `log` (null: nowhere).
+  explicit TLibraryMember(const TMemberFunctions& Library, std::string CodeSet = {},
+                          const TLogFile* log = nullptr);
 
   // The library's settings window; nothing when the library has none.
   void ShowOptions() override;
@@ -29,4 +32,5 @@ class TLibraryMember : public TBaseMember {
  private:
   TMemberFunctions Library_;
   std::string CodeSet_;
+  const TLogFile* Log_;
 };

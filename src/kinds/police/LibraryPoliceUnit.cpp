@@ -4,8 +4,9 @@
 
 #include "device/DriverBuffer.h"
 
-TLibraryPolice::TLibraryPolice(const TPoliceFunctions& Library, std::string CodeSet)
-    : Library_(Library), CodeSet_(std::move(CodeSet)) {}
+TLibraryPolice::TLibraryPolice(const TPoliceFunctions& Library, std::string CodeSet,
+                               const TLogFile* log)
+    : Library_(Library), CodeSet_(std::move(CodeSet)), Log_(log) {}
 
 void TLibraryPolice::ShowOptions() {
   if (Library_.ShowOptions != nullptr) Library_.ShowOptions();
@@ -19,7 +20,8 @@ const TGuest* TLibraryPolice::GetGuest() {
                         values[8].data(), values[9].data(), values[10].data(), values[11].data());
   if (!BuffersIntact("GetGuest",
                      {&values[0], &values[1], &values[2], &values[3], &values[4], &values[5],
-                      &values[6], &values[7], &values[8], &values[9], &values[10], &values[11]}))
+                      &values[6], &values[7], &values[8], &values[9], &values[10], &values[11]},
+                     Log_))
     return nullptr;
   if (result != 0) return nullptr;
   std::string* fields[12] = {&Guest_.RoomNo,       &Guest_.EnterTime,    &Guest_.IdCardTypeID,

@@ -159,6 +159,7 @@ class ClientRole {
  private:
   TFiasLinkSetup Setup(const std::function<void(TFiasLinkSetup&)>& adjust) {
     TFiasLinkSetup setup = ClientSetup(controller.Port(), encoders.Encoders());
+    setup.Log = log.File();
     if (adjust) adjust(setup);
     return setup;
   }
@@ -378,6 +379,7 @@ TEST(FiasLinkTest, ServerRoleReplacesTheLinkOnlyWithAConnectionThatSpeaks) {
   testsupport::LogCapture log;
   Workers encoders(1);
   TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
+  setup.Log = log.File();
   setup.LinkStartWait = std::chrono::minutes(1);
   TFiasLink link(std::move(setup));
   link.Bind();
@@ -463,6 +465,7 @@ TEST(FiasLinkTest, RefusedPeersLoggedOnceAMinute) {
   testsupport::LogCapture log;
   Workers encoders(1);
   TFiasLinkSetup setup = ServerSetup(encoders.Encoders());
+  setup.Log = log.File();
   setup.AllowedPeer = [](const std::string&) { return false; };
   TFiasLink link(std::move(setup));
   link.Start();

@@ -31,7 +31,9 @@ class HandlerIssueTest : public HandlerTest {
   void SetUp() override {
     HandlerTest::SetUp();
     CreateSqliteDatabase(DbFile, storetest::SchemaText("sqlite.sql"));
-    Store = std::make_unique<TDoorlockRecordManager>(std::make_unique<TSqliteRecordStore>(DbFile));
+    Store =
+        std::make_unique<TDoorlockRecordManager>(std::make_unique<TSqliteRecordStore>(DbFile), "",
+                                                 TDoorlockRecordManager::TNoticeSink{}, &Log);
     ASSERT_TRUE(Store->Connect());
     DoorlockRecordManager = Store.get();
     Settings.DelayMinutes = 10;
@@ -467,7 +469,7 @@ TEST_F(HandlerIssueTest, AStoreFailureNeverPutsAnotherGuestsStartOnACopyCard) {
   Store = std::make_unique<TDoorlockRecordManager>(
       std::make_unique<storetest::TSwitchedBackend>(std::make_unique<TSqliteRecordStore>(DbFile),
                                                     down),
-      "", [&](const std::string& line) { notices.push_back(line); });
+      "", [&](const std::string& line) { notices.push_back(line); }, &Log);
   DoorlockRecordManager = Store.get();
   const std::string ok = "<ResultCode>200</ResultCode><ResultMessage>发卡成功</ResultMessage>";
   const std::string failed = "<ResultCode>500</ResultCode><ResultMessage>发卡失败</ResultMessage>";
@@ -530,7 +532,7 @@ TEST_F(HandlerIssueTest, AStoreThatTakesNoWritesStillGivesCopyCardsTheirStart) {
   Store = std::make_unique<TDoorlockRecordManager>(
       std::make_unique<storetest::TSwitchedBackend>(std::make_unique<TSqliteRecordStore>(DbFile),
                                                     down, readOnly),
-      "", [](const std::string&) {});
+      "", [](const std::string&) {}, &Log);
   DoorlockRecordManager = Store.get();
 
   std::vector<std::string> other = IssueFields();

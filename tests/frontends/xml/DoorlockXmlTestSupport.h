@@ -31,13 +31,14 @@ struct TFakeConnection {
   void Deliver(const TXmlReply& reply) {
     if (!reply.Document) return;
     if (failure) {
-      LogLine(*failure);
+      LogLine(log, *failure);
       return;
     }
     writes.push_back(AnswerBytes(*reply.Document));
   }
   std::vector<std::string> writes;
   std::optional<std::string> failure;
+  const TLogFile* log = nullptr;
 };
 
 // A driver that answers with preset results, logs one line per operation as a real driver
@@ -47,21 +48,21 @@ class TFakeDoorlock : public TBaseDoorlock {
   bool IssueCard(const TEncoderCard& Card, uint64_t& CardNo) override {
     issues.push_back(Card);
     if (duringIssue) duringIssue();
-    LogLine("驱动:IssueCard");
+    LogLine(log, "驱动:IssueCard");
     if (raise) throw std::runtime_error("encoder gone");
     if (cardNo) CardNo = *cardNo;
     return result;
   }
   bool ReadCard(uint64_t& CardNo) override {
     ++reads;
-    LogLine("驱动:ReadCard");
+    LogLine(log, "驱动:ReadCard");
     if (raise) throw std::runtime_error("encoder gone");
     if (cardNo) CardNo = *cardNo;
     return result;
   }
   bool EraseCard() override {
     ++erases;
-    LogLine("驱动:EraseCard");
+    LogLine(log, "驱动:EraseCard");
     if (raise) throw std::runtime_error("encoder gone");
     return result;
   }
@@ -72,6 +73,7 @@ class TFakeDoorlock : public TBaseDoorlock {
   std::function<void()> duringIssue;  // runs inside IssueCard, before it answers
   std::vector<TEncoderCard> issues;   // the cards IssueCard was given
   int reads = 0, erases = 0;
+  const TLogFile* log = nullptr;  // where its lines go
 };
 
 // The time stamp of every log entry.
@@ -84,14 +86,17 @@ inline std::string Text(TDateTime value) {
   return FormatDateTime("yyyy-mm-dd hh:nn:ss", value);
 }
 
-// Points the log at a fresh file for the test; the front end's encoder works with the
+// A log in a fresh file for the test, which the front end, its encoder, the recording driver
+// and the connection write to; the front end's encoder works with the
 // fixture's parts: its settings, the recording driver (DoorlockDriver), no record store unless a
 // test sets DoorlockRecordManager, and `Now`. The front end's keep-open flag is carried from one
 // request to the next in KeepConnectionOpen.
 class HandlerTest : public testing::Test {
  protected:
-  void SetUp() override { LogFile = &Log; }
-  void TearDown() override { LogFile = nullptr; }
+  void SetUp() override {
+    Driver.log = &Log;
+    Connection.log = &Log;
+  }
 
   // What a handler of the fixture works with.
   TDoorlockParts Parts() {
@@ -100,6 +105,7 @@ class HandlerTest : public testing::Test {
     parts.Store = DoorlockRecordManager;
     parts.Settings = &Settings;
     parts.Clock = [this] { return Now; };
+    parts.Log = &Log;
     return parts;
   }
 
@@ -110,7 +116,8 @@ class HandlerTest : public testing::Test {
     xmltest::TAtOnceDevice<TDoorlockOperation, TDoorlockOutcome> encoder(
         [this](const TDoorlockOperation& operation) { return CarryOut(operation, Parts()); });
     encoder.Busy = busy;
-    TDoorlockXml xml(encoder.Submit(), Settings, KeepConnectionOpen.load());
+    encoder.Log = &Log;
+    TDoorlockXml xml(encoder.Submit(), Settings, &Log, KeepConnectionOpen.load());
     LastOutcome.reset();
     const TXmlReply reply = xmltest::ServeNow(xml, request);
     KeepConnectionOpen = xml.KeepOpen();

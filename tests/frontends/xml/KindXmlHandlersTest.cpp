@@ -40,28 +40,34 @@ TEST(KindHandlers, FailedWriteIsLoggedOnlyByTheHandTagHandler) {
       "读手牌卡失败</ResultMessage><HandNo></HandNo></DoorResponse>";
   TKindDevices devices(nullptr, nullptr, nullptr);
   const struct {
-    std::function<std::unique_ptr<TXmlKindService>()> create;
+    std::function<std::unique_ptr<TXmlKindService>(const TLogFile*)> create;
     std::string request;
     Lines log;
   } cases[] = {
       // The answer is written once the exchange is over: its failure is the last line.
-      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); },
+      {[&](const TLogFile* log) { return std::make_unique<THandXml>(devices.Hand.Submit(), log); },
        "<R type=\"ReadHand\"/>",
        {"收到消息: \r\n<R type=\"ReadHand\"/>", "执行操作->", "读手牌失败", "返回数据:" + hand500,
         "完成一次操作", "connection reset"}},
-      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
+      {[&](const TLogFile* log) {
+         return std::make_unique<TMemberXml>(devices.Member.Submit(), log);
+       },
        "<R type=\"PrintMemberCard\"><a/><b/><c/></R>",
        {"收到消息: \r\n<R type=\"PrintMemberCard\"><a/><b/><c/></R>", "打印卡失败"}},
-      {[&] { return std::make_unique<TPoliceXml>(devices.Police.Submit()); },
+      {[&](const TLogFile* log) {
+         return std::make_unique<TPoliceXml>(devices.Police.Submit(), log);
+       },
        "x",
        {"收到消息: \r\nx", "返回结果: \r\n<PoliceResponse></PoliceResponse>"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     testsupport::LogCapture log;
+    devices.Hand.Log = devices.Member.Log = devices.Police.Log = log.File();
     xmltest::TAnswerSink connection;
+    connection.Log = log.File();
     connection.Failure = "connection reset";
-    const auto service = c.create();
+    const auto service = c.create(log.File());
     EXPECT_NO_THROW(connection.Deliver(xmltest::ServeNow(*service, c.request),
                                        service->FailedWrites()));
     EXPECT_EQ(log.Lines(), c.log);
@@ -118,33 +124,43 @@ TEST(KindHandlers, AnsweredAsFailedWithoutAskingTheDriver) {
   TKindDevices devices(&hand, &member, &police);
   devices.Hand.Busy = devices.Member.Busy = devices.Police.Busy = true;
   const struct {
-    std::function<std::unique_ptr<TXmlKindService>()> create;
+    std::function<std::unique_ptr<TXmlKindService>(const TLogFile*)> create;
     std::string request;
     std::string answer;
     std::string outcomeLine;  // the kind's line for the failed operation
   } cases[] = {
-      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"IssueHand\"/>",
-       handAnswer("发手牌卡失败"), "发手牌失败"},
-      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"ReadHand\"/>",
-       handAnswer("读手牌卡失败"), "读手牌失败"},
-      {[&] { return std::make_unique<THandXml>(devices.Hand.Submit()); }, "<R type=\"EraseHand\"/>",
-       handAnswer("注销手牌失败 "), "注销手牌失败"},
-      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
+      {[&](const TLogFile* log) { return std::make_unique<THandXml>(devices.Hand.Submit(), log); },
+       "<R type=\"IssueHand\"/>", handAnswer("发手牌卡失败"), "发手牌失败"},
+      {[&](const TLogFile* log) { return std::make_unique<THandXml>(devices.Hand.Submit(), log); },
+       "<R type=\"ReadHand\"/>", handAnswer("读手牌卡失败"), "读手牌失败"},
+      {[&](const TLogFile* log) { return std::make_unique<THandXml>(devices.Hand.Submit(), log); },
+       "<R type=\"EraseHand\"/>", handAnswer("注销手牌失败 "), "注销手牌失败"},
+      {[&](const TLogFile* log) {
+         return std::make_unique<TMemberXml>(devices.Member.Submit(), log);
+       },
        "<R type=\"WriteMemberCard\"><i/><a>M7</a><b/><c/><d/></R>", memberAnswer("写卡失败", "M7"),
        "写卡失败,卡号为:M7"},
-      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
+      {[&](const TLogFile* log) {
+         return std::make_unique<TMemberXml>(devices.Member.Submit(), log);
+       },
        "<R type=\"ReadMemberCard\"><i/><a>1</a></R>", memberAnswer("读卡失败", ""), "读卡失败"},
-      {[&] { return std::make_unique<TMemberXml>(devices.Member.Submit()); },
+      {[&](const TLogFile* log) {
+         return std::make_unique<TMemberXml>(devices.Member.Submit(), log);
+       },
        "<R type=\"PrintMemberCard\"><i/><a>M7</a><b>x</b></R>", memberAnswer("打印卡失败", ""),
        "打印卡失败"},
-      {[&] { return std::make_unique<TPoliceXml>(devices.Police.Submit()); }, "x", police500,
-       "返回结果: \r\n" + police500},
+      {[&](const TLogFile* log) {
+         return std::make_unique<TPoliceXml>(devices.Police.Submit(), log);
+       },
+       "x", police500, "返回结果: \r\n" + police500},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.request);
     testsupport::LogCapture log;
+    devices.Hand.Log = devices.Member.Log = devices.Police.Log = log.File();
     xmltest::TAnswerSink connection;
-    const auto service = c.create();
+    connection.Log = log.File();
+    const auto service = c.create(log.File());
     const TXmlReply reply = xmltest::ServeNow(*service, c.request);
     connection.Deliver(reply, service->FailedWrites());
     EXPECT_EQ(reply.Outcome, TOutcomeResult::Busy);

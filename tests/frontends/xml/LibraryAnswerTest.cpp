@@ -76,13 +76,16 @@ int32_t DRIVER_CALL FakeGetGuest(char* b0, char* b1, char* b2, char* b3, char* b
 // The kinds' drivers over the fake libraries, for one test; each handler gets its kind's.
 class LibraryAnswerTest : public ::testing::Test {
  protected:
-  LibraryAnswerTest() { Fake = {}; }
-  ~LibraryAnswerTest() override { codepage::SetSystemCodeSet("UTF-8"); }
+  LibraryAnswerTest() {
+    Fake = {};
+    HandDevice.Log = MemberDevice.Log = PoliceDevice.Log = Log.File();
+  }
 
   // The one answer of one request, checked for its frame and its well-formedness: well-formed
   // UTF-8 of XML 1.0 characters only (pugixml alone lets controls through), and a document.
-  static std::string Answer(TXmlKindService&& service, const std::string& request) {
+  std::string Answer(TXmlKindService&& service, const std::string& request) {
     xmltest::TAnswerSink connection;
+    connection.Log = Log.File();
     connection.Deliver(xmltest::ServeNow(service, request), service.FailedWrites());
     if (connection.Writes.size() != 1) {
       ADD_FAILURE() << "writes: " << connection.Writes.size();
@@ -100,12 +103,13 @@ class LibraryAnswerTest : public ::testing::Test {
   }
 
   std::string HandAnswer(const std::string& type) {
-    return Answer(THandXml(HandDevice.Submit()), "<R type=\"" + type + "\"/>");
+    return Answer(THandXml(HandDevice.Submit(), Log.File()), "<R type=\"" + type + "\"/>");
   }
   std::string MemberRead() {
-    return Answer(TMemberXml(MemberDevice.Submit()), "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
+    return Answer(TMemberXml(MemberDevice.Submit(), Log.File()),
+                  "<R type=\"ReadMemberCard\"><a/><f>1</f></R>");
   }
-  std::string PoliceAnswer() { return Answer(TPoliceXml(PoliceDevice.Submit()), "x"); }
+  std::string PoliceAnswer() { return Answer(TPoliceXml(PoliceDevice.Submit(), Log.File()), "x"); }
 
   static THandFunctions HandFunctions() {
     THandFunctions f;
@@ -128,9 +132,9 @@ class LibraryAnswerTest : public ::testing::Test {
   }
 
   testsupport::LogCapture Log;
-  TLibraryHand Hand{HandFunctions()};
-  TLibraryMember Member{MemberFunctions()};
-  TLibraryPolice Police{PoliceFunctions()};
+  TLibraryHand Hand{HandFunctions(), {}, Log.File()};
+  TLibraryMember Member{MemberFunctions(), {}, Log.File()};
+  TLibraryPolice Police{PoliceFunctions(), {}, Log.File()};
   // Devices over the drivers, carrying each operation out at once.
   xmltest::TAtOnceDevice<THandOperation, THandOutcome> HandDevice{
       [this](const THandOperation& op) { return CarryOut(op, THandParts{&Hand}); }};
@@ -197,11 +201,11 @@ TEST_F(LibraryAnswerTest, AnswersAreWellFormedWhateverTextTheLibraryHandsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
 
     Fake.Outputs = {c.driverText};
     EXPECT_EQ(HandAnswer("ReadHand"), HandResponse("200", "读手牌卡成功", c.answered));
-    const Lines handLines = log.Take();
+    const Lines handLines = Log.Take();
     ASSERT_GE(handLines.size(), 3u);
     EXPECT_EQ(handLines[2], "读手牌成功，卡号为：" + c.logged);
 
@@ -211,12 +215,12 @@ TEST_F(LibraryAnswerTest, AnswersAreWellFormedWhateverTextTheLibraryHandsBack) {
     Fake.Outputs = {c.driverText, "pw", "2030-12-31", "G", "100"};
     EXPECT_EQ(MemberRead(),
               MemberResponse("200", "读卡成功", {c.answered, "pw", "2030-12-31", "G", "100"}));
-    EXPECT_EQ(log.Take().back(), "读卡成功，卡号为：" + c.logged);
+    EXPECT_EQ(Log.Take().back(), "读卡成功，卡号为：" + c.logged);
 
     Fake.Outputs = Guest(c.driverText);
     EXPECT_EQ(PoliceAnswer(), GuestResponse(c.answered, "CHN"));
     // The log shows the document as the handler built it, before it went on the wire.
-    EXPECT_EQ(log.Take().back(), "返回结果: \r\n" + GuestResponse(EscapeXml(c.logged), "CHN"));
+    EXPECT_EQ(Log.Take().back(), "返回结果: \r\n" + GuestResponse(EscapeXml(c.logged), "CHN"));
   }
 }
 
@@ -279,10 +283,10 @@ TEST_F(LibraryAnswerTest, WritePastABufferIsAnsweredAsFailed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake.Outputs = c.outputs;
     EXPECT_EQ(c.request(), c.answer);
-    const Lines lines = log.Lines();
+    const Lines lines = Log.Take();
     const std::string overrun =
         std::string(c.function) + "写出超过了256字节的输出缓冲区，本次操作按失败处理";
     EXPECT_EQ(std::count(lines.begin(), lines.end(), overrun), 1)

@@ -116,7 +116,9 @@ int ThreadCount() {
 
 class XmlListenerTest : public ::testing::Test {
  protected:
+  // Serves with `dispatch`; the listener's lines go to the test's log unless it has its own.
   void Start(TRequestDispatch dispatch, int writeTimeoutMs = TXmlListener::kWriteTimeoutMs) {
+    if (dispatch.Log == nullptr) dispatch.Log = log_.File();
     server_ = std::make_unique<TXmlListener>(std::move(dispatch), poolThreads_, writeTimeoutMs);
     server_->SetListenRules(rules_);
     server_->Activate(0);
@@ -126,7 +128,10 @@ class XmlListenerTest : public ::testing::Test {
   void Start(TWork work, bool keepOpen, std::function<void(const std::string&)> writeFailed = {},
              int writeTimeoutMs = TXmlListener::kWriteTimeoutMs) {
     TRequestDispatch dispatch;
-    dispatch.Service = std::make_shared<TScriptedService>(worker_, std::move(work), keepOpen);
+    TQueueRules rules;
+    rules.Log = log_.File();
+    dispatch.Service =
+        std::make_shared<TScriptedService>(worker_, std::move(work), keepOpen, TWork{}, rules);
     dispatch.WriteFailed = std::move(writeFailed);
     Start(std::move(dispatch), writeTimeoutMs);
   }
@@ -153,6 +158,8 @@ class XmlListenerTest : public ::testing::Test {
   }
 
   int poolThreads_ = 2;
+  // Where the listener and the test's queue write their lines; each case takes what it wrote.
+  testsupport::LogCapture log_;
   TListenRules rules_;
   TDeviceWorker worker_;
   std::unique_ptr<TXmlListener> server_;
@@ -408,9 +415,10 @@ TEST_F(XmlListenerTest, EncoderWorkOfConcurrentClientsNeverOverlaps) {
   const TSysOption settings("");
   TDeviceNeeds needs;
   needs.Settings = &settings;
+  needs.Log = log_.File();
   TDoorlockDevice device(needs);
   device.Use(&driver);
-  Start(XmlDispatchFor(DoorlockKindRow(), device, settings));
+  Start(XmlDispatchFor(DoorlockKindRow(), device, settings, log_.File()));
   constexpr int kClients = 20;
   std::vector<std::string> answers(kClients);
   std::vector<std::thread> clients;
@@ -535,7 +543,7 @@ TEST_F(XmlListenerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::LogCapture log;
+    log_.Take();  // this case's lines only
     done.clear();
     auto release = BlockWorker();
     RawClient client(port());
@@ -565,13 +573,13 @@ TEST_F(XmlListenerTest, ARequestWhoseClientLeftWhileItWaitedIsDropped) {
     if (c.served) {
       EXPECT_EQ(client.ReadToEnd(), std::string("<ok>erase\0", 10));
       EXPECT_EQ(done, std::vector<std::string>{"served erase"});
-      EXPECT_TRUE(log.Lines().empty());
+      EXPECT_TRUE(log_.Take().empty());
     } else {
       if (c.leave == Leave::kHalfCloseAfterNext) {
         EXPECT_EQ(client.ReadToEnd(), "");  // no answer
       }
       EXPECT_TRUE(done.empty());
-      EXPECT_EQ(log.Lines(), std::vector<std::string>{dropped});
+      EXPECT_EQ(log_.Take(), std::vector<std::string>{dropped});
     }
     while (server_->ConnectionCount() > 0) std::this_thread::yield();
   }
@@ -598,10 +606,11 @@ TEST_F(XmlListenerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.timeout);
-    testsupport::LogCapture log;
+    log_.Take();  // this case's lines only
     done.clear();
     now = 0;
     queue.Limit = std::chrono::seconds(c.timeout);
+    queue.Log = log_.File();
     Start(Recording(worker_, done, doneMutex, queue));
     auto release = BlockWorker();
     std::vector<std::unique_ptr<Client>> clients;
@@ -618,7 +627,7 @@ TEST_F(XmlListenerTest, ARequestThatWaitedTooLongIsAnsweredAsFailed) {
     EXPECT_EQ(clients[1]->Read(), Answer("<ok>b"));
     EXPECT_EQ(clients[2]->Read(), Answer("<ok>c"));
     EXPECT_EQ(done, c.done);
-    EXPECT_EQ(log.Lines(), c.log);
+    EXPECT_EQ(log_.Take(), c.log);
     server_.reset();
   }
 }
@@ -757,7 +766,7 @@ TEST_F(XmlListenerTest, TheListenAddressAndTheAllowedClientsDecideWhoIsServed) {
       ++skipped;
       continue;
     }
-    testsupport::LogCapture log;
+    log_.Take();  // this case's lines only
     rules_.Address = c.address;
     rules_.Allowed = TAllowedClients(c.allowed);
     StartEcho();
@@ -769,11 +778,11 @@ TEST_F(XmlListenerTest, TheListenAddressAndTheAllowedClientsDecideWhoIsServed) {
       client.Send(std::string("hi\0", 3));
       if (c.end == End::kServed) {
         EXPECT_EQ(client.Read(), Answer("<ok>hi"));
-        EXPECT_TRUE(log.Lines().empty());
+        EXPECT_TRUE(log_.Take().empty());
       } else {
         EXPECT_EQ(client.Read(), Closed());
         const std::string peer = *c.from ? c.from : c.to;
-        EXPECT_EQ(log.Lines(),
+        EXPECT_EQ(log_.Take(),
                   std::vector<std::string>{"拒绝来自 " + peer +
                                            " 的连接: 不在 AllowedClients 允许的地址之内"});
       }
@@ -791,7 +800,6 @@ TEST_F(XmlListenerTest, RefusalsAreLoggedOnceAMinuteInAllWithTheCountNotWritten)
     return std::chrono::steady_clock::time_point(std::chrono::seconds(now.load()));
   };
   rules_.Allowed = TAllowedClients("10.0.0.0/8");
-  testsupport::LogCapture log;
   StartEcho();
   const std::pair<int, const char*> attempts[] = {
       {0, "127.0.0.1"},  {30, "127.0.0.1"}, {30, "127.0.0.2"}, {59, "127.0.0.3"},
@@ -806,7 +814,7 @@ TEST_F(XmlListenerTest, RefusalsAreLoggedOnceAMinuteInAllWithTheCountNotWritten)
   const auto line = [](const std::string& peer) {
     return "拒绝来自 " + peer + " 的连接: 不在 AllowedClients 允许的地址之内";
   };
-  EXPECT_EQ(log.Lines(),
+  EXPECT_EQ(log_.Take(),
             (std::vector<std::string>{line("127.0.0.1"),
                                       line("127.0.0.2") + " (此前另有 3 次拒绝连接未记录)",
                                       "另有 2 次拒绝连接未记录"}));
@@ -816,7 +824,6 @@ TEST_F(XmlListenerTest, RefusalsAreLoggedOnceAMinuteInAllWithTheCountNotWritten)
 // (waiting for a request), or is refused when none is idle; other peers have their own.
 TEST_F(XmlListenerTest, APeerPastItsCapLosesItsOldestIdleConnectionOrIsRefused) {
   rules_.MaxPerClient = 2;
-  testsupport::LogCapture log;
   StartEcho(/*keepOpen=*/true);
   Client oldest(port());
   Client served(port());
@@ -840,7 +847,7 @@ TEST_F(XmlListenerTest, APeerPastItsCapLosesItsOldestIdleConnectionOrIsRefused) 
   EXPECT_EQ(served.Read(), Answer("<ok>three"));
   EXPECT_EQ(newer.Read(), Answer("<ok>four"));
   EXPECT_EQ(otherPeer.Read(), Answer("<ok>five"));
-  EXPECT_EQ(log.Lines(),
+  EXPECT_EQ(log_.Take(),
             std::vector<std::string>{
                 "拒绝来自 127.0.0.1 的连接: 已有 2 个连接且都不空闲 (MaxConnectionsPerClient)"});
 }
@@ -883,7 +890,7 @@ TEST_F(XmlListenerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::LogCapture log;
+    log_.Take();  // this case's lines only
     rules_.RequestIdle = c.limit;
     StartEcho(/*keepOpen=*/true);
     Client client(port());
@@ -904,7 +911,7 @@ TEST_F(XmlListenerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
           break;
       }
     }
-    EXPECT_EQ(log.Lines(),
+    EXPECT_EQ(log_.Take(),
               c.logged ? std::vector<std::string>{idleLine} : std::vector<std::string>{});
     server_.reset();
   }
@@ -914,7 +921,6 @@ TEST_F(XmlListenerTest, ARequestThatStopsHalfWayEndsAfterTheIdleLimit) {
 // byte at a time, each well within the limit, ends at the limit all the same.
 TEST_F(XmlListenerTest, ARequestThatTricklesInEndsAtTheLimitFromItsFirstByte) {
   rules_.RequestIdle = std::chrono::milliseconds(600);
-  testsupport::LogCapture log;
   StartEcho();
   Client client(port());
   const std::string request = "<slowly-but-never-done/>";
@@ -928,7 +934,7 @@ TEST_F(XmlListenerTest, ARequestThatTricklesInEndsAtTheLimitFromItsFirstByte) {
   }
   EXPECT_EQ(reply, Closed());
   EXPECT_LT(sent, request.size());
-  EXPECT_EQ(log.Lines(),
+  EXPECT_EQ(log_.Take(),
             std::vector<std::string>{"请求在0.6秒内没有收完，连接已关闭，不作答复: 127.0.0.1"});
 }
 
@@ -949,7 +955,7 @@ TEST_F(XmlListenerTest, ARequestThatEndsEarlyLeavesNoLimitBehind) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    testsupport::LogCapture log;
+    log_.Take();  // this case's lines only
     StartEcho(/*keepOpen=*/true);
     {
       Client client(port());
@@ -963,7 +969,7 @@ TEST_F(XmlListenerTest, ARequestThatEndsEarlyLeavesNoLimitBehind) {
     auto stopped = std::async(std::launch::async, [this] { server_.reset(); });
     EXPECT_EQ(stopped.wait_for(5s), std::future_status::ready);
     stopped.wait();
-    EXPECT_EQ(log.Lines(), std::vector<std::string>{});
+    EXPECT_EQ(log_.Take(), std::vector<std::string>{});
   }
 }
 

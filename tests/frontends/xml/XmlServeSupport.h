@@ -28,11 +28,14 @@ class TAtOnceDevice {
   std::function<void(TOperation, std::function<void(TOutcome)>, TTakeUp)> Submit() {
     return [this](TOperation operation, std::function<void(TOutcome)> done, TTakeUp takeUp) {
       auto work = [&] { return CarryOut_(operation); };
-      done(TakeUpOperation<TOutcome>(takeUp, [this] { return Busy; }, work));
+      done(TakeUpOperation<TOutcome>(
+          takeUp, [this] { return Busy; }, work, Log));
     };
   }
 
   bool Busy = false;
+  // Where an error the work raised is logged; null: nowhere.
+  const TLogFile* Log = nullptr;
 
  private:
   std::function<TOutcome(const TOperation&)> CarryOut_;
@@ -52,13 +55,14 @@ struct TAnswerSink {
   void Deliver(const TXmlReply& reply, TFailedWrite rule) {
     if (!reply.Document) return;
     if (Failure) {
-      if (const auto failed = FailedWriteRule(rule)) failed(*Failure);
+      if (const auto failed = FailedWriteRule(rule, Log)) failed(*Failure);
       return;
     }
     Writes.push_back(AnswerBytes(*reply.Document));
   }
   std::vector<std::string> Writes;
   std::optional<std::string> Failure;
+  const TLogFile* Log = nullptr;
 };
 
 }  // namespace xmltest

@@ -113,6 +113,7 @@ TEST(DoorlockSubmit, EachOutcome) {
     settings.QueueTimeout = 1;
     TDeviceNeeds needs;
     needs.Settings = &settings;
+    needs.Log = log.File();
     TDoorlockDevice device(needs);
     TScriptedDoorlock driver;
     driver.Result = c.driverResult;
@@ -195,7 +196,7 @@ TEST(DoorlockSubmit, ARoomsTurnsGoInArrivalOrderAcrossEncoders) {
     const std::string db = dir.dir() + "Client.db";
     CreateSqliteDatabase(db, storetest::SchemaText("sqlite.sql"));
     testsupport::SqliteExec(db, "insert into T_Room values ('000101', '2008-04-30 10:00:00')");
-    TDoorlockRunParts shared(dir.dir(), dir.dir() + "Option.ini");
+    TDoorlockRunParts shared(dir.dir(), dir.dir() + "Option.ini", log.File());
     shared.Connect();
     TSysOption settings("");
     settings.UseNativeDoorlockDb = c.native;
@@ -205,6 +206,7 @@ TEST(DoorlockSubmit, ARoomsTurnsGoInArrivalOrderAcrossEncoders) {
     first.Gate = second.Gate = gate.get_future().share();
     TDeviceNeeds needs;
     needs.Settings = &settings;
+    needs.Log = log.File();
     needs.Shared = &shared;
     needs.Clock = [] { return EncodeDateTime({2026, 12, 17, 10, 0, 0}); };
     TDoorlockDevice encoder1(needs);
@@ -246,7 +248,7 @@ TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
       SCOPED_TRACE(std::string(engineName) + (save ? ", history kept" : ", no history"));
       engine->Exec("delete from T_IssueCardRecord");
       testsupport::LogCapture log;
-      TDoorlockRecordManager store(engine->Backend());
+      TDoorlockRecordManager store(engine->Backend(), "", {}, log.File());
       TSysOption settings("");
       settings.SaveDoorlockRecord = save;
       TScriptedDoorlock driver;
@@ -254,6 +256,7 @@ TEST(DoorlockCheckout, IsAHistoryRowWithoutTheDriver) {
       parts.Driver = &driver;
       parts.Store = &store;
       parts.Settings = &settings;
+      parts.Log = log.File();
       parts.Clock = [now] { return now; };
       parts.EncoderNo = 3;
       const TDoorlockOperation checkout = TCheckout{{"G77", "01", "12", "03", "张三"}};
@@ -285,13 +288,14 @@ TEST(DoorlockCheckout, TakesItsRoomsTurnBeforeItsRow) {
   const std::unique_ptr<storetest::TStoreEngine> engine = storetest::MakeEngine("SQLite");
   ASSERT_TRUE(engine);
   testsupport::LogCapture log;
-  TDoorlockRecordManager store(engine->Backend());
+  TDoorlockRecordManager store(engine->Backend(), "", {}, log.File());
   TSysOption settings("");
   settings.SaveDoorlockRecord = true;
   settings.QueueTimeout = 1;
   TDoorlockParts parts;
   parts.Store = &store;
   parts.Settings = &settings;
+  parts.Log = log.File();
   const TDoorlockOperation checkout = TCheckout{{"G77", "01", "12", "03", ""}};
   const auto rows = [&] { return engine->Rows("select RoomNo from T_IssueCardRecord"); };
 
@@ -327,7 +331,7 @@ TEST(DoorlockIssue, AKeyThatKeepsTheRoomStartCarriesItToItsCopies) {
     SCOPED_TRACE(keeps ? "keeps the room's start" : "an XML request");
     engine->Exec("delete from T_Room");
     testsupport::LogCapture log;
-    TDoorlockRecordManager store(engine->Backend());
+    TDoorlockRecordManager store(engine->Backend(), "", {}, log.File());
     TSysOption settings("");
     settings.UseNativeDoorlockDb = false;
     settings.DelayMinutes = 10;
@@ -336,6 +340,7 @@ TEST(DoorlockIssue, AKeyThatKeepsTheRoomStartCarriesItToItsCopies) {
     parts.Driver = &driver;
     parts.Store = &store;
     parts.Settings = &settings;
+    parts.Log = log.File();
     parts.Clock = [&] { return at(16); };
     TIssueCard card = Issue(2026);
     card.CheckOutTime = EncodeDateTime({2026, 12, 20, 12, 0, 0});

@@ -51,6 +51,7 @@ class GuestCardIssueTest : public testing::Test {
     Parts.Store = &Store;
     Parts.Settings = &Settings;
     Parts.Clock = [] { return kNow; };
+    Parts.Log = Log.File();
   }
   void SetUp() override { ASSERT_TRUE(Store.Connect()); }
 
@@ -94,7 +95,7 @@ class GuestCardIssueTest : public testing::Test {
 
   testsupport::LogCapture Log;
   std::unique_ptr<storetest::TStoreEngine> Engine = storetest::MakeEngine("SQLite");
-  TDoorlockRecordManager Store{Engine->Backend()};
+  TDoorlockRecordManager Store{Engine->Backend(), "", {}, Log.File()};
   TSysOption Settings{""};
   TRecordingDoorlock Driver;
   TDoorlockParts Parts;

@@ -49,11 +49,12 @@ TDone Operate(const TRow& row, TSysOption::TDriverHost where) {
                                      "\nReadData=" + result + "\nCancelCard=" + result + "\n");
   TSysOption settings("");
   settings.DriverHost = where;
-  TKindLibrary<TNewICDLL> library(sim.Dir(), "encoder", settings, TVarnokMFDoorlock::CallSequences);
-  TVarnokMFDoorlock driver(library.Functions());
+  testsupport::LogCapture log;
+  TKindLibrary<TNewICDLL> library(sim.Dir(), "encoder", settings, TVarnokMFDoorlock::CallSequences,
+                                  log.File());
+  TVarnokMFDoorlock driver(library.Functions(), nullptr, {}, log.File());
   const std::uint64_t framesBefore = library.Hosted() ? library.Hosted()->CallFrames() : 0;
 
-  testsupport::LogCapture log;
   TDone done;
   switch (row.Op) {
     case TOp::Issue:

@@ -30,6 +30,8 @@ struct TFakeEncoder {
   int Beeps = 0;
 };
 TFakeEncoder Fake;
+// Where the fake library's beep is logged, among the driver's lines: the test's log.
+const TLogFile* FakeLog = nullptr;
 
 bool Zeroed(const char* buffer) {
   return buffer != nullptr &&
@@ -52,7 +54,7 @@ int32_t NEWIC_CALL FakeClosePort() {
 // The beep shows in the log, so its place among the driver's lines can be checked.
 int32_t NEWIC_CALL FakeBeepNow() {
   ++Fake.Beeps;
-  LogLine("<beep>");
+  LogLine(FakeLog, "<beep>");
   return 0;
 }
 int32_t NEWIC_CALL FakeIssueData(const char* data, char* cardNo, int32_t flag) {
@@ -95,7 +97,11 @@ TDateTime At(int year, int month, int day, int hour, int minute, int second = 0,
 
 class VarnokMFDoorlockTest : public ::testing::Test {
  protected:
-  VarnokMFDoorlockTest() { Fake = {}; }
+  VarnokMFDoorlockTest() {
+    Fake = {};
+    FakeLog = Log.File();
+  }
+  ~VarnokMFDoorlockTest() override { FakeLog = nullptr; }
 
   bool Issue(uint64_t& cardNo, const std::string& building = "00", const std::string& floor = "01",
              const std::string& room = "01") {
@@ -108,7 +114,7 @@ class VarnokMFDoorlockTest : public ::testing::Test {
 
   testsupport::LogCapture Log;
   TOption Options{"Option.ini"};
-  TVarnokMFDoorlock Driver{FakeFunctions(), &Options};
+  TVarnokMFDoorlock Driver{FakeFunctions(), &Options, {}, Log.File()};
 };
 
 TEST_F(VarnokMFDoorlockTest, CardDataStringHandedToIssueData) {
@@ -162,12 +168,12 @@ TEST_F(VarnokMFDoorlockTest, TimesACardCannotCarryNeverReachTheLibrary) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Line);
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake.IssuedData.clear();
     uint64_t cardNo = 42;
     EXPECT_THROW(Driver.IssueCard({{"R1", "00", "01", "01", "G"}, c.Start, c.End, false}, cardNo),
                  EConvertError);
-    EXPECT_EQ(log.Lines(), Lines{c.Line});
+    EXPECT_EQ(Log.Take(), Lines{c.Line});
     EXPECT_EQ(Fake.IssuedData, "");
     EXPECT_EQ(cardNo, 42u);
   }
@@ -194,16 +200,18 @@ TEST_F(VarnokMFDoorlockTest, LossIsReadAtEachIssueAndDefaultsToTrueWithoutOption
   EXPECT_TRUE(Fake.IssuedData.ends_with("|L1"));
 }
 
-TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInTheSystemCodePage) {
-  const std::string saved = codepage::SystemCodeSet();
-  codepage::SetSystemCodeSet("GBK");
+TEST_F(VarnokMFDoorlockTest, TextsCrossTheLibraryInItsCodeSet) {
+  TVarnokMFDoorlock driver(FakeFunctions(), &Options, "GBK", Log.File());
   uint64_t cardNo = 0;
-  bool issued = Issue(cardNo, "东楼");
+  bool issued = driver.IssueCard({{"R1", "东楼", "01", "01", "Guest"},
+                                  At(2008, 7, 15, 14, 30, 59),
+                                  At(2008, 7, 17, 12, 0),
+                                  false},
+                                 cardNo);
   std::string issuedData = Fake.IssuedData;
   Fake.Content = codepage::Convert("房间内容", "UTF-8", "GBK");
-  bool read = Driver.ReadCard(cardNo);
+  bool read = driver.ReadCard(cardNo);
   Lines lines = Log.Lines();
-  codepage::SetSystemCodeSet(saved);
 
   ASSERT_TRUE(issued);
   ASSERT_TRUE(read);
@@ -262,7 +270,7 @@ TEST_F(VarnokMFDoorlockTest, StatusRuleAndLogLinesOfEachOperation) {
       {TOp::Erase, 9, false, {"注销卡失败: "}},
   };
   for (const TCase& c : cases) {
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake = {};
     Fake.OpenResult = Fake.IssueResult = Fake.ReadResult = Fake.CancelResult = c.Returned;
     uint64_t cardNo = 42;
@@ -284,7 +292,7 @@ TEST_F(VarnokMFDoorlockTest, StatusRuleAndLogLinesOfEachOperation) {
     SCOPED_TRACE(::testing::Message()
                  << "op " << static_cast<int>(c.Op) << " returned " << c.Returned);
     EXPECT_EQ(ok, c.Ok);
-    EXPECT_EQ(log.Lines(), c.Expected);
+    EXPECT_EQ(Log.Take(), c.Expected);
     bool changesCardNo = c.Ok && (c.Op == TOp::Issue || c.Op == TOp::Read);
     EXPECT_EQ(cardNo, changesCardNo ? 6699u : 42u);
     EXPECT_TRUE(Fake.BuffersFresh);
@@ -306,14 +314,14 @@ TEST_F(VarnokMFDoorlockTest, HexadecimalCardNumbers) {
   };
   for (const auto& [text, number] : valid) {
     SCOPED_TRACE(text);
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake.CardNo = text;
     uint64_t issued = 0, read = 0;
     ASSERT_TRUE(Issue(issued));
     ASSERT_TRUE(Driver.ReadCard(read));
     EXPECT_EQ(std::to_string(issued), number);
     EXPECT_EQ(std::to_string(read), number);
-    EXPECT_EQ(log.Lines(),
+    EXPECT_EQ(Log.Take(),
               (Lines{"<beep>", std::string("发卡成功,卡号为:") + number, "<beep>",
                      "读取卡片内容：content", std::string("读卡成功,卡号为:") + number}));
   }
@@ -326,16 +334,16 @@ TEST_F(VarnokMFDoorlockTest, ACardNumberThatIsNoHexNumberIsLoggedWrittenAsZeroAn
       "", "1A2G", " 1A2B", "1A2B ", "0x10", " 1A", "-1", "+1", "10000000000000000", "１２"};
   for (const std::string& text : invalid) {
     SCOPED_TRACE(text);
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake.CardNo = text;
     uint64_t cardNo = 42;
     EXPECT_TRUE(Issue(cardNo));
     EXPECT_EQ(cardNo, 0u);
-    EXPECT_EQ(log.Take(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'"}));
+    EXPECT_EQ(Log.Take(), (Lines{"<beep>", "已写卡,卡号无效:'" + text + "'"}));
     cardNo = 42;
     EXPECT_FALSE(Driver.ReadCard(cardNo));
     EXPECT_EQ(cardNo, 42u);
-    EXPECT_EQ(log.Take(),
+    EXPECT_EQ(Log.Take(),
               (Lines{"<beep>", "读取卡片内容：content", "读卡失败,卡号无效:'" + text + "'"}));
   }
 }
@@ -360,7 +368,7 @@ TEST_F(VarnokMFDoorlockTest, WritePastTheBufferFailsTheOperation) {
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.Function << " " << c.CardNo.size() << " "
                                       << c.Content.size() << " " << c.Scratch.size());
-    testsupport::LogCapture log;
+    Log.Take();  // this case's lines only
     Fake = {};
     Fake.CardNo = c.CardNo;
     Fake.Content = c.Content;
@@ -372,7 +380,7 @@ TEST_F(VarnokMFDoorlockTest, WritePastTheBufferFailsTheOperation) {
     EXPECT_FALSE(ok);
     EXPECT_EQ(cardNo, 42u);
     EXPECT_EQ(Fake.Beeps, 0);
-    EXPECT_EQ(log.Lines(),
+    EXPECT_EQ(Log.Take(),
               Lines{std::string(c.Function) + "写出超过了256字节的输出缓冲区，本次操作按失败处理"});
   }
   // A text that fills the buffer without a NUL stays inside it.
@@ -407,8 +415,8 @@ TEST_F(VarnokMFDoorlockTest, ClosePortIsAlwaysTrueAndBeepSoundsTheBuzzer) {
 TEST_F(VarnokMFDoorlockTest, IssueAndReadBeepThroughTheVirtualSlot) {
   struct TQuietDoorlock : TVarnokMFDoorlock {
     using TVarnokMFDoorlock::TVarnokMFDoorlock;
-    void Beep() override { LogLine("<own beep>"); }
-  } driver(FakeFunctions());
+    void Beep() override { LogLine(FakeLog, "<own beep>"); }
+  } driver(FakeFunctions(), nullptr, {}, Log.File());
   uint64_t cardNo = 0;
   ASSERT_TRUE(driver.IssueCard(
       {{"", "00", "01", "01", ""}, At(2008, 7, 15, 14, 30), At(2008, 7, 17, 12, 0), false},

@@ -12,15 +12,18 @@
 #include "text/StringUtils.h"
 
 TDoorlockRecordManager::TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,
-                                               std::string journalFile, TNoticeSink notice)
-    : Backend_(std::move(backend)), Notice_(notice ? std::move(notice) : TNoticeSink(JournalLine)) {
+                                               std::string journalFile, TNoticeSink notice,
+                                               const TLogFile* log)
+    : Backend_(std::move(backend)),
+      Notice_(notice ? std::move(notice) : TNoticeSink(JournalLine)),
+      Log_(log) {
   if (!journalFile.empty()) Journal_.emplace(std::move(journalFile));
 }
 
 TDoorlockRecordManager::~TDoorlockRecordManager() = default;
 
 std::unique_ptr<TDoorlockRecordManager> TDoorlockRecordManager::Create(
-    const std::string& directory, const std::string& settingsFile) {
+    const std::string& directory, const std::string& settingsFile, const TLogFile* log) {
   const std::string connection =
       Trim(TIniFile(settingsFile).ReadString("Database", "Connection", ""));
   std::unique_ptr<TRecordBackend> backend;
@@ -29,15 +32,15 @@ std::unique_ptr<TDoorlockRecordManager> TDoorlockRecordManager::Create(
   } else {
     backend = std::make_unique<TPostgresRecordStore>(connection);
   }
-  return std::make_unique<TDoorlockRecordManager>(std::move(backend),
-                                                  JoinPath(directory, "Client.pending"));
+  return std::make_unique<TDoorlockRecordManager>(
+      std::move(backend), JoinPath(directory, "Client.pending"), TNoticeSink{}, log);
 }
 
 template <typename TStep>
 TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
   // The engine's notes come before the step's own error: they are what it did first.
   auto notes = [&] {
-    for (const std::string& line : Backend_->TakeNotes()) LogLine(line);
+    for (const std::string& line : Backend_->TakeNotes()) LogLine(Log_, line);
   };
   try {
     step();
@@ -45,15 +48,15 @@ TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Attempt(TStep&& step) {
     return TOutcome::Done;
   } catch (const ERecordRejected& e) {
     notes();
-    LogLine(e.what());
+    LogLine(Log_, e.what());
     return TOutcome::Rejected;
   } catch (const std::exception& e) {
     notes();
-    LogLine(e.what());
+    LogLine(Log_, e.what());
     Failing(e.what());
   } catch (...) {
     notes();
-    LogLine("unknown database error");
+    LogLine(Log_, "unknown database error");
     Failing("unknown database error");
   }
   return TOutcome::Failed;
@@ -82,20 +85,20 @@ void TDoorlockRecordManager::LoadJournal() {
   try {
     if (!Journal_->Claim()) {
       // Another run in the folder keeps its own; this one keeps its writes in memory.
-      LogLine(Journal_->File() + " is in use by another run");
+      LogLine(Log_, Journal_->File() + " is in use by another run");
       Journal_.reset();
       return;
     }
     loaded = Journal_->Load();
   } catch (const std::exception& e) {
     // Left as it is for a later run; this one keeps its writes in memory.
-    LogLine(e.what());
+    LogLine(Log_, e.what());
     Journal_.reset();
     return;
   }
   if (loaded.DamagedLines > 0) {
-    LogLine(Journal_->File() + ": " + std::to_string(loaded.DamagedLines) +
-            " damaged line(s) skipped");
+    LogLine(Log_, Journal_->File() + ": " + std::to_string(loaded.DamagedLines) +
+                      " damaged line(s) skipped");
     JournalStale_ = true;
   }
   Pending_.insert(Pending_.begin(), loaded.Writes.begin(), loaded.Writes.end());
@@ -111,7 +114,7 @@ void TDoorlockRecordManager::SaveJournal() {
     JournalFailing_ = false;
   } catch (const std::exception& e) {
     JournalStale_ = true;
-    if (!JournalFailing_) LogLine(e.what());
+    if (!JournalFailing_) LogLine(Log_, e.what());
     JournalFailing_ = true;
   }
 }
@@ -129,7 +132,7 @@ void TDoorlockRecordManager::Keep(const TPendingWrite& write) {
     Journal_->Append(write);
   } catch (const std::exception& e) {
     JournalStale_ = true;
-    if (!JournalFailing_) LogLine(e.what());
+    if (!JournalFailing_) LogLine(Log_, e.what());
     JournalFailing_ = true;
   }
 }
@@ -142,12 +145,12 @@ TDoorlockRecordManager::TOutcome TDoorlockRecordManager::Write(const TPendingWri
           Attempt([&] { changed = Backend_->UpdateLastCheckInTime(write.RoomNo, write.Time); });
       if (update != TOutcome::Done || changed != 0) return update;
       const TOutcome insert = Write(TPendingWrite::NewRoom(write.RoomNo, write.Time));
-      if (insert != TOutcome::Done) LogLine("创建房间失败");
+      if (insert != TOutcome::Done) LogLine(Log_, "创建房间失败");
       return insert;
     }
     case TPendingWrite::TKind::NewRoom: {
       const TOutcome insert = Attempt([&] { Backend_->InsertRoom(write.RoomNo, write.Time); });
-      if (insert == TOutcome::Done) LogLine("新建房间" + write.RoomNo);
+      if (insert == TOutcome::Done) LogLine(Log_, "新建房间" + write.RoomNo);
       return insert;
     }
     case TPendingWrite::TKind::History:

@@ -16,6 +16,8 @@
 #include "kinds/door/store/RecordBackend.h"
 #include "kinds/door/store/RoomTurns.h"
 
+class TLogFile;
+
 // Every operation catches its own errors, writes the error's message as one line to the
 // log, and never raises to its caller.
 //
@@ -44,18 +46,20 @@ class TDoorlockRecordManager {
   using TNoticeSink = std::function<void(const std::string&)>;
 
   // A store over the given engine, keeping its pending writes in `journalFile` when not
-  // empty; notices to standard error when `notice` is empty. Connects to nothing and reads
-  // no file.
+  // empty; notices to standard error when `notice` is empty; its log lines to `log` (null:
+  // nowhere), which outlives it. Connects to nothing and reads no file.
   explicit TDoorlockRecordManager(std::unique_ptr<TRecordBackend> backend,
-                                  std::string journalFile = {}, TNoticeSink notice = {});
+                                  std::string journalFile = {}, TNoticeSink notice = {},
+                                  const TLogFile* log = nullptr);
   ~TDoorlockRecordManager();
 
   // The store the settings choose: `settingsFile` (Option.ini) [Database] Connection= a libpq
   // connection string for PostgreSQL; empty or absent for the SQLite file `directory` +
   // "Client.db" (`directory` ends with its separator). Its pending writes are kept in
-  // `directory` + "Client.pending". Connects to nothing.
+  // `directory` + "Client.pending". Logs to `log`. Connects to nothing.
   static std::unique_ptr<TDoorlockRecordManager> Create(const std::string& directory,
-                                                        const std::string& settingsFile);
+                                                        const std::string& settingsFile,
+                                                        const TLogFile* log);
 
   // Takes up the pending writes of the journal (the first time), opens the connection and
   // writes what is pending; false with the error logged when the connection fails.
@@ -126,6 +130,7 @@ class TDoorlockRecordManager {
   std::unique_ptr<TRecordBackend> Backend_;
   std::optional<TPendingJournal> Journal_;
   TNoticeSink Notice_;
+  const TLogFile* Log_;
   std::deque<TPendingWrite> Pending_;
   bool JournalLoaded_ = false;
   // The journal's file no longer matches the pending writes (a write to it failed).

@@ -125,11 +125,11 @@ TEST(PendingRecordWritesTest, OneRunInAFolderOwnsTheJournal) {
   const TDateTime t = At(2024, 5, 1, 13, 50, 0);
 
   TDoorlockRecordManager first(std::make_unique<TSwitchedBackend>(engine->Backend(), down), journal,
-                               quiet);
+                               quiet, log.File());
   first.AddIssueCardRecord({"R1", "5", "101", 1, t, t, t, false, "", t, 1});
   EXPECT_EQ(first.PendingWrites(), 1u);
   TDoorlockRecordManager second(std::make_unique<TSwitchedBackend>(engine->Backend(), down),
-                                journal, quiet);
+                                journal, quiet, log.File());
   second.AddIssueCardRecord({"R2", "6", "102", 1, t, t, t, false, "", t, 1});
   EXPECT_EQ(second.PendingWrites(), 1u);
   EXPECT_THAT(log.Take(), testing::Contains(journal + " is in use by another run"));

@@ -89,7 +89,7 @@ TEST(PostgresTimeLimitsTest, AServerThatNeverAnswersFailsTheStoreInsteadOfHoldin
   TDoorlockRecordManager store(
       std::make_unique<TPostgresRecordStore>(
           "host=127.0.0.1 port=" + std::to_string(server.Port()) + " dbname=doorlock", limits),
-      "", [&](const std::string& line) { notices.push_back(line); });
+      "", [&](const std::string& line) { notices.push_back(line); }, log.File());
 
   EXPECT_FALSE(store.Connect());
   const auto lines = log.Take();

@@ -109,7 +109,7 @@ TEST_F(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInT
   TDoorlockRecordManager store(
       std::make_unique<TPostgresRecordStore>(
           server->ConnInfo() + " application_name=doorlock_silent", limits),
-      "", [](const std::string&) {});
+      "", [](const std::string&) {}, log.File());
   ASSERT_TRUE(store.Connect());
   ASSERT_TRUE(store.InsertRoom("101", t1));
   EXPECT_THAT(log.Take(), ElementsAre("新建房间101"));
@@ -131,7 +131,8 @@ TEST_F(PostgresRecordStoreTest, AServerThatFallsSilentMidRunFailsTheStatementInT
 TEST_F(PostgresRecordStoreTest, SurvivesAServerRestart) {
   TLogCapture log;
 
-  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(server->ConnInfo()));
+  TDoorlockRecordManager store(std::make_unique<TPostgresRecordStore>(server->ConnInfo()), "", {},
+                               log.File());
   ASSERT_TRUE(store.Connect());
   ASSERT_TRUE(store.InsertRoom("101", t1));
   EXPECT_THAT(log.Take(), ElementsAre("新建房间101"));

@@ -31,7 +31,8 @@ class RecordStoreTest : public testing::TestWithParam<std::string> {
   void SetUp() override {
     Engine = MakeEngine(GetParam());
     if (!Engine) GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: no PostgreSQL server to test";
-    Store = std::make_unique<TDoorlockRecordManager>(Engine->Backend());
+    Store = std::make_unique<TDoorlockRecordManager>(
+        Engine->Backend(), "", TDoorlockRecordManager::TNoticeSink{}, Log.File());
     ASSERT_TRUE(Store->Connect());
     ASSERT_THAT(Log.Take(), IsEmpty());
   }
@@ -112,8 +113,9 @@ TEST_P(RecordStoreTest, TheStoredStartNeverGoesBack) {
   }
 
   bool down = true;
-  TDoorlockRecordManager store(std::make_unique<TSwitchedBackend>(Engine->Backend(), down), "",
-                               [](const std::string&) {});
+  TDoorlockRecordManager store(
+      std::make_unique<TSwitchedBackend>(Engine->Backend(), down), "", [](const std::string&) {},
+      Log.File());
   store.UpdateLastCheckInTime("101", T2);
   store.UpdateLastCheckInTime("101", T1);
   EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(T2));
@@ -172,7 +174,7 @@ TEST_P(RecordStoreTest, EveryOperationOnMissingTablesLogsItsOwnError) {
 }
 
 TEST_P(RecordStoreTest, AnUnreachableDatabaseFailsEachOperationWithItsOwnError) {
-  TDoorlockRecordManager store(Engine->UnreachableBackend());
+  TDoorlockRecordManager store(Engine->UnreachableBackend(), "", {}, Log.File());
   EXPECT_FALSE(store.Connect());
   ExpectOneErrorLine("connect");
   EXPECT_EQ(store.GetLastCheckInTime("101"), 0);
@@ -216,8 +218,8 @@ TEST_P(RecordStoreTest, AStoreReplacedOrRemovedWhileConnectedIsUsedAsItIsNow) {
 // writes them all. The failure and the return are told once each.
 TEST_P(RecordStoreTest, WritesTheStoreCannotTakeWaitAndGoInOrder) {
   std::vector<std::string> notices;
-  TDoorlockRecordManager store(Engine->Backend(), "",
-                               [&](const std::string& line) { notices.push_back(line); });
+  TDoorlockRecordManager store(
+      Engine->Backend(), "", [&](const std::string& line) { notices.push_back(line); }, Log.File());
   ASSERT_TRUE(store.Connect());
   EXPECT_EQ(store.FindLastCheckInTime("101"), std::optional<TDateTime>(0));
 
@@ -258,7 +260,7 @@ TEST_P(RecordStoreTest, PendingWritesOutliveARestartInTheJournal) {
   auto quiet = [](const std::string&) {};
   const std::string guest = "张三\tO'Neil\n";
   {
-    TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+    TDoorlockRecordManager store(Engine->Backend(), journal, quiet, Log.File());
     ASSERT_TRUE(store.Connect());
     Engine->DropStore();
     store.UpdateLastCheckInTime("101", T1);
@@ -269,7 +271,7 @@ TEST_P(RecordStoreTest, PendingWritesOutliveARestartInTheJournal) {
   WriteFile(journal, text + text.substr(0, text.find('\n') / 2));
   Log.Take();
 
-  TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+  TDoorlockRecordManager store(Engine->Backend(), journal, quiet, Log.File());
   EXPECT_EQ(Text(store.GetLastCheckInTime("101")), Text(T1));
   EXPECT_EQ(store.PendingWrites(), 2u);
   EXPECT_THAT(Log.Take(), testing::Contains(HasSubstr("damaged")));
@@ -364,14 +366,14 @@ TEST_P(RecordStoreTest, AStoreAndAJournalOfAnEarlierVersionAreTakenUp) {
             "12:00:00.000\t0\t李四\t2024-05-01 13:50:01.000\n");
   auto quiet = [](const std::string&) {};
   {
-    TDoorlockRecordManager store(Engine->Backend(), journal, quiet);
+    TDoorlockRecordManager store(Engine->Backend(), journal, quiet, Log.File());
     ASSERT_TRUE(store.Connect());
     EXPECT_THAT(Log.Take(), ElementsAre(EncoderColumnAddedNote));
     EXPECT_FALSE(std::filesystem::exists(journal));
     EXPECT_EQ(Text(store.GetLastCheckInTime("000101")), Text(T1));
     store.AddIssueCardRecord({"R-new", "43", "000101", 1, T1, T1, T2, true, "", T2, 2});
   }
-  TDoorlockRecordManager again(Engine->Backend(), journal, quiet);
+  TDoorlockRecordManager again(Engine->Backend(), journal, quiet, Log.File());
   ASSERT_TRUE(again.Connect());
   EXPECT_THAT(Log.Take(), IsEmpty());
   EXPECT_THAT(
@@ -435,7 +437,7 @@ TEST(PostgresRecordStoreUpgradeTest, ALoginThatMayNotAddTheColumnWritesRowsWitho
   auto engine = MakeEngine("PostgreSQL");
   if (!engine) GTEST_SKIP() << "DOORLOCK_TEST_PG is not set: no PostgreSQL server to test";
   engine->Exec("alter table T_IssueCardRecord drop column EncoderNo");
-  TDoorlockRecordManager store(engine->DeskBackend());
+  TDoorlockRecordManager store(engine->DeskBackend(), "", {}, log.File());
   ASSERT_TRUE(store.Connect());
   EXPECT_THAT(log.Take(), ElementsAre(HasSubstr(EncoderColumnSql)));
   store.AddIssueCardRecord({"R-1", "5", "101", 1, T1, T1, T2, false, "", T1, 2});
@@ -477,7 +479,7 @@ TEST(SqliteRecordStoreTest, ReadsTheStoredFormsOfADateTime) {
     TLogCapture log;
     auto engine = MakeEngine("SQLite");
     engine->Exec(std::string("insert into T_Room values ('101', ") + c.stored + ")");
-    TDoorlockRecordManager store(engine->Backend());
+    TDoorlockRecordManager store(engine->Backend(), "", {}, log.File());
     ASSERT_TRUE(store.Connect());
     const TDateTime value = store.GetLastCheckInTime("101");
     EXPECT_EQ(value == 0 ? "" : Text(value), c.expected);
@@ -488,7 +490,7 @@ TEST(SqliteRecordStoreTest, ReadsTheStoredFormsOfADateTime) {
 TEST(SqliteRecordStoreTest, WritesTextTimesAndNumbersAsTheSchemaSays) {
   TLogCapture log;
   auto engine = MakeEngine("SQLite");
-  TDoorlockRecordManager store(engine->Backend());
+  TDoorlockRecordManager store(engine->Backend(), "", {}, log.File());
   ASSERT_TRUE(store.Connect());
   store.UpdateLastCheckInTime("101", At(2024, 5, 1, 13, 50, 0, 999));
   store.AddIssueCardRecord({"R", "0", "101", 1, T1, T1, T2, true, "", T2, 1});
@@ -504,7 +506,7 @@ TEST(SqliteRecordStoreTest, AMissingOrForeignFileIsNeverCreatedOrUsed) {
   TempDir dir;
   const std::string file = dir.dir() + "Client.db";
   {
-    TDoorlockRecordManager store(std::make_unique<TSqliteRecordStore>(file));
+    TDoorlockRecordManager store(std::make_unique<TSqliteRecordStore>(file), "", {}, log.File());
     EXPECT_FALSE(store.Connect());
     EXPECT_THAT(log.Take(), ElementsAre(HasSubstr(file)));
     EXPECT_FALSE(store.InsertRoom("101", T1));
@@ -512,7 +514,7 @@ TEST(SqliteRecordStoreTest, AMissingOrForeignFileIsNeverCreatedOrUsed) {
     EXPECT_FALSE(std::filesystem::exists(file));
   }
   WriteFile(file, std::string(2048, 'x'));
-  TDoorlockRecordManager store(std::make_unique<TSqliteRecordStore>(file));
+  TDoorlockRecordManager store(std::make_unique<TSqliteRecordStore>(file), "", {}, log.File());
   EXPECT_FALSE(store.Connect());
   EXPECT_THAT(log.Take(), ElementsAre(HasSubstr("not a database")));
   EXPECT_EQ(ReadFile(file), std::string(2048, 'x'));
@@ -553,7 +555,7 @@ TEST(DoorlockRecordManagerTest, CreateChoosesTheEngineFromTheSettings) {
     TempDir dir;
     CreateSqliteDatabase(dir.dir() + "Client.db", SchemaText("sqlite.sql"));
     if (!c.ini.empty()) WriteFile(dir.path() / "Option.ini", c.ini);
-    auto store = TDoorlockRecordManager::Create(dir.dir(), dir.dir() + "Option.ini");
+    auto store = TDoorlockRecordManager::Create(dir.dir(), dir.dir() + "Option.ini", log.File());
     ASSERT_TRUE(store);
     // Nobody listens on the PostgreSQL port, so only the SQLite file can be reached.
     EXPECT_EQ(store->Connect(), !c.postgres);
