@@ -55,14 +55,15 @@ void THandXml::Serve(const std::string& request, std::function<bool()> wanted,
   }
   if (!operation) {
     done(UnreadExchange(
-        Log_, request, [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
+        Log_, request,
+        [](const TRequestDocument&, const std::string& type) { HandOperationOf(type); },
         HandAnswer().ToXml(), {}));
     return;
   }
   SubmitXml<THandOutcome>(
-      Submit_, *operation, std::move(wanted), [log = Log_, request] { LogExchangeStart(log, request); },
-      [log = Log_](const THandOperation& operation, const THandOutcome& outcome,
-                   TXmlReply& reply) {
+      Submit_, *operation, std::move(wanted),
+      [log = Log_, request] { LogExchangeStart(log, request); },
+      [log = Log_](const THandOperation& operation, const THandOutcome& outcome, TXmlReply& reply) {
         LogLine(log, OutcomeLine(operation, outcome));
         const std::string answer = HandResponse(operation, outcome).ToXml();
         LogExchangeEnd(log, answer);

@@ -105,7 +105,8 @@ void TMemberXml::Serve(const std::string& request, std::function<bool()> wanted,
   }
   SubmitXml<TMemberOutcome>(
       Submit_, *operation, std::move(wanted), logRequest,
-      [log = Log_](const TMemberOperation& operation, const TMemberOutcome& outcome, TXmlReply& reply) {
+      [log = Log_](const TMemberOperation& operation, const TMemberOutcome& outcome,
+                   TXmlReply& reply) {
         reply.Outcome = outcome.Result;
         LogLine(log, OutcomeLine(operation, outcome));
         reply.Document = MemberResponse(operation, outcome).ToXml();

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "kinds/police/PoliceOperations.h"
 #include "frontends/xml/XmlKindService.h"
+#include "kinds/police/PoliceOperations.h"
 
 class TLogFile;
 

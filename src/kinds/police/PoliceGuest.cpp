@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/XmlChars.h"
 #include "text/Errors.h"
 #include "text/StringUtils.h"
+#include "text/XmlChars.h"
 
 namespace {
 

@@ -164,8 +164,8 @@ TEST_P(FiasKeysAnswerTest, OutcomeToAnswer) {
   TKeyCall call = keys.Read(request, kNow);
   if (!GetParam().unreadable.empty())
     call = TKeyCall{0, std::nullopt, TKeyRefusal::UnreadableRecord, GetParam().unreadable};
-  const TDoorlockOutcome outcome{GetParam().result, 0x1A2B3C4D, GetParam().content,
-                                 GetParam().recorded, {}};
+  const TDoorlockOutcome outcome{
+      GetParam().result, 0x1A2B3C4D, GetParam().content, GetParam().recorded, {}};
   TFiasRecord answer = keys.Answer(request, call, outcome, kNow);
   EXPECT_EQ(answer.Field("DA"), "261217");
   EXPECT_EQ(answer.Field("TI"), "101500");

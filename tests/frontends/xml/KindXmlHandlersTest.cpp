@@ -27,8 +27,8 @@ struct TKindDevices {
   TKindDevices(TBaseHand* hand, TBaseMember* member, TBasePolice* police)
       : Hand([hand](const THandOperation& op) { return CarryOut(op, THandParts{hand}); }),
         Member([member](const TMemberOperation& op) { return CarryOut(op, TMemberParts{member}); }),
-        Police([police](const TPoliceOperation& op) { return CarryOut(op, TPoliceParts{police}); }) {
-  }
+        Police(
+            [police](const TPoliceOperation& op) { return CarryOut(op, TPoliceParts{police}); }) {}
   xmltest::TAtOnceDevice<THandOperation, THandOutcome> Hand;
   xmltest::TAtOnceDevice<TMemberOperation, TMemberOutcome> Member;
   xmltest::TAtOnceDevice<TPoliceOperation, TPoliceOutcome> Police;
@@ -68,8 +68,8 @@ TEST(KindHandlers, FailedWriteIsLoggedOnlyByTheHandTagHandler) {
     connection.Log = log.File();
     connection.Failure = "connection reset";
     const auto service = c.create(log.File());
-    EXPECT_NO_THROW(connection.Deliver(xmltest::ServeNow(*service, c.request),
-                                       service->FailedWrites()));
+    EXPECT_NO_THROW(
+        connection.Deliver(xmltest::ServeNow(*service, c.request), service->FailedWrites()));
     EXPECT_EQ(log.Lines(), c.log);
   }
 }

@@ -20,10 +20,10 @@
 #include "frontends/xml/HandXml.h"
 #include "frontends/xml/MemberXml.h"
 #include "frontends/xml/PoliceXml.h"
+#include "frontends/xml/ResponseFraming.h"
 #include "kinds/hand/LibraryHandUnit.h"
 #include "kinds/member/LibraryMemberUnit.h"
 #include "kinds/police/LibraryPoliceUnit.h"
-#include "frontends/xml/ResponseFraming.h"
 #include "text/CodePage.h"
 #include "text/XmlChars.h"
 

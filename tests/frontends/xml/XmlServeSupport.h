@@ -44,7 +44,8 @@ class TAtOnceDevice {
 // Serves one request through `service` (over an at-once device) and returns its reply.
 inline TXmlReply ServeNow(TXmlKindService& service, const std::string& request) {
   std::optional<TXmlReply> reply;
-  service.Serve(request, [] { return true; }, [&reply](TXmlReply r) { reply = std::move(r); });
+  service.Serve(
+      request, [] { return true; }, [&reply](TXmlReply r) { reply = std::move(r); });
   if (!reply) throw std::logic_error("the front end did not reply at once");
   return *reply;
 }
