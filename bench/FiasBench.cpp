@@ -145,8 +145,11 @@ int main(int argc, char** argv) {
   if (mode == "rate" && argc == 5) {
     Link link = Linked(std::atoi(argv[2]));
     const int encoders = std::atoi(argv[3]);
+    // A room of its own for each encoder: the cards of one room are written one at a time
+    // across the encoders, so keys for one room would measure the room's turn, not the link.
     const auto key = [&](int encoder) {
-      link.Send("KR|KC" + std::to_string(encoder) + "|KTN|RN1203|GA261217|GD981220|");
+      link.Send("KR|KC" + std::to_string(encoder) + "|KTN|RN" + std::to_string(1200 + encoder) +
+                "|GA261217|GD981220|");
     };
     const auto t0 = Clock::now();
     const auto end = t0 + std::chrono::milliseconds(std::atoi(argv[4]));
