@@ -1,8 +1,8 @@
-// The listener's rules as [SysOption] of Option.ini gives them: ListenAddress, AllowedClients,
-// MaxConnectionsPerClient and RequestIdleSeconds.
+// The listening rules of every front end as [SysOption] of Option.ini gives them: ListenAddress,
+// AllowedClients, MaxConnectionsPerClient and RequestIdleSeconds.
 #pragma once
 
-#include "frontends/xml/XmlListener.h"
+#include "net/ListenRules.h"
 
 class TSysOption;
 
